@@ -1,0 +1,9 @@
+#pragma once
+
+#include "platform/LocaleInfo.h"
+
+#include <QDateTime>
+
+// "dddd mmmm Dd hh:mm:ss AM/PM" with the locale's names and time separator, e.g.
+// "Thursday March 07 10:15:30 AM". The year never appears.
+QString longTimestamp(const QDateTime& local, const LocaleInfo& locale);

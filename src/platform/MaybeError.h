@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// A platform call either succeeds or says why it did not, in words a person can read.
+using MaybeError = std::optional<QString>;

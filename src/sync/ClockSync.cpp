@@ -1,0 +1,269 @@
+#include "ClockSync.h"
+
+#include "DaytimeReply.h"
+#include "SecondsFromNow.h"
+#include "SyncTexts.h"
+
+#include "log/LongTimestamp.h"
+#include "log/SyncLog.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+using Field = DisplayFields::Field;
+
+namespace {
+// A Daytime reply this long holds both the date and the time fields.
+constexpr int CompleteReplyLength = 24;
+// The system record holds at most this many UTF-16 units of the zone name.
+constexpr int ZoneNameUnits = 32;
+
+QDateTime wholeSeconds(const QDateTime& value) {
+    return value.addMSecs(-value.time().msec());
+}
+
+QString zoneNameFromRecord(const QString& record) {
+    const qsizetype nul = record.indexOf(QChar(u'\0'));
+    return record.left(nul < 0 ? ZoneNameUnits : std::min<qsizetype>(nul, ZoneNameUnits));
+}
+} // namespace
+
+ClockSync::ClockSync(const SyncServices& services, QObject* parent)
+    : QObject(parent), s_(services), servers_(ServerTable::builtIn()) {
+    connect(&s_.connection, &Connection::connectionUp, this, &ClockSync::onConnectionUp);
+    connect(&s_.connection, &Connection::dataArrival, this, &ClockSync::Winsock1_DataArrival);
+    connect(&s_.connection, &Connection::closedByPeer, this, &ClockSync::onPeerClosed);
+    connect(&s_.replyTimer, &SingleShotTimer::timeout, this, &ClockSync::onReplyDeadline);
+}
+
+void ClockSync::setServers(const QList<ServerAddress>& servers) {
+    servers_ = servers.isEmpty() ? ServerTable::builtIn() : servers;
+}
+
+void ClockSync::cmdSync_Click() {
+    if (abandoned_)
+        return;
+    setText(Field::LastUpdated, SyncTexts::NoLastUpdate);
+    setText(Field::Difference, SyncTexts::NoDifference);
+    s_.display.setSyncCaption(SyncTexts::CancelCaption);
+    setText(Field::Status, SyncTexts::Connecting);
+
+    const bool connected = s_.connection.State() == Connection::StateConnected;
+    const bool connecting = s_.connection.State() == Connection::StateConnecting;
+    if (connected || connecting) {
+        abortPath();
+        return;
+    }
+
+    s_.random.reseedFromClock();
+    const int entry = ServerTable::entryForDraw(s_.random.nextUnit(), int(servers_.size()));
+    const ServerAddress& server = servers_.at(entry - 1);
+    s_.connection.setRemoteHost(server.host);
+    s_.connection.setRemotePort(server.port);
+    const qint64 deadline = connectDeadlineMs();
+    received_.clear();
+    if (MaybeError error = s_.connection.Connect()) {
+        reportError(*error);
+        return;
+    }
+    if (!waitForConnection(deadline))
+        return;
+
+    if (s_.connection.State() == Connection::StateConnected) {
+        setText(Field::Status, SyncTexts::Connected);
+        ConnectTime = wholeSeconds(s_.clock.localNow());
+        refreshTimeZoneName();
+        return;
+    }
+    timeoutPath();
+}
+
+// The deadline is the whole second SecondsFromNow(5) names; the wait compares the real time
+// of day against it, carried onto the monotonic clock.
+qint64 ClockSync::connectDeadlineMs() const {
+    const QDateTime now = s_.clock.localNow();
+    const qint64 monotonicNow = s_.clock.monotonicMs();
+    const double timeOfDay = QuellmoorModule::timeOfDaySeconds(now);
+    const int deadline = QuellmoorModule::secondsFromTimeOfDay(timeOfDay, ConnectWaitSeconds);
+    double unwrapped = deadline;
+    if (deadline < std::nearbyint(timeOfDay))
+        unwrapped += QuellmoorModule::SecondsPerDay;
+    return monotonicNow + std::llround((unwrapped - timeOfDay) * 1000.0);
+}
+
+// Returns false when the wait was abandoned because the program is ending.
+bool ClockSync::waitForConnection(qint64 deadlineMs) {
+    for (;;) {
+        if (abandoned_)
+            return false;
+        const qint64 now = s_.clock.monotonicMs();
+        const int state = s_.connection.State();
+        if (now > deadlineMs || state == Connection::StateConnected)
+            return true;
+        s_.eventPump.processEvents(int(deadlineMs - now + 1));
+    }
+}
+
+void ClockSync::abortPath() {
+    setText(Field::Status, SyncTexts::Aborted);
+    s_.display.setSyncCaption(SyncTexts::SyncCaption);
+    closeConnection();
+    appendLog(SyncTexts::AbortedEntry);
+    recordOutcome(SyncOutcome::Aborted, SyncTexts::AbortedEntry);
+}
+
+void ClockSync::timeoutPath() {
+    setText(Field::Status, SyncTexts::TimedOut);
+    closeConnection();
+    s_.display.setSyncCaption(SyncTexts::SyncCaption);
+    appendLog(SyncTexts::TimedOutEntry);
+    recordOutcome(SyncOutcome::TimedOut, SyncTexts::TimedOutEntry);
+}
+
+void ClockSync::onConnectionUp() {
+    if (abandoned_)
+        return;
+    awaitingReply_ = true;
+    peerClosed_ = false;
+    connectionUpAt_ = wholeSeconds(s_.clock.localNow());
+    s_.replyTimer.start(ReplyWaitMs);
+}
+
+void ClockSync::Winsock1_DataArrival(qint64 /*bytesTotal*/) {
+    if (!awaitingReply_)
+        return;
+    received_ += takeReceived();
+    if (received_.size() < CompleteReplyLength && !peerClosed_)
+        return;
+    handleReply();
+}
+
+void ClockSync::onPeerClosed() {
+    if (!awaitingReply_)
+        return;
+    peerClosed_ = true;
+    received_ += takeReceived();
+    handleReply();
+}
+
+void ClockSync::onReplyDeadline() {
+    if (!awaitingReply_)
+        return;
+    received_ += takeReceived();
+    if (received_.isEmpty()) {
+        timeoutPath();
+        return;
+    }
+    handleReply();
+}
+
+void ClockSync::handleReply() {
+    awaitingReply_ = false;
+    s_.replyTimer.stop();
+    pendingErrors_.clear();
+    const QString NetTime = received_;
+
+    FormatDateTime(NetTime);
+    if (replyOutcome_ == SyncOutcome::Completed || replyOutcome_ == SyncOutcome::Queried)
+        setText(Field::LastUpdated, longTimestamp(s_.clock.localNow(), s_.locale));
+    closeConnection();
+    s_.display.setSyncCaption(SyncTexts::SyncCaption);
+
+    // Shown only now, so that the handler itself never runs a nested event loop.
+    const QStringList errors = std::exchange(pendingErrors_, {});
+    for (const QString& error : errors)
+        reportError(error);
+    recordOutcome(replyOutcome_, replyLogMessage_);
+}
+
+QDateTime ClockSync::FormatDateTime(const QString& NetTime) {
+    const std::optional<QDateTime> value =
+        DaytimeReply::readUtc(NetTime, s_.clock.localNow().date());
+    if (!value) {
+        setText(Field::Difference, SyncTexts::NoDifference);
+        setText(Field::Status, SyncTexts::InvalidReply);
+        finishReply(SyncOutcome::InvalidReply,
+                    SyncTexts::InvalidReplyEntry + DaytimeReply::printable(NetTime));
+        return {};
+    }
+
+    const QDateTime utcBefore = wholeSeconds(s_.clock.utcNow());
+    const ClockSetResult result = s_.clockSetter.setUtc(*value);
+    if (result.kind == ClockSetResult::Refused) {
+        setText(Field::Difference, SyncTexts::NoDifference);
+        setText(Field::Status, SyncTexts::SyncFailed);
+        pendingErrors_.append(result.reason);
+        finishReply(SyncOutcome::Failed, SyncTexts::SyncFailedEntry + result.reason);
+        return {};
+    }
+
+    SyncOutcome outcome = SyncOutcome::Completed;
+    if (result.kind == ClockSetResult::NotSet) {
+        setText(Field::Difference, differenceText(std::llabs(utcBefore.secsTo(*value))));
+        setText(Field::Status, SyncTexts::QueryComplete);
+        outcome = SyncOutcome::Queried;
+    } else {
+        const QDateTime now = wholeSeconds(s_.clock.localNow());
+        // A reply handled before any connection of ours was seen up has no ConnectTime yet.
+        const QDateTime from = ConnectTime.isValid() ? ConnectTime : connectionUpAt_;
+        setText(Field::Difference, differenceText(std::llabs(from.secsTo(now))));
+        setText(Field::Status, SyncTexts::Complete);
+    }
+    finishReply(outcome, SyncTexts::EntryIndent + s_.display.text(Field::Status) +
+                             SyncTexts::DifferenceWith + s_.display.text(Field::Difference) +
+                             SyncTexts::DifferenceTail);
+    return *value;
+}
+
+void ClockSync::finishReply(SyncOutcome outcome, const QString& logMessage) {
+    replyOutcome_ = outcome;
+    replyLogMessage_ = logMessage;
+    if (MaybeError error = s_.log.AppendLogEntry(logMessage))
+        pendingErrors_.append(*error);
+}
+
+void ClockSync::refreshTimeZoneName() {
+    TimeZoneName = QString();
+    TimeZoneName = zoneNameFromRecord(s_.timeZone.standardNameRecord());
+    setText(Field::TimeZone, TimeZoneName);
+}
+
+void ClockSync::abandon() {
+    abandoned_ = true;
+    closeConnection();
+}
+
+void ClockSync::recordOutcome(SyncOutcome outcome, const QString& logMessage) {
+    emit finished(outcome, logMessage);
+}
+
+void ClockSync::appendLog(const QString& message) {
+    if (MaybeError error = s_.log.AppendLogEntry(message))
+        reportError(*error);
+}
+
+void ClockSync::reportError(const QString& text) {
+    emit errorShown(text);
+    s_.messageBox.show(text);
+}
+
+void ClockSync::closeConnection() {
+    awaitingReply_ = false;
+    s_.replyTimer.stop();
+    s_.connection.Close();
+    received_.clear();
+}
+
+QString ClockSync::takeReceived() {
+    const QString data = s_.connection.GetData();
+    return data.left(std::max<qsizetype>(0, MaxReplyBytes - received_.size()));
+}
+
+QString ClockSync::differenceText(qint64 seconds) const {
+    return QString::number(seconds) + SyncTexts::SecondsSuffix;
+}
+
+void ClockSync::setText(Field field, const QString& text) {
+    s_.display.setText(field, text);
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "DisplayFields.h"
+#include "ServerTable.h"
+
+#include "platform/Clock.h"
+#include "platform/ClockSetter.h"
+#include "platform/Connection.h"
+#include "platform/EventPump.h"
+#include "platform/LocaleInfo.h"
+#include "platform/MessageBox.h"
+#include "platform/RandomSource.h"
+#include "platform/SingleShotTimer.h"
+#include "platform/TimeZoneInfo.h"
+
+#include <QDateTime>
+#include <QObject>
+
+class SyncLog;
+
+struct SyncServices {
+    Connection& connection;
+    Clock& clock;
+    ClockSetter& clockSetter;
+    EventPump& eventPump;
+    SingleShotTimer& replyTimer;
+    RandomSource& random;
+    const TimeZoneInfo& timeZone;
+    const LocaleInfo& locale;
+    MessageBox& messageBox;
+    DisplayFields& display;
+    SyncLog& log;
+};
+
+// How one sync ended, for callers that need to know (the command-line run, the tests).
+enum class SyncOutcome { Aborted, TimedOut, Completed, Queried, InvalidReply, Failed };
+
+// One clock synchronisation: the Sync command, the wait for the connection, the reply and
+// the setting of the clock. Everything runs on the caller's thread; the state of the
+// connection is the only thing that tells a start from a cancel.
+class ClockSync : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int ConnectWaitSeconds = 5;
+    static constexpr int ReplyWaitMs = 5000;
+    // More than any Daytime reply; a peer that keeps sending is not read further.
+    static constexpr int MaxReplyBytes = 4096;
+
+    explicit ClockSync(const SyncServices& services, QObject* parent = nullptr);
+
+    void setServers(const QList<ServerAddress>& servers);
+    const QList<ServerAddress>& servers() const { return servers_; }
+
+    void cmdSync_Click();
+    void Winsock1_DataArrival(qint64 bytesTotal);
+    QDateTime FormatDateTime(const QString& NetTime);
+
+    // Reads the zone's standard-time name into TimeZoneName and shows it.
+    void refreshTimeZoneName();
+
+    // The window is going away: a pending wait ends at once and writes nothing more.
+    void abandon();
+
+    QString TimeZoneName;
+    // The local date-time, in whole seconds, at which the last connection was seen up.
+    QDateTime ConnectTime;
+
+signals:
+    void finished(SyncOutcome outcome, const QString& logMessage);
+    // An error was shown to the user in a message box.
+    void errorShown(const QString& text);
+
+private:
+    void onConnectionUp();
+    void onPeerClosed();
+    void onReplyDeadline();
+    void handleReply();
+
+    void abortPath();
+    void timeoutPath();
+    bool waitForConnection(qint64 deadlineMs);
+    qint64 connectDeadlineMs() const;
+
+    void finishReply(SyncOutcome outcome, const QString& logMessage);
+    void recordOutcome(SyncOutcome outcome, const QString& logMessage);
+    void appendLog(const QString& message);
+    void reportError(const QString& text);
+    void closeConnection();
+    QString takeReceived();
+    QString differenceText(qint64 seconds) const;
+    void setText(DisplayFields::Field field, const QString& text);
+
+    SyncServices s_;
+    QList<ServerAddress> servers_;
+    bool abandoned_ = false;
+
+    // The reply of the connection now open.
+    bool awaitingReply_ = false;
+    bool peerClosed_ = false;
+    QString received_;
+    QDateTime connectionUpAt_;
+
+    // Set while the reply handler runs: what to tell the user once it has finished.
+    QStringList pendingErrors_;
+    SyncOutcome replyOutcome_ = SyncOutcome::Completed;
+    QString replyLogMessage_;
+};

@@ -1,0 +1,88 @@
+#include "DaytimeReply.h"
+
+#include <QRegularExpression>
+#include <cstdlib>
+
+namespace {
+constexpr int DateFrom = 7;
+constexpr int TimeFrom = 16;
+constexpr int FieldWidth = 9;
+
+QString trimSpaces(QString text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin) == u' ')
+        ++begin;
+    while (end > begin && text.at(end - 1) == u' ')
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QString field(const QString& netTime, int position) {
+    return trimSpaces(netTime.mid(position - 1, FieldWidth));
+}
+} // namespace
+
+QString DaytimeReply::dateText(const QString& netTime) {
+    return field(netTime, DateFrom);
+}
+
+QString DaytimeReply::timeText(const QString& netTime) {
+    return field(netTime, TimeFrom);
+}
+
+std::optional<QDate> DaytimeReply::readDate(const QString& dateText, const QDate& today) {
+    static const QRegularExpression pattern(QStringLiteral("^(\\d{2})-(\\d{1,2})-(\\d{1,2})$"));
+    const QRegularExpressionMatch match = pattern.match(dateText);
+    if (!match.hasMatch() || !today.isValid())
+        return std::nullopt;
+    const int yy = match.captured(1).toInt();
+    const int month = match.captured(2).toInt();
+    const int day = match.captured(3).toInt();
+
+    const int century = today.year() / 100 * 100;
+    std::optional<QDate> nearest;
+    qint64 nearestDistance = 0;
+    for (int candidateCentury : {century - 100, century, century + 100}) {
+        const QDate candidate(candidateCentury + yy, month, day);
+        if (!candidate.isValid())
+            continue;
+        const qint64 distance = std::llabs(candidate.daysTo(today));
+        if (!nearest || distance <= nearestDistance) {
+            nearest = candidate;
+            nearestDistance = distance;
+        }
+    }
+    return nearest;
+}
+
+std::optional<QTime> DaytimeReply::readTime(const QString& timeText) {
+    static const QRegularExpression pattern(QStringLiteral("^(\\d{1,2}):(\\d{2}):(\\d{2})$"));
+    const QRegularExpressionMatch match = pattern.match(timeText);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QTime time(match.captured(1).toInt(), match.captured(2).toInt(),
+                     match.captured(3).toInt());
+    if (!time.isValid())
+        return std::nullopt;
+    return time;
+}
+
+std::optional<QDateTime> DaytimeReply::readUtc(const QString& netTime, const QDate& today) {
+    const std::optional<QDate> date = readDate(dateText(netTime), today);
+    const std::optional<QTime> time = readTime(timeText(netTime));
+    if (!date || !time)
+        return std::nullopt;
+    return QDateTime(*date, *time, Qt::UTC);
+}
+
+QString DaytimeReply::printable(const QString& netTime, int maxLength) {
+    QString kept;
+    for (QChar c : netTime) {
+        if (kept.size() >= maxLength)
+            break;
+        if (c.unicode() >= 0x20 && c.unicode() <= 0x7E)
+            kept.append(c);
+    }
+    return kept;
+}

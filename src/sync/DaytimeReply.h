@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QTime>
+#include <optional>
+
+// Reading of the server's Daytime text: the date at positions 7-15 (YY-MM-DD) and the UTC
+// time of day at positions 16-24 (HH:MM:SS), each trimmed of spaces.
+namespace DaytimeReply {
+QString dateText(const QString& netTime);
+QString timeText(const QString& netTime);
+
+// The two-digit year goes to the century that puts the date nearest to `today`.
+std::optional<QDate> readDate(const QString& dateText, const QDate& today);
+std::optional<QTime> readTime(const QString& timeText);
+
+// The reply's date and time as one UTC value, or nothing when either is unusable.
+std::optional<QDateTime> readUtc(const QString& netTime, const QDate& today);
+
+// The reply's printable ASCII characters, at most maxLength of them, for the log.
+QString printable(const QString& netTime, int maxLength = 48);
+} // namespace DaytimeReply

@@ -1,0 +1,19 @@
+#include "SecondsFromNow.h"
+
+#include <cmath>
+
+double QuellmoorModule::timeOfDaySeconds(const QDateTime& local) {
+    return local.time().msecsSinceStartOfDay() / 1000.0;
+}
+
+int QuellmoorModule::secondsFromTimeOfDay(double timeOfDay, int n) {
+    const int rounded = static_cast<int>(std::nearbyint(timeOfDay));
+    int result = rounded + n;
+    if (result > SecondsPerDay - 1)
+        result -= SecondsPerDay;
+    return result;
+}
+
+int QuellmoorModule::SecondsFromNow(int n, const Clock& clock) {
+    return secondsFromTimeOfDay(timeOfDaySeconds(clock.localNow()), n);
+}

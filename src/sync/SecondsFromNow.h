@@ -1,0 +1,15 @@
+#pragma once
+
+#include "platform/Clock.h"
+
+namespace QuellmoorModule {
+inline constexpr int SecondsPerDay = 86400;
+
+// The time of day in seconds since midnight, with its fraction.
+double timeOfDaySeconds(const QDateTime& local);
+
+// The second of the day at timeOfDay (rounded, halves to even) plus n, brought back below
+// 86400 by one subtraction.
+int secondsFromTimeOfDay(double timeOfDay, int n);
+int SecondsFromNow(int n, const Clock& clock);
+} // namespace QuellmoorModule

@@ -1,0 +1,117 @@
+#include "Fakes.h"
+
+#include <QLocale>
+#include <cstring>
+
+FakeClock::FakeClock(const QDateTime& localStart, int utcOffsetSeconds)
+    : offset_(utcOffsetSeconds) {
+    setLocal(localStart);
+}
+
+QDateTime FakeClock::localNow() const {
+    // A local value with no zone of the machine's in it.
+    const QDateTime shifted = utc_.addSecs(offset_);
+    return QDateTime(shifted.date(), shifted.time(), Qt::OffsetFromUTC, offset_);
+}
+
+QDateTime FakeClock::utcNow() const {
+    return utc_;
+}
+
+void FakeClock::advanceMs(qint64 ms) {
+    utc_ = utc_.addMSecs(ms);
+    monotonic_ += ms;
+}
+
+void FakeClock::setUtc(const QDateTime& utc) {
+    utc_ = utc.toUTC();
+}
+
+void FakeClock::setLocal(const QDateTime& local) {
+    utc_ = QDateTime(local.date(), local.time(), Qt::UTC).addSecs(-offset_);
+}
+
+MaybeError FakeConnection::Connect() {
+    ++connectCalls;
+    if (connectError)
+        return connectError;
+    connectedHosts.append(remoteHost());
+    state = StateConnecting;
+    return std::nullopt;
+}
+
+QString FakeConnection::GetData() {
+    return std::exchange(pending, QString());
+}
+
+void FakeConnection::Close() {
+    ++closeCalls;
+    state = StateClosed;
+    pending.clear();
+}
+
+void FakeConnection::comeUp() {
+    state = StateConnected;
+    emit connectionUp();
+}
+
+void FakeConnection::receive(const QString& data) {
+    pending += data;
+    emit dataArrival(data.size());
+}
+
+void FakeConnection::peerCloses() {
+    state = StateClosing;
+    emit closedByPeer();
+}
+
+void FakeEventPump::processEvents(int maxWaitMs) {
+    ++passes_;
+    auto it = script_.find(passes_);
+    if (it != script_.end()) {
+        auto action = std::move(it->second);
+        script_.erase(it);
+        action();
+        return;
+    }
+    clock_.advanceMs(stepMs >= 0 ? stepMs : maxWaitMs);
+}
+
+QString FakeLocale::dayName(int dayOfWeek) const {
+    return QLocale::c().dayName(dayOfWeek, QLocale::LongFormat);
+}
+
+QString FakeLocale::monthName(int month) const {
+    return QLocale::c().monthName(month, QLocale::LongFormat);
+}
+
+QString FakeLocale::longTimeText(const QTime& time) const {
+    return time.toString(QStringLiteral("h%1mm%1ss AP").arg(separator));
+}
+
+int FakeLocale::getLocaleInfo(int locale, int type, char* buffer, int size) const {
+    if (failQueries || locale != UserDefaultLocale || type != MonetaryDecimalSeparator)
+        return 0;
+    const int needed = int(monetarySeparator.size()) + 1;
+    if (size == 0)
+        return needed;
+    if (size < needed)
+        return 0;
+    std::memcpy(buffer, monetarySeparator.constData(), monetarySeparator.size());
+    buffer[monetarySeparator.size()] = '\0';
+    return needed;
+}
+
+ClockSetResult FakeClockSetter::setUtc(const QDateTime& utc) {
+    calls.append(utc);
+    switch (behaviour) {
+    case ClockSetResult::Set:
+        clock_.setUtc(utc);
+        return ClockSetResult::set();
+    case ClockSetResult::NotSet:
+        return ClockSetResult::notSet();
+    case ClockSetResult::Refused:
+        break;
+    }
+    return ClockSetResult::refused(refusal);
+}

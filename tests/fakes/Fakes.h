@@ -1,0 +1,162 @@
+#pragma once
+
+// Test doubles for the platform services, so that the logic runs without a network, a
+// display or the right to set the clock, and every nested case can be scripted.
+
+#include "platform/Clock.h"
+#include "platform/ClockSetter.h"
+#include "platform/Connection.h"
+#include "platform/EventPump.h"
+#include "platform/LocaleInfo.h"
+#include "platform/MessageBox.h"
+#include "platform/RandomSource.h"
+#include "platform/SingleShotTimer.h"
+#include "platform/TimeZoneInfo.h"
+
+#include <QList>
+#include <QStringList>
+#include <functional>
+#include <map>
+
+// Local time is UTC+offsetSeconds (no daylight saving) so tests do not depend on the machine.
+class FakeClock : public Clock {
+public:
+    explicit FakeClock(const QDateTime& localStart = QDateTime(QDate(2026, 3, 5), QTime(10, 0)),
+                       int utcOffsetSeconds = 3600);
+    QDateTime localNow() const override;
+    QDateTime utcNow() const override;
+    qint64 monotonicMs() const override { return monotonic_; }
+
+    // Time passes: both clocks move.
+    void advanceMs(qint64 ms);
+    // The wall clock is set: only it moves.
+    void setUtc(const QDateTime& utc);
+    void setLocal(const QDateTime& local);
+    int utcOffsetSeconds() const { return offset_; }
+
+private:
+    QDateTime utc_;
+    int offset_;
+    qint64 monotonic_ = 1'000'000;
+};
+
+class FakeConnection : public Connection {
+public:
+    void setRemoteHost(const QString& host) override { host_ = host; }
+    QString remoteHost() const override { return host_; }
+    void setRemotePort(quint16 port) override { port_ = port; }
+    quint16 remotePort() const override { return port_; }
+    MaybeError Connect() override;
+    int State() const override { return state; }
+    QString GetData() override;
+    void Close() override;
+
+    // Script helpers: what the network does.
+    void comeUp(); // state 7 and the connection-up signal
+    void receive(const QString& data);
+    void peerCloses();
+
+    int state = StateClosed;
+    QString pending;
+    MaybeError connectError;
+    int connectCalls = 0;
+    int closeCalls = 0;
+    QStringList connectedHosts;
+
+private:
+    QString host_;
+    quint16 port_ = 0;
+};
+
+// Each pass runs the action scripted for it; a pass with nothing scripted lets the whole
+// allowed wait go by on the fake clock, as a quiet network would.
+class FakeEventPump : public EventPump {
+public:
+    explicit FakeEventPump(FakeClock& clock) : clock_(clock) {}
+    void processEvents(int maxWaitMs) override;
+    void onPass(int pass, std::function<void()> action) { script_[pass] = std::move(action); }
+    int passes() const { return passes_; }
+    qint64 stepMs = -1; // when >= 0, a quiet pass advances this much instead of maxWaitMs
+
+private:
+    FakeClock& clock_;
+    std::map<int, std::function<void()>> script_;
+    int passes_ = 0;
+};
+
+class FakeTimer : public SingleShotTimer {
+public:
+    void start(int milliseconds) override {
+        active_ = true;
+        interval = milliseconds;
+        ++starts;
+    }
+    void stop() override { active_ = false; }
+    bool isActive() const override { return active_; }
+    void fire() {
+        active_ = false;
+        emit timeout();
+    }
+    int interval = 0;
+    int starts = 0;
+
+private:
+    bool active_ = false;
+};
+
+class FakeRandom : public RandomSource {
+public:
+    void reseedFromClock() override { ++reseeds; }
+    float nextUnit() override { return draws.isEmpty() ? 0.0f : draws.takeFirst(); }
+    QList<float> draws;
+    int reseeds = 0;
+};
+
+class FakeTimeZone : public TimeZoneInfo {
+public:
+    QString standardNameRecord() const override { return record; }
+    QString record = QStringLiteral("Central European Standard Time");
+};
+
+// English names, ':' as the time separator, a 12-hour long time format.
+class FakeLocale : public LocaleInfo {
+public:
+    QString dayName(int dayOfWeek) const override;
+    QString monthName(int month) const override;
+    QString timeSeparator() const override { return separator; }
+    QString longTimeText(const QTime& time) const override;
+    int getLocaleInfo(int locale, int type, char* buffer, int size) const override;
+
+    QString separator = QStringLiteral(":");
+    QByteArray monetarySeparator = ".";
+    bool failQueries = false;
+};
+
+class FakeMessageBox : public MessageBox {
+public:
+    struct Shown {
+        QString text, title;
+        Icon icon;
+        bool systemModal;
+    };
+    void show(const QString& text, const QString& title, Icon icon, bool systemModal) override {
+        shown.append({text, title, icon, systemModal});
+        if (onShow)
+            onShow();
+    }
+    QList<Shown> shown;
+    std::function<void()> onShow;
+};
+
+// Sets the fake clock, or refuses with a reason.
+class FakeClockSetter : public ClockSetter {
+public:
+    explicit FakeClockSetter(FakeClock& clock) : clock_(clock) {}
+    ClockSetResult setUtc(const QDateTime& utc) override;
+    ClockSetResult::Kind behaviour = ClockSetResult::Set;
+    QString refusal = QStringLiteral("Operation not permitted");
+    QList<QDateTime> calls;
+
+private:
+    FakeClock& clock_;
+};

@@ -1,0 +1,431 @@
+#include "fakes/Fakes.h"
+#include "log/SyncLog.h"
+#include "sync/ClockSync.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using Field = DisplayFields::Field;
+
+namespace {
+QString nistReply(const QString& date, const QString& time) {
+    return QStringLiteral("\n61117 ") + date + u' ' + time +
+           QStringLiteral(" 00 0 0 123.4 UTC(NIST) *\n");
+}
+
+// Every service the sync talks to, faked, with the log in a private folder.
+struct Rig {
+    explicit Rig(const QDateTime& localStart = QDateTime(QDate(2026, 3, 5), QTime(10, 0, 0, 200)))
+        : clock(localStart), pump(clock), setter(clock), log(clock, locale),
+          sync({connection, clock, setter, pump, replyTimer, random, timeZone, locale, messages,
+                display, log}) {
+        log.LogPath = dir.filePath(QStringLiteral("log.dat"));
+    }
+
+    // The message lines of the log, in order.
+    QStringList logMessages() const {
+        QFile file(log.LogPath);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        QStringList messages;
+        for (qsizetype i = 1; i < lines.size(); i += 3)
+            messages.append(QString::fromLatin1(lines.at(i).chopped(1)));
+        return messages;
+    }
+    QString text(Field field) const { return display.text(field); }
+
+    QTemporaryDir dir;
+    FakeClock clock;
+    FakeConnection connection;
+    FakeEventPump pump;
+    FakeClockSetter setter;
+    FakeTimer replyTimer;
+    FakeRandom random;
+    FakeTimeZone timeZone;
+    FakeLocale locale;
+    FakeMessageBox messages;
+    MemoryDisplayFields display;
+    SyncLog log;
+    ClockSync sync;
+};
+
+// The server's time is an hour ahead of the local clock's UTC (local is UTC+1).
+const QString AheadReply = nistReply(QStringLiteral("26-03-05"), QStringLiteral("10:00:03"));
+} // namespace
+
+class TestClockSync : public QObject {
+    Q_OBJECT
+private slots:
+    void connectedThenReplySetsClock() {
+        Rig rig;
+        rig.pump.onPass(1, [&] { rig.connection.comeUp(); });
+        rig.sync.cmdSync_Click();
+        QCOMPARE(rig.text(Field::Status), QStringLiteral("Connected"));
+        QCOMPARE(rig.display.syncCaption(), QStringLiteral("Cancel"));
+        QCOMPARE(rig.text(Field::LastUpdated), QStringLiteral("_"));
+        QCOMPARE(rig.text(Field::Difference), QStringLiteral("--"));
+        QCOMPARE(rig.text(Field::TimeZone), QStringLiteral("Central European Standard Time"));
+        QCOMPARE(rig.sync.ConnectTime,
+                 QDateTime(QDate(2026, 3, 5), QTime(10, 0, 0), Qt::OffsetFromUTC, 3600));
+        QVERIFY(rig.logMessages().isEmpty());
+
+        rig.clock.advanceMs(400);
+        rig.connection.receive(AheadReply);
+        QCOMPARE(rig.setter.calls,
+                 QList<QDateTime>{QDateTime(QDate(2026, 3, 5), QTime(10, 0, 3), Qt::UTC)});
+        // Local clock now 11:00:03 (UTC+1); connected at 10:00:00 local.
+        QCOMPARE(rig.text(Field::Difference), QStringLiteral("3603 seconds"));
+        QCOMPARE(rig.text(Field::Status), QStringLiteral("Sync Complete"));
+        QCOMPARE(rig.text(Field::LastUpdated), QStringLiteral("Thursday March 05 11:00:03 AM"));
+        QCOMPARE(rig.display.syncCaption(), QStringLiteral("Sync"));
+        QCOMPARE(rig.connection.State(), int(Connection::StateClosed));
+        QCOMPARE(rig.logMessages(),
+                 QStringList{"    Sync Complete with 3603 seconds time difference"});
+        QVERIFY(rig.messages.shown.isEmpty());
+    }
+
+    void oneSecondHasNoSingular() {
+        Rig rig(QDateTime(QDate(2026, 3, 5), QTime(10, 0, 2)));
+        rig.pump.onPass(1, [&] { rig.connection.comeUp(); });
+        rig.sync.cmdSync_Click();
+        rig.connection.receive(nistReply("26-03-05", "09:00:03"));
+        QCOMPARE(rig.text(Field::Difference), QStringLiteral("1 seconds"));
+        QCOMPARE(rig.logMessages(),
+                 QStringList{"    Sync Complete with 1 seconds time difference"});
+    }
+
+    void serverIsDrawnFromTableAfterReseed_data() {
+        QTest::addColumn<float>("draw");
+        QTest::addColumn<int>("entry");
+        QTest::newRow("first") << 0.0f << 1;
+        QTest::newRow("last") << 0.99f << 10;
+        QTest::newRow("fourth") << 0.35f << 4;
+    }
+    void serverIsDrawnFromTableAfterReseed() {
+        QFETCH(float, draw);
+        QFETCH(int, entry);
+        Rig rig;
+        rig.random.draws = {draw};
+        rig.sync.cmdSync_Click();
+        QCOMPARE(rig.random.reseeds, 1);
+        QCOMPARE(rig.connection.connectedHosts,
+                 QStringList{ServerTable::builtIn().at(entry - 1).host});
+        QCOMPARE(rig.connection.remotePort(), quint16(13));
+    }
+
+    void refusedOrSilentServerTimesOutAfterDeadline_data() {
+        QTest::addColumn<int>("startMs");
+        QTest::addColumn<int>("minWaitMs");
+        QTest::addColumn<int>("maxWaitMs");
+        QTest::newRow("fraction .2") << 200 << 4800 << 4808;
+        QTest::newRow("fraction .6 rounds up") << 600 << 5400 << 5408;
+        QTest::newRow("across midnight") << 86398'000 << 5000 << 5008;
+        QTest::newRow("0.3 s before midnight") << 86399'700 << 5300 << 5308;
+    }
+    void refusedOrSilentServerTimesOutAfterDeadline() {
+        QFETCH(int, startMs);
+        QFETCH(int, minWaitMs);
+        QFETCH(int, maxWaitMs);
+        Rig rig(QDateTime(QDate(2026, 3, 5), QTime::fromMSecsSinceStartOfDay(startMs)));
+        rig.pump.stepMs = 7; // the network stays quiet; the loop wakes now and then
+        const qint64 start = rig.clock.monotonicMs();
+        rig.sync.cmdSync_Click();
+        const qint64 waited = rig.clock.monotonicMs() - start;
+        QVERIFY2(waited >= minWaitMs && waited <= maxWaitMs, qPrintable(QString::number(waited)));
+        QCOMPARE(rig.text(Field::Status), QStringLiteral("Connection Timeout"));
+        QCOMPARE(rig.display.syncCaption(), QStringLiteral("Sync"));
+        QCOMPARE(rig.connection.closeCalls, 1);
+        QCOMPARE(rig.logMessages(), QStringList{"    Connection Timed Out"});
+    }
+
+    void waitSleepsUntilDeadlineWhenQuiet() {
+        Rig rig;
+        rig.sync.cmdSync_Click();
+        // One pass is enough when nothing happens: the pump is asked to sleep to the deadline.
+        QCOMPARE(rig.pump.passes(), 1);
+    }
+
+    void callWhileBusyAborts_data() {
+        QTest::addColumn<int>("state");
+        QTest::newRow("connecting") << int(Connection::StateConnecting);
+        QTest::newRow("connected") << int(Connection::StateConnected);
+    }
+    void callWhileBusyAborts() {
+        QFETCH(int, state);
+        Rig rig;
+        rig.display.setText(Field::LastUpdated, QStringLiteral("old stamp"));
+        rig.display.setText(Field::Difference, QStringLiteral("3 seconds"));
+        rig.connection.state = state;
+        rig.sync.cmdSync_Click();
+        QCOMPARE(rig.text(Field::Status), QStringLiteral("Connection Aborted"));
+        QCOMPARE(rig.display.syncCaption(), QStringLiteral("Sync"));
+        QCOMPARE(rig.text(Field::LastUpdated), QStringLiteral("_"));
+        QCOMPARE(rig.text(Field::Difference), QStringLiteral("--"));
+        QCOMPARE(rig.connection.closeCalls, 1);
+        QCOMPARE(rig.connection.connectCalls, 0);
+        QCOMPARE(rig.logMessages(), QStringList{"    Connection Aborted by User"});
+    }
+
+    void cancelDuringWaitLogsAbortThenTimeout() {
+        Rig rig;
+        QStringList statusAfterCancel;
+        rig.pump.onPass(1, [&] {
+            rig.clock.advanceMs(1000);
+            rig.sync.cmdSync_Click();
+            statusAfterCancel << rig.text(Field::Status) << rig.display.syncCaption();
+        });
+        rig.sync.cmdSync_Click();
+        QCOMPARE(statusAfterCancel, (QStringList{"Connection Aborted", "Sync"}));
+        QCOMPARE(rig.text(Field::Status), QStringLiteral("Connection Timeout"));
+        QCOMPARE(rig.display.syncCaption(), QStringLiteral("Sync"));
+        QCOMPARE(rig.logMessages(),
+                 (QStringList{"    Connection Aborted by User", "    Connection Timed Out"}));
+    }
+
+    void newSyncInsideOldWaitMakesOldWaitConnectedToo() {
+        Rig rig;
+        rig.pump.onPass(1, [&] { rig.sync.cmdSync_Click(); }); // cancel
+        rig.pump.onPass(2, [&] {
+            rig.clock.advanceMs(1000);
+            rig.sync.cmdSync_Click(); // a new sync, nested in the old wait
+        });
+        rig.pump.onPass(3, [&] { rig.connection.comeUp(); }); // seen by the nested wait
+        rig.sync.cmdSync_Click();
+        QCOMPARE(rig.connection.connectCalls, 2);
+        QCOMPARE(rig.text(Field::Status), QStringLiteral("Connected"));
+        QCOMPARE(rig.display.syncCaption(), QStringLiteral("Cancel"));
+        QCOMPARE(rig.logMessages(), QStringList{"    Connection Aborted by User"});
+    }
+
+    void replyInsideWaitThenTimeout() {
+        Rig rig;
+        rig.timeZone.record = QStringLiteral("Changed Zone");
+        rig.pump.onPass(1, [&] {
+            rig.clock.advanceMs(300);
+            rig.connection.comeUp();
+            rig.connection.receive(AheadReply);
+        });
+        rig.sync.cmdSync_Click();
+        // Measured from the moment the connection came up, as no ConnectTime existed yet.
+        QCOMPARE(rig.text(Field::Difference), QStringLiteral("3603 seconds"));
+        QCOMPARE(rig.text(Field::Status), QStringLiteral("Connection Timeout"));
+        QCOMPARE(rig.text(Field::TimeZone), QString());
+        QCOMPARE(rig.display.syncCaption(), QStringLiteral("Sync"));
+        QCOMPARE(rig.logMessages(),
+                 (QStringList{"    Sync Complete with 3603 seconds time difference",
+                              "    Connection Timed Out"}));
+    }
+
+    void replyInPiecesIsReadWhenComplete() {
+        Rig rig;
+        rig.pump.onPass(1, [&] { rig.connection.comeUp(); });
+        rig.sync.cmdSync_Click();
+        rig.connection.receive(AheadReply.left(10));
+        QCOMPARE(rig.text(Field::Status), QStringLiteral("Connected"));
+        QVERIFY(rig.setter.calls.isEmpty());
+        rig.connection.receive(AheadReply.mid(10, 14));
+        QCOMPARE(rig.text(Field::Status), QStringLiteral("Sync Complete"));
+        QCOMPARE(rig.setter.calls.size(), 1);
+        // Anything after the handled reply is not read again.
+        rig.connection.receive(AheadReply.mid(24));
+        QCOMPARE(rig.setter.calls.size(), 1);
+        QCOMPARE(rig.logMessages().size(), 1);
+    }
+
+    void silentServerTimesOutAfterReplyWait() {
+        Rig rig;
+        rig.pump.onPass(1, [&] { rig.connection.comeUp(); });
+        rig.sync.cmdSync_Click();
+        QVERIFY(rig.replyTimer.isActive());
+        QCOMPARE(rig.replyTimer.interval, 5000);
+        rig.replyTimer.fire();
+        QCOMPARE(rig.text(Field::Status), QStringLiteral("Connection Timeout"));
+        QCOMPARE(rig.text(Field::LastUpdated), QStringLiteral("_"));
+        QCOMPARE(rig.display.syncCaption(), QStringLiteral("Sync"));
+        QCOMPARE(rig.connection.State(), int(Connection::StateClosed));
+        QCOMPARE(rig.logMessages(), QStringList{"    Connection Timed Out"});
+    }
+
+    void unusableReplies_data() {
+        QTest::addColumn<QString>("received");
+        QTest::addColumn<bool>("peerCloses");
+        QTest::addColumn<QString>("logLine");
+        QTest::newRow("closed with nothing") << "" << true << "    Invalid Reply from Server: ";
+        QTest::newRow("short, then closed")
+            << "\n61117 26-03" << true << "    Invalid Reply from Server: 61117 26-03";
+        QTest::newRow("short, server keeps quiet")
+            << "\n61117 26-03" << false << "    Invalid Reply from Server: 61117 26-03";
+        QTest::newRow("impossible date")
+            << nistReply("26-02-30", "10:00:00") << false
+            << "    Invalid Reply from Server: 61117 26-02-30 10:00:00 00 0 0 123.4 UTC(NIST) *";
+        QTest::newRow("long junk is cut")
+            << QString(200, u'z') << false << "    Invalid Reply from Server: " + QString(48, u'z');
+    }
+    void unusableReplies() {
+        QFETCH(QString, received);
+        QFETCH(bool, peerCloses);
+        QFETCH(QString, logLine);
+        Rig rig;
+        rig.pump.onPass(1, [&] { rig.connection.comeUp(); });
+        rig.sync.cmdSync_Click();
+        const QDateTime before = rig.clock.utcNow();
+        rig.connection.pending = received;
+        if (peerCloses)
+            rig.connection.peerCloses();
+        else if (received.size() >= 24)
+            emit rig.connection.dataArrival(received.size());
+        else
+            rig.replyTimer.fire();
+        QVERIFY(rig.setter.calls.isEmpty());
+        QCOMPARE(rig.clock.utcNow(), before);
+        QCOMPARE(rig.text(Field::Status), QStringLiteral("Invalid Reply"));
+        QCOMPARE(rig.text(Field::Difference), QStringLiteral("--"));
+        QCOMPARE(rig.text(Field::LastUpdated), QStringLiteral("_"));
+        QCOMPARE(rig.display.syncCaption(), QStringLiteral("Sync"));
+        QCOMPARE(rig.connection.State(), int(Connection::StateClosed));
+        QCOMPARE(rig.logMessages(), QStringList{logLine});
+    }
+
+    void refusedClockChangeIsAFailure() {
+        Rig rig;
+        rig.setter.behaviour = ClockSetResult::Refused;
+        rig.setter.refusal = QStringLiteral("Automatic time synchronization is enabled");
+        QStringList stateWhenShown;
+        rig.messages.onShow = [&] {
+            stateWhenShown << rig.display.syncCaption() << QString::number(rig.connection.State());
+        };
+        rig.pump.onPass(1, [&] { rig.connection.comeUp(); });
+        rig.sync.cmdSync_Click();
+        rig.connection.receive(AheadReply);
+        QCOMPARE(rig.text(Field::Status), QStringLiteral("Sync Failed"));
+        QCOMPARE(rig.text(Field::Difference), QStringLiteral("--"));
+        QCOMPARE(rig.text(Field::LastUpdated), QStringLiteral("_"));
+        QCOMPARE(rig.logMessages(),
+                 QStringList{"    Sync Failed: Automatic time synchronization is enabled"});
+        QCOMPARE(rig.messages.shown.size(), 1);
+        QCOMPARE(rig.messages.shown.at(0).text,
+                 QStringLiteral("Automatic time synchronization is enabled"));
+        QCOMPARE(rig.messages.shown.at(0).title, QString());
+        QCOMPARE(stateWhenShown, (QStringList{"Sync", QString::number(Connection::StateClosed)}));
+    }
+
+    void dryRunQueriesOnly() {
+        Rig rig;
+        rig.setter.behaviour = ClockSetResult::NotSet;
+        rig.pump.onPass(1, [&] { rig.connection.comeUp(); });
+        rig.sync.cmdSync_Click();
+        rig.clock.advanceMs(800); // local UTC 09:00:01.0, server 10:00:03
+        rig.connection.receive(AheadReply);
+        QCOMPARE(rig.text(Field::Status), QStringLiteral("Query Complete"));
+        QCOMPARE(rig.text(Field::Difference), QStringLiteral("3602 seconds"));
+        QCOMPARE(rig.clock.localNow().time().hour(), 10);
+        QCOMPARE(rig.logMessages(),
+                 QStringList{"    Query Complete with 3602 seconds time difference"});
+    }
+
+    void differenceAcrossMidnightIsTheTrueGap() {
+        Rig rig(QDateTime(QDate(2026, 3, 5), QTime(23, 59, 57)));
+        rig.pump.onPass(1, [&] { rig.connection.comeUp(); });
+        rig.sync.cmdSync_Click();
+        // Local is UTC+1: 00:00:01 local on the 6th is 23:00:01 UTC on the 5th.
+        rig.connection.receive(nistReply("26-03-05", "23:00:01"));
+        QCOMPARE(rig.text(Field::Difference), QStringLiteral("4 seconds"));
+    }
+
+    void loggingOffWritesNothing() {
+        Rig rig;
+        rig.log.LogEnabled = false;
+        rig.pump.onPass(1, [&] { rig.sync.cmdSync_Click(); });
+        rig.sync.cmdSync_Click();
+        QCOMPARE(rig.text(Field::Status), QStringLiteral("Connection Timeout"));
+        QVERIFY(!QFile::exists(rig.log.LogPath));
+    }
+
+    void logFailureDuringCommandShowsDescription() {
+        Rig rig;
+        QVERIFY(QDir().mkdir(rig.log.LogPath));
+        rig.sync.cmdSync_Click();
+        QCOMPARE(rig.text(Field::Status), QStringLiteral("Connection Timeout"));
+        QCOMPARE(rig.display.syncCaption(), QStringLiteral("Sync"));
+        QCOMPARE(rig.messages.shown.size(), 1);
+        QFile probe(rig.log.LogPath);
+        QVERIFY(!probe.open(QIODevice::Append));
+        QCOMPARE(rig.messages.shown.at(0).text, probe.errorString());
+        QCOMPARE(rig.messages.shown.at(0).title, QString());
+    }
+
+    void logFailureOnSuccessEntryIsShownAfterHandler() {
+        Rig rig;
+        rig.pump.onPass(1, [&] { rig.connection.comeUp(); });
+        rig.sync.cmdSync_Click();
+        QVERIFY(QDir().mkdir(rig.log.LogPath));
+        QString captionWhenShown;
+        rig.messages.onShow = [&] { captionWhenShown = rig.display.syncCaption(); };
+        rig.connection.receive(AheadReply);
+        QCOMPARE(rig.text(Field::Status), QStringLiteral("Sync Complete"));
+        QCOMPARE(rig.messages.shown.size(), 1);
+        QVERIFY(!rig.messages.shown.at(0).text.isEmpty());
+        QCOMPARE(captionWhenShown, QStringLiteral("Sync"));
+    }
+
+    void connectErrorLeavesTextsAndShowsIt() {
+        Rig rig;
+        rig.connection.connectError = QStringLiteral("Invalid argument");
+        rig.sync.cmdSync_Click();
+        QCOMPARE(rig.text(Field::Status), QStringLiteral("Connecting..."));
+        QCOMPARE(rig.display.syncCaption(), QStringLiteral("Cancel"));
+        QCOMPARE(rig.messages.shown.size(), 1);
+        QCOMPARE(rig.messages.shown.at(0).text, QStringLiteral("Invalid argument"));
+        QVERIFY(rig.logMessages().isEmpty());
+    }
+
+    void timeZoneNameRule_data() {
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << "Pacific Standard Time"
+                               << "Pacific Standard Time";
+        QTest::newRow("stops at NUL")
+            << QStringLiteral("GMT Standard Time\0junk") << "GMT Standard Time";
+        QTest::newRow("at most 32 units") << QString(40, u'x') << QString(32, u'x');
+        QTest::newRow("failed query") << QString() << QString();
+    }
+    void timeZoneNameRule() {
+        QFETCH(QString, record);
+        QFETCH(QString, name);
+        Rig rig;
+        rig.timeZone.record = record;
+        rig.pump.onPass(1, [&] { rig.connection.comeUp(); });
+        rig.sync.cmdSync_Click();
+        QCOMPARE(rig.sync.TimeZoneName, name);
+        QCOMPARE(rig.text(Field::TimeZone), name);
+    }
+
+    void abandonEndsWaitWithoutWriting() {
+        Rig rig;
+        rig.pump.onPass(1, [&] { rig.sync.abandon(); });
+        rig.sync.cmdSync_Click();
+        QCOMPARE(rig.text(Field::Status), QStringLiteral("Connecting..."));
+        QVERIFY(rig.logMessages().isEmpty());
+        QCOMPARE(rig.connection.State(), int(Connection::StateClosed));
+    }
+
+    void finishedReportsOutcome() {
+        Rig rig;
+        QSignalSpy spy(&rig.sync, &ClockSync::finished);
+        rig.pump.onPass(1, [&] { rig.connection.comeUp(); });
+        rig.sync.cmdSync_Click();
+        QCOMPARE(spy.size(), 0);
+        rig.connection.receive(AheadReply);
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(spy.at(0).at(0).value<SyncOutcome>(), SyncOutcome::Completed);
+        QCOMPARE(spy.at(0).at(1).toString(),
+                 QStringLiteral("    Sync Complete with 3603 seconds time difference"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestClockSync)
+#include "tst_clocksync.moc"

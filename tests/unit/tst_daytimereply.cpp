@@ -1,0 +1,153 @@
+#include "sync/DaytimeReply.h"
+#include "sync/SecondsFromNow.h"
+#include "sync/ServerTable.h"
+
+#include <QTest>
+
+// A reply as the servers lay it out: newline, day number, date, time, health fields.
+static QString reply(const QString& date, const QString& time) {
+    return QStringLiteral("\n61117 ") + date + u' ' + time +
+           QStringLiteral(" 00 0 0 123.4 UTC(NIST) *\n");
+}
+
+class TestDaytimeReply : public QObject {
+    Q_OBJECT
+private slots:
+    void fieldsAreFixedPositions() {
+        const QString text = QStringLiteral("ABCDEF 02-03-07 12:34:56 tail");
+        QCOMPARE(DaytimeReply::dateText(text), QStringLiteral("02-03-07"));
+        QCOMPARE(DaytimeReply::timeText(text), QStringLiteral("12:34:56"));
+    }
+
+    void readUtc_data() {
+        QTest::addColumn<QString>("netTime");
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QDateTime>("expected"); // invalid: unusable
+
+        const QDate today(2026, 12, 18);
+        auto utc = [](int y, int mo, int d, int h, int mi, int s) {
+            return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC);
+        };
+        QTest::newRow("usable") << reply("26-12-18", "10:12:20") << today
+                                << utc(2026, 12, 18, 10, 12, 20);
+        QTest::newRow("blank-led fields")
+            << QStringLiteral("xxxxxx 02-03-07 12:34:56") << today << utc(2002, 3, 7, 12, 34, 56);
+        QTest::newRow("year 13 is a year")
+            << reply("13-10-25", "00:00:00") << today << utc(2013, 10, 25, 0, 0, 0);
+        QTest::newRow("30 in the late 2020s")
+            << reply("30-01-01", "00:00:00") << today << utc(2030, 1, 1, 0, 0, 0);
+        QTest::newRow("99 near 2000")
+            << reply("99-12-31", "23:59:59") << QDate(2000, 1, 1) << utc(1999, 12, 31, 23, 59, 59);
+        QTest::newRow("00-02-29 is 2000")
+            << reply("00-02-29", "12:00:00") << today << utc(2000, 2, 29, 12, 0, 0);
+        QTest::newRow("00-02-29 near 2100 still 2000")
+            << reply("00-02-29", "12:00:00") << QDate(2080, 6, 1) << utc(2000, 2, 29, 12, 0, 0);
+        QTest::newRow("31 November") << reply("26-11-31", "10:00:00") << today << QDateTime();
+        QTest::newRow("29 February 2026") << reply("26-02-29", "10:00:00") << today << QDateTime();
+        QTest::newRow("month 13") << reply("26-13-01", "10:00:00") << today << QDateTime();
+        QTest::newRow("month 0") << reply("26-00-01", "10:00:00") << today << QDateTime();
+        QTest::newRow("hour 24") << reply("26-12-18", "24:00:00") << today << QDateTime();
+        QTest::newRow("second 60") << reply("26-12-18", "23:59:60") << today << QDateTime();
+        QTest::newRow("minute 60") << reply("26-12-18", "23:60:00") << today << QDateTime();
+        QTest::newRow("short") << QStringLiteral("\n61117 26-12-18 10:1") << today << QDateTime();
+        QTest::newRow("empty") << QString() << today << QDateTime();
+        QTest::newRow("other layout")
+            << QStringLiteral("Fri Dec 18 10:12:20 2026\r\n") << today << QDateTime();
+        QTest::newRow("letters in date") << reply("2a-12-18", "10:12:20") << today << QDateTime();
+    }
+    void readUtc() {
+        QFETCH(QString, netTime);
+        QFETCH(QDate, today);
+        QFETCH(QDateTime, expected);
+        const std::optional<QDateTime> value = DaytimeReply::readUtc(netTime, today);
+        QCOMPARE(value.has_value(), expected.isValid());
+        if (value) {
+            QCOMPARE(*value, expected);
+            QCOMPARE(value->timeSpec(), Qt::UTC);
+        }
+    }
+
+    void printableKeepsAsciiOnly() {
+        QCOMPARE(DaytimeReply::printable(QStringLiteral("\n61117 26\x01-12\r\n\xe9")),
+                 QStringLiteral("61117 26-12"));
+        QCOMPARE(DaytimeReply::printable(QString(100, u'x')).size(), 48);
+        QCOMPARE(DaytimeReply::printable(QString()), QString());
+    }
+
+    void secondsFromNow_data() {
+        QTest::addColumn<double>("timeOfDay");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("100.4") << 100.4 << 105;
+        QTest::newRow("100.5 half to even") << 100.5 << 105;
+        QTest::newRow("101.5 half to even") << 101.5 << 107;
+        QTest::newRow("5.6 before midnight") << 86400 - 5.6 << 86399;
+        QTest::newRow("5.4 before midnight") << 86400 - 5.4 << 0;
+        QTest::newRow("0.3 before midnight") << 86400 - 0.3 << 5;
+        QTest::newRow("midnight") << 0.0 << 5;
+    }
+    void secondsFromNow() {
+        QFETCH(double, timeOfDay);
+        QFETCH(int, expected);
+        QCOMPARE(QuellmoorModule::secondsFromTimeOfDay(timeOfDay, 5), expected);
+    }
+
+    void serverDraws_data() {
+        QTest::addColumn<float>("draw");
+        QTest::addColumn<int>("entry");
+        QTest::newRow("zero") << 0.0f << 1;
+        QTest::newRow("largest below one") << std::nextafter(1.0f, 0.0f) << 10;
+        QTest::newRow("0.1") << 0.1f << 2;
+        QTest::newRow("just below 0.1") << std::nextafter(0.1f, 0.0f) << 1;
+        QTest::newRow("0.55") << 0.55f << 6;
+    }
+    void serverDraws() {
+        QFETCH(float, draw);
+        QFETCH(int, entry);
+        QCOMPARE(ServerTable::entryForDraw(draw, 10), entry);
+    }
+
+    void builtInTableHasTenDistinctAddresses() {
+        const QList<ServerAddress> table = ServerTable::builtIn();
+        QCOMPARE(table.size(), 10);
+        QSet<QString> hosts;
+        for (const ServerAddress& server : table) {
+            hosts.insert(server.host);
+            QCOMPARE(server.port, quint16(13));
+            QCOMPARE(server.host.split(u'.').size(), 4);
+        }
+        QCOMPARE(hosts.size(), 10);
+    }
+
+    void parseServer_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::newRow("address") << "127.0.0.1" << true << "127.0.0.1" << 13;
+        QTest::newRow("address and port") << "127.0.0.1:1313" << true << "127.0.0.1" << 1313;
+        QTest::newRow("name") << "time.example" << true << "time.example" << 13;
+        QTest::newRow("v6") << "[::1]:99" << true << "::1" << 99;
+        QTest::newRow("v6 no port") << "[::1]" << true << "::1" << 13;
+        QTest::newRow("bare v6") << "::1" << false << "" << 0;
+        QTest::newRow("port 0") << "host:0" << false << "" << 0;
+        QTest::newRow("port too big") << "host:65536" << false << "" << 0;
+        QTest::newRow("empty port") << "host:" << false << "" << 0;
+        QTest::newRow("empty") << "" << false << "" << 0;
+        QTest::newRow("junk after bracket") << "[::1]x" << false << "" << 0;
+    }
+    void parseServer() {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        const std::optional<ServerAddress> server = ServerTable::parseServer(text);
+        QCOMPARE(server.has_value(), valid);
+        if (server) {
+            QFETCH(QString, host);
+            QFETCH(int, port);
+            QCOMPARE(server->host, host);
+            QCOMPARE(int(server->port), port);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDaytimeReply)
+#include "tst_daytimereply.moc"
