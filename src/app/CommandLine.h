@@ -1,0 +1,28 @@
+#pragma once
+
+#include "sync/ServerTable.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+struct CommandLine {
+    enum class Action { Run, ShowHelp, ShowVersion, Invalid };
+
+    Action action = Action::Run;
+    bool syncOnly = false;
+    bool dryRun = false;
+    QList<ServerAddress> servers; // empty: the built-in table
+    QString error;
+    QString helpText;
+
+    static CommandLine parse(const QStringList& arguments);
+};
+
+// Exit codes of a command-line run.
+namespace ExitCode {
+inline constexpr int Synced = 0;
+inline constexpr int NoUsableTime = 1;
+inline constexpr int NotSet = 2;
+inline constexpr int Usage = 64;
+} // namespace ExitCode

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "sync/ClockSync.h"
+
+// Runs one sync to its end without a window and turns its outcome into an exit code.
+class CommandLineSync : public QObject {
+    Q_OBJECT
+public:
+    explicit CommandLineSync(ClockSync& sync);
+    // Prints the outcome's log line, less its indent, to standard output; returns the exit code.
+    int run();
+
+private:
+    ClockSync& sync_;
+    bool finished_ = false;
+    bool errorShown_ = false;
+    SyncOutcome outcome_ = SyncOutcome::TimedOut;
+    QString message_;
+};

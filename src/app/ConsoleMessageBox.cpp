@@ -1,0 +1,10 @@
+#include "ConsoleMessageBox.h"
+
+#include <QTextStream>
+
+void ConsoleMessageBox::show(const QString& text, const QString& title, Icon, bool) {
+    QTextStream err(stderr);
+    if (!title.isEmpty())
+        err << title << ": ";
+    err << text << Qt::endl;
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "platform/MessageBox.h"
+
+// Without a window, what would be a message box is written to standard error.
+class ConsoleMessageBox : public MessageBox {
+public:
+    void show(const QString& text, const QString& title, Icon icon, bool systemModal) override;
+};

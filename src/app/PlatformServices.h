@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/ClockSetter.h"
+#include "platform/linux/ClockSeededRandom.h"
+#include "platform/linux/GlibcLocale.h"
+#include "platform/linux/QtEventPump.h"
+#include "platform/linux/QtSingleShotTimer.h"
+#include "platform/linux/SystemClock.h"
+#include "platform/linux/SystemTimeZone.h"
+#include "platform/linux/TcpConnection.h"
+
+#include <memory>
+
+// The real services of this machine, built once for the run.
+struct PlatformServices {
+    explicit PlatformServices(bool dryRun);
+
+    TcpConnection connection;
+    SystemClock clock;
+    QtEventPump eventPump;
+    QtSingleShotTimer replyTimer;
+    ClockSeededRandom random;
+    SystemTimeZone timeZone;
+    GlibcLocale locale;
+    // A dry run gets the setter that sets nothing.
+    std::unique_ptr<ClockSetter> clockSetter;
+};

@@ -1,0 +1,62 @@
+#include "ApplicationTexts.h"
+#include "CommandLine.h"
+#include "CommandLineSync.h"
+#include "ConsoleMessageBox.h"
+#include "PlatformServices.h"
+
+#include "log/AppFolder.h"
+#include "log/SyncLog.h"
+#include "sync/ClockSync.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+namespace {
+int runCommandLineSync(const CommandLine& options) {
+    PlatformServices services(options.dryRun);
+    ConsoleMessageBox messages;
+    MemoryDisplayFields display;
+    SyncLog log(services.clock, services.locale);
+    log.LogPath = QuellmoorModule::AppFolder() + SyncLog::FileName;
+    ClockSync sync({services.connection, services.clock, *services.clockSetter,
+                    services.eventPump, services.replyTimer, services.random, services.timeZone,
+                    services.locale, messages, display, log});
+    sync.setServers(options.servers);
+    return CommandLineSync(sync).run();
+}
+
+QStringList argumentsOf(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+} // namespace
+
+int runWindow(int argc, char** argv, const CommandLine& options);
+
+int main(int argc, char** argv) {
+    QCoreApplication::setApplicationName(ApplicationTexts::ExecutableName);
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUELLMOOR_VERSION));
+    const CommandLine options = CommandLine::parse(argumentsOf(argc, argv));
+
+    switch (options.action) {
+    case CommandLine::Action::Invalid:
+        QTextStream(stderr) << options.error << Qt::endl
+                            << "Try '--help' for the options." << Qt::endl;
+        return ExitCode::Usage;
+    case CommandLine::Action::ShowHelp:
+        QTextStream(stdout) << options.helpText;
+        return ExitCode::Synced;
+    case CommandLine::Action::ShowVersion:
+        QTextStream(stdout) << ApplicationTexts::Title << ' ' << QUELLMOOR_VERSION << Qt::endl;
+        return ExitCode::Synced;
+    case CommandLine::Action::Run:
+        break;
+    }
+    if (options.syncOnly) {
+        QCoreApplication app(argc, argv);
+        return runCommandLineSync(options);
+    }
+    return runWindow(argc, argv, options);
+}

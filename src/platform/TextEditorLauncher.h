@@ -1,0 +1,13 @@
+#pragma once
+
+#include "platform/MaybeError.h"
+
+#include <QString>
+
+// Opens a file in the desktop's plain-text editor, started as a separate program that is not
+// waited for. The path reaches the editor as exactly one argument, whatever it holds.
+class TextEditorLauncher {
+public:
+    virtual ~TextEditorLauncher() = default;
+    virtual MaybeError openInTextEditor(const QString& path) = 0;
+};

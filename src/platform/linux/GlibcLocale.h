@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/LocaleInfo.h"
+
+#include <QByteArray>
+#include <memory>
+
+// Day and month names, the long time format and the monetary decimal separator from the C
+// library's locale data (nl_langinfo), in the locale the environment names. Texts are decoded
+// from the locale's own character set, so an ISO-8859-1 locale reads as well as a UTF-8 one.
+class GlibcLocale : public LocaleInfo {
+public:
+    // The locale LC_ALL, LC_TIME, LC_MONETARY, ... and LANG name, chosen as
+    // setlocale(LC_ALL, "") chooses it; the C locale when that one is not installed.
+    GlibcLocale();
+    // A locale by name, e.g. "de_DE.UTF-8" (LOCPATH is honoured); when it is not installed
+    // every query fails: names are empty and getLocaleInfo returns 0.
+    explicit GlibcLocale(const QByteArray& localeName);
+    ~GlibcLocale() override;
+    GlibcLocale(const GlibcLocale&) = delete;
+    GlibcLocale& operator=(const GlibcLocale&) = delete;
+
+    bool isValid() const;
+
+    QString dayName(int dayOfWeek) const override;
+    QString monthName(int month) const override;
+    // The text between the hour and the minutes of the long time format; ":" when the format
+    // gives none.
+    QString timeSeparator() const override;
+    QString longTimeText(const QTime& time) const override;
+    // Knows UserDefaultLocale and MonetaryDecimalSeparator only. The text handed out is in
+    // the program's 8-bit encoding (UTF-8, as QString::toLocal8Bit gives it).
+    int getLocaleInfo(int locale, int type, char* buffer, int size) const override;
+
+    // The locale's long time format as strftime takes it.
+    QByteArray longTimeFormat() const;
+
+    // The time format T_FMT made fit for a time of day with no zone: %r, %T, %R and %X are
+    // spelled out (%r by amPmFormat), zone conversions are dropped together with the blank
+    // beside them, and a format without seconds gets them after the minutes.
+    static QByteArray timeOfDayFormat(const QByteArray& timeFormat, const QByteArray& amPmFormat);
+    // The literal text between the hour and the minute conversions of a format.
+    static QByteArray separatorOf(const QByteArray& format);
+
+private:
+    QByteArray item(int nlItem) const;
+    QString decode(const QByteArray& localeText) const;
+
+    struct Handle;
+    std::unique_ptr<Handle> handle_;
+};

@@ -1,0 +1,3 @@
+#include "NullClockSetter.h"
+
+ClockSetResult NullClockSetter::setUtc(const QDateTime& /*utc*/) { return ClockSetResult::notSet(); }

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "platform/ClockSetter.h"
+
+// The dry run: the clock is left alone and the result says so.
+class NullClockSetter : public ClockSetter {
+public:
+    ClockSetResult setUtc(const QDateTime& utc) override;
+};

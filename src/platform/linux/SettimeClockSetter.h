@@ -1,0 +1,10 @@
+#pragma once
+
+#include "platform/ClockSetter.h"
+
+// Sets CLOCK_REALTIME directly. Needs CAP_SYS_TIME; without it the result is Refused with the
+// system's words for the failure ("Operation not permitted").
+class SettimeClockSetter : public ClockSetter {
+public:
+    ClockSetResult setUtc(const QDateTime& utc) override;
+};

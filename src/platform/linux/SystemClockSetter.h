@@ -1,0 +1,19 @@
+#pragma once
+
+#include "SettimeClockSetter.h"
+#include "TimedatedClockSetter.h"
+
+// The clock setter of a normal run: timedated when the system bus offers it (it asks polkit,
+// so an ordinary user can be allowed), otherwise clock_settime, which needs CAP_SYS_TIME.
+// The choice is made on every call. A refusal by timedated stands: going around it would
+// fight the time service it names.
+class SystemClockSetter : public ClockSetter {
+public:
+    explicit SystemClockSetter(const Clock& clock,
+                               const QDBusConnection& bus = QDBusConnection::systemBus());
+    ClockSetResult setUtc(const QDateTime& utc) override;
+
+private:
+    TimedatedClockSetter timedated_;
+    SettimeClockSetter settime_;
+};

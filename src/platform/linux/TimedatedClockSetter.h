@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/Clock.h"
+#include "platform/ClockSetter.h"
+
+#include <QDBusConnection>
+
+// Sets the clock through systemd-timedated (org.freedesktop.timedate1.SetTime) on the system
+// bus, which honours DBUS_SYSTEM_BUS_ADDRESS. The time goes over as an offset from the local
+// clock, measured just before the call, so a wait for polkit's password prompt does not
+// shift it: timedated adds the time its own checks took. The call blocks without running
+// the event loop, for up to CallTimeoutMs, so no handler runs while the user is asked.
+class TimedatedClockSetter : public ClockSetter {
+public:
+    static constexpr int CallTimeoutMs = 5 * 60 * 1000;
+    static constexpr QLatin1StringView Service{"org.freedesktop.timedate1"};
+    static constexpr QLatin1StringView ObjectPath{"/org/freedesktop/timedate1"};
+    static constexpr QLatin1StringView Interface{"org.freedesktop.timedate1"};
+
+    explicit TimedatedClockSetter(const Clock& clock,
+                                  const QDBusConnection& bus = QDBusConnection::systemBus());
+
+    // Refused carries timedated's message ("Automatic time synchronization is enabled"),
+    // or the error's name when it sent none.
+    ClockSetResult setUtc(const QDateTime& utc) override;
+
+    struct Attempt {
+        ClockSetResult result;
+        // The service could not be reached or started: nothing was asked of it.
+        bool serviceMissing = false;
+    };
+    Attempt trySetUtc(const QDateTime& utc);
+
+    // The service runs on the bus or the bus can start it.
+    bool isAvailable() const;
+
+private:
+    const Clock& clock_;
+    QDBusConnection bus_;
+};

@@ -1,0 +1,43 @@
+#include "Startup.h"
+
+#include "LocaleText.h"
+
+#include "log/SyncLog.h"
+#include "sync/ClockSync.h"
+#include "sync/SyncTexts.h"
+
+using Field = DisplayFields::Field;
+
+Startup::Startup(const StartupServices& services) : s_(services) {}
+
+Startup::Result Startup::Form_Load() {
+    MonetarySeparator = QuellmoorModule::LocaleText(
+        LocaleInfo::UserDefaultLocale, LocaleInfo::MonetaryDecimalSeparator, s_.locale);
+    const QString caption =
+        StartupTexts::CaptionBeforeSeparator + MonetarySeparator + StartupTexts::CaptionAfterSeparator;
+    s_.setCaption(caption);
+
+    const InstanceLock::Check instance = s_.instanceLock.acquire();
+    if (instance.error) {
+        s_.messageBox.show(*instance.error);
+        return Result::ShowWindow;
+    }
+    if (instance.anotherRunning) {
+        s_.messageBox.show(caption + StartupTexts::AlreadyRunning, {}, MessageBox::Icon::None,
+                           true);
+        return Result::EndProgram;
+    }
+
+    s_.log.LogEnabled = true;
+    s_.logCheckMark.setChecked(true);
+    s_.display.setText(Field::LastUpdated, SyncTexts::NoLastUpdate);
+    s_.display.setText(Field::Difference, SyncTexts::NoDifference);
+    s_.sync.refreshTimeZoneName();
+    tmrTime_Timer();
+    s_.log.LogPath = s_.appFolder() + SyncLog::FileName;
+    return Result::ShowWindow;
+}
+
+void Startup::tmrTime_Timer() {
+    s_.display.setText(Field::Time, s_.locale.longTimeText(s_.clock.localNow().time()));
+}

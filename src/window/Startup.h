@@ -1,0 +1,50 @@
+#pragma once
+
+#include "sync/DisplayFields.h"
+
+#include "platform/Clock.h"
+#include "platform/InstanceLock.h"
+#include "platform/LocaleInfo.h"
+#include "platform/MessageBox.h"
+
+#include <functional>
+
+class ClockSync;
+class SyncLog;
+
+namespace StartupTexts {
+inline constexpr QLatin1StringView CaptionBeforeSeparator{"Quellmoor v3"};
+inline constexpr QLatin1StringView CaptionAfterSeparator{"7"};
+inline constexpr QLatin1StringView AlreadyRunning{" is already running."};
+} // namespace StartupTexts
+
+struct StartupServices {
+    const LocaleInfo& locale;
+    const Clock& clock;
+    InstanceLock& instanceLock;
+    MessageBox& messageBox;
+    DisplayFields& display;
+    CheckMark& logCheckMark;
+    SyncLog& log;
+    ClockSync& sync;
+    std::function<void(const QString&)> setCaption;
+    std::function<QString()> appFolder;
+};
+
+// The main window's start-up, its running clock, and the state both of them set.
+class Startup {
+public:
+    enum class Result { ShowWindow, EndProgram };
+
+    explicit Startup(const StartupServices& services);
+
+    // Everything the window needs before it is first shown, in its fixed order. An error
+    // stops the steps after it, is shown, and the window is shown all the same.
+    Result Form_Load();
+    void tmrTime_Timer();
+
+    QString MonetarySeparator;
+
+private:
+    StartupServices s_;
+};

@@ -1,0 +1,138 @@
+#include "fakes/Fakes.h"
+#include "log/SyncLog.h"
+#include "sync/ClockSync.h"
+#include "window/LocaleText.h"
+#include "window/Startup.h"
+
+#include <QTest>
+
+using Field = DisplayFields::Field;
+
+namespace {
+class FakeInstanceLock : public InstanceLock {
+public:
+    Check acquire() override {
+        ++calls;
+        return answer;
+    }
+    Check answer;
+    int calls = 0;
+};
+
+struct Rig {
+    Rig()
+        : clock(QDateTime(QDate(2026, 3, 5), QTime(14, 5, 9))), pump(clock), setter(clock),
+          log(clock, locale),
+          sync({connection, clock, setter, pump, replyTimer, random, timeZone, locale, messages,
+                display, log}),
+          startup({locale, clock, lock, messages, display, logMark, log, sync,
+                   [this](const QString& text) { caption = text; },
+                   [] { return QStringLiteral("/opt/My Tools/"); }}) {
+        log.LogEnabled = false;
+    }
+    FakeClock clock;
+    FakeConnection connection;
+    FakeEventPump pump;
+    FakeClockSetter setter;
+    FakeTimer replyTimer;
+    FakeRandom random;
+    FakeTimeZone timeZone;
+    FakeLocale locale;
+    FakeMessageBox messages;
+    MemoryDisplayFields display;
+    MemoryCheckMark logMark;
+    FakeInstanceLock lock;
+    SyncLog log;
+    ClockSync sync;
+    QString caption;
+    Startup startup;
+};
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+private slots:
+    void firstStartSetsEverything() {
+        Rig rig;
+        QCOMPARE(rig.startup.Form_Load(), Startup::Result::ShowWindow);
+        QCOMPARE(rig.caption, QStringLiteral("Quellmoor v3.7"));
+        QVERIFY(rig.log.LogEnabled);
+        QVERIFY(rig.logMark.isChecked());
+        QCOMPARE(rig.display.text(Field::LastUpdated), QStringLiteral("_"));
+        QCOMPARE(rig.display.text(Field::Difference), QStringLiteral("--"));
+        QCOMPARE(rig.display.text(Field::TimeZone),
+                 QStringLiteral("Central European Standard Time"));
+        QCOMPARE(rig.sync.TimeZoneName, QStringLiteral("Central European Standard Time"));
+        QCOMPARE(rig.display.text(Field::Time), QStringLiteral("2:05:09 PM"));
+        QCOMPARE(rig.display.text(Field::Status), QString());
+        QCOMPARE(rig.log.LogPath, QStringLiteral("/opt/My Tools/log.dat"));
+        QVERIFY(rig.messages.shown.isEmpty());
+    }
+
+    void captionFollowsMonetarySeparator_data() {
+        QTest::addColumn<QByteArray>("separator");
+        QTest::addColumn<bool>("queryFails");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("point") << QByteArray(".") << false << "Quellmoor v3.7";
+        QTest::newRow("comma") << QByteArray(",") << false << "Quellmoor v3,7";
+        QTest::newRow("empty separator") << QByteArray() << false << "Quellmoor v37";
+        QTest::newRow("failed query") << QByteArray(".") << true << "Quellmoor v37";
+    }
+    void captionFollowsMonetarySeparator() {
+        QFETCH(QByteArray, separator);
+        QFETCH(bool, queryFails);
+        QFETCH(QString, caption);
+        Rig rig;
+        rig.locale.monetarySeparator = separator;
+        rig.locale.failQueries = queryFails;
+        rig.startup.Form_Load();
+        QCOMPARE(rig.caption, caption);
+    }
+
+    void secondStartSaysSoAndEnds() {
+        Rig rig;
+        rig.locale.monetarySeparator = ",";
+        rig.lock.answer = {true, std::nullopt};
+        QCOMPARE(rig.startup.Form_Load(), Startup::Result::EndProgram);
+        QCOMPARE(rig.messages.shown.size(), 1);
+        QCOMPARE(rig.messages.shown.at(0).text, QStringLiteral("Quellmoor v3,7 is already running."));
+        QCOMPARE(rig.messages.shown.at(0).title, QString());
+        QCOMPARE(rig.messages.shown.at(0).icon, MessageBox::Icon::None);
+        QVERIFY(rig.messages.shown.at(0).systemModal);
+        // Nothing after the check ran.
+        QVERIFY(!rig.logMark.isChecked());
+        QCOMPARE(rig.display.text(Field::LastUpdated), QString());
+        QCOMPARE(rig.log.LogPath, QString());
+    }
+
+    void lockErrorIsShownAndStopsTheRest() {
+        Rig rig;
+        rig.lock.answer = {false, QStringLiteral("/run/user/1/quellmoor.lock: Permission denied")};
+        QCOMPARE(rig.startup.Form_Load(), Startup::Result::ShowWindow);
+        QCOMPARE(rig.messages.shown.size(), 1);
+        QCOMPARE(rig.messages.shown.at(0).text,
+                 QStringLiteral("/run/user/1/quellmoor.lock: Permission denied"));
+        QVERIFY(!rig.messages.shown.at(0).systemModal);
+        QCOMPARE(rig.caption, QStringLiteral("Quellmoor v3.7"));
+        QVERIFY(!rig.logMark.isChecked());
+    }
+
+    void clockTickShowsLongTime() {
+        Rig rig;
+        rig.startup.tmrTime_Timer();
+        QCOMPARE(rig.display.text(Field::Time), QStringLiteral("2:05:09 PM"));
+        rig.clock.advanceMs(1000);
+        rig.startup.tmrTime_Timer();
+        QCOMPARE(rig.display.text(Field::Time), QStringLiteral("2:05:10 PM"));
+    }
+
+    void localeTextAsksSizeThenText() {
+        FakeLocale locale;
+        locale.monetarySeparator = "\xc2\xa4"; // a two-byte character in UTF-8
+        QCOMPARE(QuellmoorModule::LocaleText(0, 22, locale), QString::fromUtf8("\xc2\xa4"));
+        QCOMPARE(QuellmoorModule::LocaleText(0, 99, locale), QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "tst_startup.moc"
