@@ -10,7 +10,8 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption syncOption(
-        QStringLiteral("sync"), QStringLiteral("Sync once without a window and print the outcome."));
+        QStringLiteral("sync"),
+        QStringLiteral("Sync once without a window and print the outcome."));
     const QCommandLineOption dryRunOption(
         QStringLiteral("dry-run"),
         QStringLiteral("Ask the server and show the difference, but never set the clock."));

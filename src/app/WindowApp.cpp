@@ -1,9 +1,14 @@
-#include "CommandLine.h"
+#include "MainWindowApp.h"
 
-#include <QTextStream>
+#include "window/ClockIcon.h"
 
-// The window is wired here once it exists; until then only the command-line sync runs.
-int runWindow(int, char**, const CommandLine&) {
-    QTextStream(stderr) << "The window is not built yet; use --sync." << Qt::endl;
-    return ExitCode::NotSet;
+#include <QApplication>
+
+int runWindow(int argc, char** argv, const CommandLine& options) {
+    QApplication app(argc, argv);
+    QApplication::setWindowIcon(clockIcon());
+    // Lets the desktop match the window to its launcher and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.quellmoor.Quellmoor"));
+    MainWindowApp window(options);
+    return window.run();
 }

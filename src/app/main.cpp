@@ -18,9 +18,9 @@ int runCommandLineSync(const CommandLine& options) {
     MemoryDisplayFields display;
     SyncLog log(services.clock, services.locale);
     log.LogPath = QuellmoorModule::AppFolder() + SyncLog::FileName;
-    ClockSync sync({services.connection, services.clock, *services.clockSetter,
-                    services.eventPump, services.replyTimer, services.random, services.timeZone,
-                    services.locale, messages, display, log});
+    ClockSync sync({services.connection, services.clock, *services.clockSetter, services.eventPump,
+                    services.replyTimer, services.random, services.timeZone, services.locale,
+                    messages, display, log});
     sync.setServers(options.servers);
     return CommandLineSync(sync).run();
 }

@@ -13,8 +13,8 @@ Startup::Startup(const StartupServices& services) : s_(services) {}
 Startup::Result Startup::Form_Load() {
     MonetarySeparator = QuellmoorModule::LocaleText(
         LocaleInfo::UserDefaultLocale, LocaleInfo::MonetaryDecimalSeparator, s_.locale);
-    const QString caption =
-        StartupTexts::CaptionBeforeSeparator + MonetarySeparator + StartupTexts::CaptionAfterSeparator;
+    const QString caption = StartupTexts::CaptionBeforeSeparator + MonetarySeparator +
+                            StartupTexts::CaptionAfterSeparator;
     s_.setCaption(caption);
 
     const InstanceLock::Check instance = s_.instanceLock.acquire();

@@ -22,9 +22,8 @@ public:
 struct Rig {
     Rig()
         : clock(QDateTime(QDate(2026, 3, 5), QTime(14, 5, 9))), pump(clock), setter(clock),
-          log(clock, locale),
-          sync({connection, clock, setter, pump, replyTimer, random, timeZone, locale, messages,
-                display, log}),
+          log(clock, locale), sync({connection, clock, setter, pump, replyTimer, random, timeZone,
+                                    locale, messages, display, log}),
           startup({locale, clock, lock, messages, display, logMark, log, sync,
                    [this](const QString& text) { caption = text; },
                    [] { return QStringLiteral("/opt/My Tools/"); }}) {
@@ -95,7 +94,8 @@ private slots:
         rig.lock.answer = {true, std::nullopt};
         QCOMPARE(rig.startup.Form_Load(), Startup::Result::EndProgram);
         QCOMPARE(rig.messages.shown.size(), 1);
-        QCOMPARE(rig.messages.shown.at(0).text, QStringLiteral("Quellmoor v3,7 is already running."));
+        QCOMPARE(rig.messages.shown.at(0).text,
+                 QStringLiteral("Quellmoor v3,7 is already running."));
         QCOMPARE(rig.messages.shown.at(0).title, QString());
         QCOMPARE(rig.messages.shown.at(0).icon, MessageBox::Icon::None);
         QVERIFY(rig.messages.shown.at(0).systemModal);

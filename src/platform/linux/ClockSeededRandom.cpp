@@ -11,7 +11,9 @@ quint64 nanosecondsOf(auto clockNow) {
 }
 } // namespace
 
-ClockSeededRandom::ClockSeededRandom() { reseedFromClock(); }
+ClockSeededRandom::ClockSeededRandom() {
+    reseedFromClock();
+}
 
 void ClockSeededRandom::reseedFromClock() {
     const quint64 wall = nanosecondsOf(std::chrono::system_clock::now());
@@ -21,7 +23,9 @@ void ClockSeededRandom::reseedFromClock() {
     generator_.seed(seed);
 }
 
-float ClockSeededRandom::nextUnit() { return unitFromBits(quint32(generator_())); }
+float ClockSeededRandom::nextUnit() {
+    return unitFromBits(quint32(generator_()));
+}
 
 float ClockSeededRandom::unitFromBits(quint32 bits) {
     constexpr float scale = 1.0f / float(1u << FloatMantissaBits);

@@ -12,7 +12,9 @@
 namespace {
 constexpr QLatin1StringView LockFileName{"quellmoor.lock"};
 
-QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString systemError(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 } // namespace
 
 FlockInstanceLock::FlockInstanceLock(const QString& lockPath) : path_(lockPath) {}

@@ -32,7 +32,9 @@ struct Conversion {
     char letter = 0;
 };
 
-bool isOneOf(char c, const char* set) { return c != '\0' && std::strchr(set, c) != nullptr; }
+bool isOneOf(char c, const char* set) {
+    return c != '\0' && std::strchr(set, c) != nullptr;
+}
 
 QList<Conversion> conversionsIn(const QByteArray& format) {
     QList<Conversion> found;
@@ -54,7 +56,9 @@ QList<Conversion> conversionsIn(const QByteArray& format) {
     return found;
 }
 
-bool isHour(char letter) { return isOneOf(letter, "HIkl"); }
+bool isHour(char letter) {
+    return isOneOf(letter, "HIkl");
+}
 
 QByteArray expanded(const QByteArray& format, const QByteArray& amPmFormat) {
     QByteArray result;
@@ -134,7 +138,9 @@ GlibcLocale::GlibcLocale(const QByteArray& localeName) : handle_(std::make_uniqu
 
 GlibcLocale::~GlibcLocale() = default;
 
-bool GlibcLocale::isValid() const { return handle_->locale != nullptr; }
+bool GlibcLocale::isValid() const {
+    return handle_->locale != nullptr;
+}
 
 QByteArray GlibcLocale::item(int nlItem) const {
     if (!isValid())

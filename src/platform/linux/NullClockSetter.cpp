@@ -1,3 +1,5 @@
 #include "NullClockSetter.h"
 
-ClockSetResult NullClockSetter::setUtc(const QDateTime& /*utc*/) { return ClockSetResult::notSet(); }
+ClockSetResult NullClockSetter::setUtc(const QDateTime& /*utc*/) {
+    return ClockSetResult::notSet();
+}

@@ -7,8 +7,14 @@ QtSingleShotTimer::QtSingleShotTimer(QObject* parent) : SingleShotTimer(parent) 
     connect(&timer_, &QTimer::timeout, this, &SingleShotTimer::timeout);
 }
 
-void QtSingleShotTimer::start(int milliseconds) { timer_.start(std::max(0, milliseconds)); }
+void QtSingleShotTimer::start(int milliseconds) {
+    timer_.start(std::max(0, milliseconds));
+}
 
-void QtSingleShotTimer::stop() { timer_.stop(); }
+void QtSingleShotTimer::stop() {
+    timer_.stop();
+}
 
-bool QtSingleShotTimer::isActive() const { return timer_.isActive(); }
+bool QtSingleShotTimer::isActive() const {
+    return timer_.isActive();
+}

@@ -2,9 +2,13 @@
 
 #include <chrono>
 
-QDateTime SystemClock::localNow() const { return QDateTime::currentDateTime(); }
+QDateTime SystemClock::localNow() const {
+    return QDateTime::currentDateTime();
+}
 
-QDateTime SystemClock::utcNow() const { return QDateTime::currentDateTimeUtc(); }
+QDateTime SystemClock::utcNow() const {
+    return QDateTime::currentDateTimeUtc();
+}
 
 // steady_clock is CLOCK_MONOTONIC on Linux: setting the wall clock does not move it.
 qint64 SystemClock::monotonicMs() const {

@@ -6,7 +6,9 @@
 
 TcpConnection::TcpConnection(QObject* parent) : Connection(parent) {}
 
-TcpConnection::~TcpConnection() { releaseSocket(); }
+TcpConnection::~TcpConnection() {
+    releaseSocket();
+}
 
 MaybeError TcpConnection::Connect() {
     releaseSocket();
@@ -47,11 +49,17 @@ QString TcpConnection::GetData() {
     return QString::fromLatin1(socket_->readAll());
 }
 
-void TcpConnection::Close() { releaseSocket(); }
+void TcpConnection::Close() {
+    releaseSocket();
+}
 
-void TcpConnection::onConnected() { emit connectionUp(); }
+void TcpConnection::onConnected() {
+    emit connectionUp();
+}
 
-void TcpConnection::onReadyRead() { emit dataArrival(socket_->bytesAvailable()); }
+void TcpConnection::onReadyRead() {
+    emit dataArrival(socket_->bytesAvailable());
+}
 
 void TcpConnection::onErrorOccurred(QAbstractSocket::SocketError error) {
     if (error == QAbstractSocket::RemoteHostClosedError) {

@@ -28,7 +28,9 @@ QString reasonOf(const QDBusMessage& error) {
 TimedatedClockSetter::TimedatedClockSetter(const Clock& clock, const QDBusConnection& bus)
     : clock_(clock), bus_(bus) {}
 
-ClockSetResult TimedatedClockSetter::setUtc(const QDateTime& utc) { return trySetUtc(utc).result; }
+ClockSetResult TimedatedClockSetter::setUtc(const QDateTime& utc) {
+    return trySetUtc(utc).result;
+}
 
 TimedatedClockSetter::Attempt TimedatedClockSetter::trySetUtc(const QDateTime& utc) {
     if (!utc.isValid())

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "CommandLine.h"
+#include "PlatformServices.h"
+
+#include "log/LogCommands.h"
+#include "log/SyncLog.h"
+#include "platform/linux/DesktopTextEditor.h"
+#include "platform/linux/FlockInstanceLock.h"
+#include "sync/ClockSync.h"
+#include "window/ActionCheckMark.h"
+#include "window/FrmMain.h"
+#include "window/Startup.h"
+#include "window/WidgetMessageBox.h"
+
+// The window with everything behind it, built once; every signal is connected here.
+// A QApplication must exist first.
+class MainWindowApp {
+public:
+    explicit MainWindowApp(const CommandLine& options);
+
+    // Start-up; false when the program is to end without showing its window.
+    bool start();
+    // start(), then the event loop until the window is closed.
+    int run();
+
+    FrmMain& window() { return frmMain_; }
+    SyncLog& log() { return log_; }
+    ClockSync& sync() { return sync_; }
+
+private:
+    void connectSignals();
+    template <typename Handler> void onTriggered(const char* name, Handler handler);
+
+    PlatformServices services_;
+    FrmMain frmMain_;
+    SyncLog log_;
+    WidgetMessageBox messages_;
+    WidgetMessageBox startupMessages_;
+    ClockSync sync_;
+    ActionCheckMark logMark_;
+    DesktopTextEditor editor_;
+    LogCommands logCommands_;
+    FlockInstanceLock instanceLock_;
+    Startup startup_;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "sync/DisplayFields.h"
+
+#include <QAction>
+#include <QPointer>
+
+// The check mark of a menu item, as the logic sees it. Once the window and its menus are gone
+// the mark reads as cleared and setting it does nothing.
+class ActionCheckMark : public CheckMark {
+public:
+    explicit ActionCheckMark(QAction* action) : action_(action) {}
+    bool isChecked() const override { return action_ && action_->isChecked(); }
+    void setChecked(bool checked) override {
+        if (action_)
+            action_->setChecked(checked);
+    }
+
+private:
+    QPointer<QAction> action_;
+};

@@ -1,0 +1,287 @@
+#include "FrmMain.h"
+
+#include "ClockIcon.h"
+#include "MainWindowLayout.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHash>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+#include <algorithm>
+#include <vector>
+
+namespace Layout = MainWindowLayout;
+
+namespace {
+
+// The label behind each display field, in the order of DisplayFields::Field.
+constexpr QLatin1StringView LabelOfField[] = {
+    QLatin1StringView("lblTimeZone"),    QLatin1StringView("lblTime"),
+    QLatin1StringView("lblStatus"),      QLatin1StringView("lblDifference"),
+    QLatin1StringView("lblLastUpdated"),
+};
+static_assert(std::size(LabelOfField) ==
+              static_cast<std::size_t>(DisplayFields::Field::LastUpdated) + 1);
+
+int fieldIndex(DisplayFields::Field field) {
+    return static_cast<int>(field);
+}
+
+QFont fontFor(Layout::FontRole role) {
+    const QLatin1StringView family =
+        role == Layout::FontRole::Label ? Layout::LabelFontFamily : Layout::WindowFontFamily;
+    QFont font;
+    font.setFamilies({family, Layout::FallbackFontFamily});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(Layout::FontPointSize);
+    font.setWeight(QFont::Normal);
+    return font;
+}
+
+// A plain one-pixel line; a QFrame line would be drawn in the style's sunken look instead.
+class DividerLine : public QWidget {
+public:
+    explicit DividerLine(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const int grey = Layout::Line1Grey;
+        QPainter(this).fillRect(rect(), QColor(grey, grey, grey));
+    }
+};
+
+QLabel* makeLabel(const Layout::Control& control, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    // The texts come from the network and the system; they are shown, never interpreted.
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    // Text starts at the top, so a label with room for more lines than it holds reads from
+    // its first line.
+    const Qt::Alignment horizontal = control.centred ? Qt::AlignHCenter : Qt::AlignLeft;
+    label->setAlignment(horizontal | Qt::AlignTop);
+    label->setFont(fontFor(control.font));
+    return label;
+}
+
+QPushButton* makeButton(const Layout::Control& control, QWidget* parent) {
+    auto* button = new QPushButton(control.caption, parent);
+    // Enter must not press either button behind the user's back.
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    button->setFocusPolicy(Qt::StrongFocus);
+    return button;
+}
+
+QWidget* makeControl(const Layout::Control& control, QWidget* parent) {
+    switch (control.kind) {
+    case Layout::ControlKind::Frame:
+        return new QGroupBox(control.caption, parent);
+    case Layout::ControlKind::Label:
+        return makeLabel(control, parent);
+    case Layout::ControlKind::CommandButton:
+        return makeButton(control, parent);
+    }
+    Q_UNREACHABLE();
+}
+
+void nameMenu(QMenu* menu, QLatin1StringView name) {
+    menu->setObjectName(name);
+    menu->menuAction()->setObjectName(name);
+}
+
+} // namespace
+
+FrmMain::FrmMain(QWidget* parent)
+    : QMainWindow(parent),
+      twipsPerPixel_(Layout::twipsPerPixelAt(screen() ? screen()->logicalDotsPerInchX() : 0.0)) {
+    setObjectName(Layout::WindowName);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFont(fontFor(Layout::FontRole::Window));
+    setWindowIcon(clockIcon());
+
+    auto* clientArea = new QWidget(this);
+    clientArea->setFixedSize(Layout::clientSizeInPixels(twipsPerPixel_));
+    setCentralWidget(clientArea);
+    // Menu bar plus client area, and no resizing.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    buildControls(clientArea);
+    buildLine1(clientArea);
+    buildMenus();
+    buildTimers();
+    setTabOrderFromLayout();
+}
+
+void FrmMain::buildControls(QWidget* clientArea) {
+    QHash<QString, QWidget*> containers;
+    for (const Layout::Control& control : Layout::Controls) {
+        QWidget* container =
+            control.container.isEmpty() ? clientArea : containers.value(control.container);
+        Q_ASSERT(container);
+        QWidget* widget = makeControl(control, container);
+        widget->setObjectName(control.name);
+        widget->setGeometry(Layout::toPixels(control.twips, twipsPerPixel_));
+        if (control.kind == Layout::ControlKind::Frame)
+            containers.insert(control.name, widget);
+    }
+    cmdSync_ = clientArea->findChild<QPushButton*>(QLatin1StringView("cmdSync"));
+    cmdQuit_ = clientArea->findChild<QPushButton*>(QLatin1StringView("cmdQuit"));
+    for (int field = 0; field < int(std::size(LabelOfField)); ++field)
+        labels_[field] = clientArea->findChild<QLabel*>(LabelOfField[field]);
+    Q_ASSERT(
+        cmdSync_ && cmdQuit_ &&
+        std::all_of(std::begin(labels_), std::end(labels_), [](QLabel* label) { return label; }));
+}
+
+void FrmMain::buildLine1(QWidget* clientArea) {
+    auto* line = new DividerLine(clientArea);
+    line->setObjectName(Layout::Line1Name);
+    line->setGeometry(Layout::line1InPixels(twipsPerPixel_));
+}
+
+void FrmMain::buildMenus() {
+    QHash<QString, QMenu*> menus;
+    for (const Layout::MenuEntry& entry : Layout::Menus) {
+        QMenu* parentMenu = menus.value(entry.parent);
+        switch (entry.kind) {
+        case Layout::MenuKind::BarMenu:
+            menus.insert(entry.name, menuBar()->addMenu(entry.caption));
+            break;
+        case Layout::MenuKind::HiddenMenu:
+            menus.insert(entry.name, new QMenu(entry.caption, this));
+            break;
+        case Layout::MenuKind::SubMenu:
+            menus.insert(entry.name, parentMenu->addMenu(entry.caption));
+            break;
+        case Layout::MenuKind::Item:
+            parentMenu->addAction(entry.caption)->setObjectName(entry.name);
+            break;
+        case Layout::MenuKind::CheckableItem: {
+            QAction* item = parentMenu->addAction(entry.caption);
+            item->setObjectName(entry.name);
+            item->setCheckable(true);
+            keepCheckMarksForTheProgram(item);
+            break;
+        }
+        case Layout::MenuKind::Separator:
+            parentMenu->addSeparator()->setObjectName(entry.name);
+            break;
+        }
+        if (QMenu* created = menus.value(entry.name))
+            nameMenu(created, entry.name);
+    }
+}
+
+// Qt flips a checkable item's mark before it reports the click. The marks here are the
+// visible copy of program state that the handlers read and then set, so the flip is undone
+// first: this connection is made before any other and runs before the handlers.
+void FrmMain::keepCheckMarksForTheProgram(QAction* action) {
+    connect(action, &QAction::triggered, action,
+            [action] { action->setChecked(!action->isChecked()); });
+}
+
+void FrmMain::buildTimers() {
+    tmrTime_ = new QTimer(this);
+    tmrTime_->setObjectName(Layout::TimeTimerName);
+    tmrTime_->setInterval(Layout::TimeTickMs);
+    tmrTime_->start();
+
+    tmrUpdate_ = new QTimer(this);
+    tmrUpdate_->setObjectName(Layout::UpdateTimerName);
+    tmrUpdate_->setInterval(Layout::UpdateTickMs);
+}
+
+void FrmMain::setTabOrderFromLayout() {
+    std::vector<const Layout::Control*> focusable;
+    for (const Layout::Control& control : Layout::Controls) {
+        if (control.kind == Layout::ControlKind::CommandButton)
+            focusable.push_back(&control);
+    }
+    std::sort(focusable.begin(), focusable.end(),
+              [](const auto* a, const auto* b) { return a->tabIndex < b->tabIndex; });
+    std::vector<QWidget*> chain;
+    for (const Layout::Control* control : focusable)
+        chain.push_back(centralWidget()->findChild<QWidget*>(control->name));
+    for (std::size_t i = 1; i < chain.size(); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
+    if (!chain.empty())
+        chain.front()->setFocus();
+}
+
+void FrmMain::setText(Field field, const QString& text) {
+    labels_[fieldIndex(field)]->setText(text);
+}
+
+QString FrmMain::text(Field field) const {
+    return labels_[fieldIndex(field)]->text();
+}
+
+void FrmMain::setSyncCaption(const QString& caption) {
+    cmdSync_->setText(caption);
+}
+
+QString FrmMain::syncCaption() const {
+    return cmdSync_->text();
+}
+
+QLabel* FrmMain::label(Field field) const {
+    return labels_[fieldIndex(field)];
+}
+
+QAction* FrmMain::action(QLatin1StringView objectName) const {
+    return findChild<QAction*>(objectName);
+}
+
+QMenu* FrmMain::menu(QLatin1StringView objectName) const {
+    return findChild<QMenu*>(objectName);
+}
+
+QMenu* FrmMain::mnuPopup() const {
+    return menu(Layout::TrayMenuName);
+}
+
+void FrmMain::setVisible(bool visible) {
+    if (visible && !centred_) {
+        centred_ = true;
+        centreOnScreen();
+    }
+    QMainWindow::setVisible(visible);
+}
+
+void FrmMain::centreOnScreen() {
+    QScreen* target = screen();
+    if (!target)
+        return;
+    // The menu bar's height, and so the window's fixed size, is known once the layout has run.
+    ensurePolished();
+    layout()->activate();
+    setGeometry(
+        QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), target->availableGeometry()));
+}
+
+void FrmMain::closeEvent(QCloseEvent* event) {
+    emit closeRequested();
+    event->accept();
+}
+
+void FrmMain::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+    if (isMinimized() && !(change->oldState() & Qt::WindowMinimized))
+        emit windowMinimised();
+}

@@ -1,0 +1,169 @@
+#pragma once
+
+#include "WindowTexts.h"
+#include "sync/SyncTexts.h"
+
+#include <QLatin1StringView>
+#include <QRect>
+#include <QSize>
+#include <array>
+
+// Where everything of the main window sits, what it is called and what it reads at creation.
+// Positions are in twips (1/1440 inch) from the top-left corner of the container: the client
+// area below the menu bar, or the frame for a label inside one. Nothing here knows widgets;
+// FrmMain builds itself from these tables and the tests read them.
+namespace MainWindowLayout {
+
+enum class ControlKind { Frame, Label, CommandButton };
+enum class FontRole { Window, Label };
+
+struct TwipRect {
+    int left;
+    int top;
+    int width;
+    int height;
+};
+
+struct Control {
+    QLatin1StringView name;
+    ControlKind kind;
+    QLatin1StringView container; // empty: the client area
+    TwipRect twips;
+    QLatin1StringView caption;
+    FontRole font;
+    bool centred;
+    int tabIndex;
+};
+
+// Parents come before their children, so the window can be built in table order.
+// clang-format off
+inline constexpr std::array<Control, 12> Controls{{
+    // name, kind, container,
+    //     left, top, width, height, caption, font, centred, tab index
+    {QLatin1StringView("fraTime"), ControlKind::Frame, {},
+        {120, 720, 2175, 495}, WindowTexts::SystemTime, FontRole::Window, false, 10},
+    {QLatin1StringView("lblTime"), ControlKind::Label, QLatin1StringView("fraTime"),
+        {120, 240, 1935, 255}, {}, FontRole::Label, true, 11},
+    {QLatin1StringView("cmdQuit"), ControlKind::CommandButton, {},
+        {2760, 1680, 1815, 255}, WindowTexts::Quit, FontRole::Window, false, 4},
+    {QLatin1StringView("cmdSync"), ControlKind::CommandButton, {},
+        {2760, 1320, 1815, 255}, SyncTexts::SyncCaption, FontRole::Window, false, 3},
+    {QLatin1StringView("fraStatus"), ControlKind::Frame, {},
+        {2520, 600, 2295, 495}, WindowTexts::Status, FontRole::Window, false, 2},
+    {QLatin1StringView("lblStatus"), ControlKind::Label, QLatin1StringView("fraStatus"),
+        {120, 240, 2055, 255}, {}, FontRole::Label, true, 5},
+    {QLatin1StringView("fraDifference"), ControlKind::Frame, {},
+        {2520, 0, 2295, 495}, WindowTexts::TimeDifference, FontRole::Window, false, 1},
+    {QLatin1StringView("lblDifference"), ControlKind::Label, QLatin1StringView("fraDifference"),
+        {120, 240, 2055, 255}, {}, FontRole::Label, true, 7},
+    // A frame like the others, although its name carries the window prefix.
+    {QLatin1StringView("frmLastUpdated"), ControlKind::Frame, {},
+        {120, 1320, 2175, 735}, WindowTexts::LastUpdated, FontRole::Window, false, 0},
+    // Two lines high, for the long timestamp of the last successful sync.
+    {QLatin1StringView("lblLastUpdated"), ControlKind::Label, QLatin1StringView("frmLastUpdated"),
+        {120, 240, 1935, 495}, {}, FontRole::Label, true, 6},
+    {QLatin1StringView("fraTimeZone"), ControlKind::Frame, {},
+        {120, 0, 2175, 615}, WindowTexts::SystemTimeZone, FontRole::Window, false, 8},
+    // One and a half lines high, so that a long zone name still shows its start.
+    {QLatin1StringView("lblTimeZone"), ControlKind::Label, QLatin1StringView("fraTimeZone"),
+        {120, 240, 1935, 375}, {}, FontRole::Label, true, 9},
+}};
+// clang-format on
+
+// The divider between the two columns: one pixel wide at any resolution.
+inline constexpr QLatin1StringView Line1Name{"Line1"};
+inline constexpr int Line1X = 2400;
+inline constexpr int Line1Top = 240;
+inline constexpr int Line1Bottom = 1680;
+inline constexpr int Line1Grey = 128;
+
+inline constexpr int ClientWidthTwips = 4890;
+inline constexpr int ClientHeightTwips = 2160;
+
+inline constexpr QLatin1StringView WindowName{"frmMain"};
+inline constexpr QLatin1StringView TimeTimerName{"tmrTime"};
+inline constexpr QLatin1StringView UpdateTimerName{"tmrUpdate"};
+inline constexpr int TimeTickMs = 1000;
+inline constexpr int UpdateTickMs = 60000;
+
+// The window's Arial and the labels' MS Sans Serif are rarely installed on Linux. Liberation
+// Sans shares Arial's metrics, so the captions fit their controls as designed. It stands in for
+// MS Sans Serif as well, whose widths are close to Arial's: in the wider DejaVu Sans the first
+// line of the longest timestamp, "Wednesday September", fills lblLastUpdated to its last pixel.
+// Without Liberation Sans the desktop's sans-serif face serves.
+inline constexpr QLatin1StringView WindowFontFamily{"Liberation Sans"};
+inline constexpr QLatin1StringView LabelFontFamily{"Liberation Sans"};
+inline constexpr QLatin1StringView FallbackFontFamily{"sans-serif"};
+inline constexpr double FontPointSize = 8.25;
+
+inline constexpr double TwipsPerInch = 1440.0;
+inline constexpr double FallbackDpi = 96.0;
+
+enum class MenuKind { BarMenu, HiddenMenu, SubMenu, Item, CheckableItem, Separator };
+
+struct MenuEntry {
+    QLatin1StringView name;
+    QLatin1StringView parent; // empty for the menus of the bar and the hidden tray menu
+    MenuKind kind;
+    QLatin1StringView caption; // empty for separators
+};
+
+inline constexpr QLatin1StringView TrayMenuName{"mnuPopup"};
+
+// In the order in which the items appear in their menus.
+// clang-format off
+inline constexpr std::array<MenuEntry, 20> Menus{{
+    {QLatin1StringView("mnuFile"), {}, MenuKind::BarMenu, WindowTexts::FileMenu},
+    {QLatin1StringView("mnuOpenLog"), QLatin1StringView("mnuFile"), MenuKind::Item,
+        WindowTexts::OpenLog},
+    {QLatin1StringView("mnuBreak3"), QLatin1StringView("mnuFile"), MenuKind::Separator, {}},
+    {QLatin1StringView("mnuExit"), QLatin1StringView("mnuFile"), MenuKind::Item,
+        WindowTexts::Exit},
+    {QLatin1StringView("mnuTools"), {}, MenuKind::BarMenu, WindowTexts::ToolsMenu},
+    {QLatin1StringView("mnuUpdate"), QLatin1StringView("mnuTools"), MenuKind::SubMenu,
+        WindowTexts::AutoUpdate},
+    {QLatin1StringView("mnu1Hour"), QLatin1StringView("mnuUpdate"), MenuKind::CheckableItem,
+        WindowTexts::OneHour},
+    {QLatin1StringView("mnu2Hour"), QLatin1StringView("mnuUpdate"), MenuKind::CheckableItem,
+        WindowTexts::TwoHours},
+    {QLatin1StringView("mnuLog"), QLatin1StringView("mnuTools"), MenuKind::CheckableItem,
+        WindowTexts::Logging},
+    {QLatin1StringView("mnuHelp"), {}, MenuKind::BarMenu, WindowTexts::HelpMenu},
+    {QLatin1StringView("mnuAbout"), QLatin1StringView("mnuHelp"), MenuKind::Item,
+        WindowTexts::About},
+    {TrayMenuName, {}, MenuKind::HiddenMenu, WindowTexts::TrayMenu},
+    {QLatin1StringView("mnuOpen"), TrayMenuName, MenuKind::Item, WindowTexts::TrayOpen},
+    {QLatin1StringView("mnuBreak2"), TrayMenuName, MenuKind::Separator, {}},
+    {QLatin1StringView("mnuSync"), TrayMenuName, MenuKind::Item, WindowTexts::TraySync},
+    {QLatin1StringView("mnuAutoUpdate"), TrayMenuName, MenuKind::SubMenu,
+        WindowTexts::AutoUpdate},
+    {QLatin1StringView("mnuHour"), QLatin1StringView("mnuAutoUpdate"), MenuKind::CheckableItem,
+        WindowTexts::OneHour},
+    {QLatin1StringView("mnuHour2"), QLatin1StringView("mnuAutoUpdate"), MenuKind::CheckableItem,
+        WindowTexts::TwoHours},
+    {QLatin1StringView("mnuBreak"), TrayMenuName, MenuKind::Separator, {}},
+    {QLatin1StringView("mnuClose"), TrayMenuName, MenuKind::Item, WindowTexts::TrayClose},
+}};
+// clang-format on
+
+// The screen's ratio: 15 twips a pixel at 96 dpi, 7.5 at 192 dpi. A screen that reports no
+// usable resolution is taken as 96 dpi.
+double twipsPerPixelAt(double logicalDpi);
+
+// Rounds to the nearest pixel, halves away from zero. The whole layout is converted with the
+// one ratio FrmMain::twipsPerPixel() reports, which is also the one to map pixels back to twips.
+int twipsToPixels(int twips, double twipsPerPixel);
+
+// Converts the edges rather than the size, so that controls that meet in twips still meet in
+// pixels whatever the rounding does.
+QRect toPixels(const TwipRect& twips, double twipsPerPixel);
+
+QSize clientSizeInPixels(double twipsPerPixel);
+
+// The pixels Line1 covers in the client area: one column, from its top end down to, but not
+// including, its bottom end.
+QRect line1InPixels(double twipsPerPixel);
+
+const Control* findControl(QLatin1StringView name);
+
+} // namespace MainWindowLayout

@@ -1,0 +1,28 @@
+#include "WidgetMessageBox.h"
+
+#include "app/ApplicationTexts.h"
+
+void WidgetMessageBox::show(const QString& text, const QString& title, Icon icon,
+                            bool systemModal) {
+    makeBox(text, title, icon, systemModal, parent_)->exec();
+}
+
+std::unique_ptr<QMessageBox> WidgetMessageBox::makeBox(const QString& text, const QString& title,
+                                                       Icon icon, bool systemModal,
+                                                       QWidget* parent) {
+    auto box = std::make_unique<QMessageBox>(parent);
+    box->setWindowTitle(title.isEmpty() ? QString(ApplicationTexts::Title) : title);
+    // Error descriptions can carry text from the network or the system; markup in them is
+    // shown as it is, never rendered.
+    box->setTextFormat(Qt::PlainText);
+    box->setText(text);
+    box->setIcon(icon == Icon::Critical ? QMessageBox::Critical : QMessageBox::NoIcon);
+    box->setStandardButtons(QMessageBox::Ok);
+    box->setDefaultButton(QMessageBox::Ok);
+    box->setWindowModality(Qt::ApplicationModal);
+    // X11 has no system-wide modality; staying above every other window is as close as it
+    // gets to a box that cannot be overlooked.
+    if (systemModal)
+        box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    return box;
+}

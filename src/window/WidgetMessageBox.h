@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/MessageBox.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <memory>
+
+// Message boxes as Qt dialogs: OK only, and the application's title when none is given.
+class WidgetMessageBox : public MessageBox {
+public:
+    // parent, if any, is the window the box is centred over.
+    explicit WidgetMessageBox(QWidget* parent = nullptr) : parent_(parent) {}
+
+    // Returns once the user has dismissed the box.
+    void show(const QString& text, const QString& title = {}, Icon icon = Icon::None,
+              bool systemModal = false) override;
+
+    // The box show() runs, ready to be shown.
+    static std::unique_ptr<QMessageBox> makeBox(const QString& text, const QString& title,
+                                                Icon icon, bool systemModal,
+                                                QWidget* parent = nullptr);
+
+private:
+    QPointer<QWidget> parent_;
+};

@@ -1,0 +1,260 @@
+#include "DaytimeServer.h"
+
+#include "app/MainWindowApp.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using Field = DisplayFields::Field;
+
+namespace {
+// Dismisses the next modal message box and hands back its text and title.
+struct BoxCatcher {
+    QString text, title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    bool seen = false;
+    void arm() {
+        QTimer::singleShot(0, [this] { tryClose(); });
+    }
+    void tryClose() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            QTimer::singleShot(10, [this] { tryClose(); });
+            return;
+        }
+        text = box->text();
+        title = box->windowTitle();
+        icon = box->icon();
+        seen = true;
+        box->accept();
+    }
+};
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+} // namespace
+
+class TestMainWindowApp : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir runtime_;
+    QTemporaryDir logs_;
+    DaytimeServer server_;
+
+    CommandLine options() {
+        CommandLine line;
+        line.dryRun = true;
+        line.servers = {{QStringLiteral("127.0.0.1"), server_.port()}};
+        return line;
+    }
+
+private slots:
+    void initTestCase() {
+        qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit());
+        DaytimeServer::Behaviour ahead;
+        ahead.offsetSeconds = 3;
+        server_.setBehaviour(ahead);
+        QVERIFY(server_.start());
+    }
+
+    void startShowsTheInitialState() {
+        MainWindowApp app(options());
+        QVERIFY(app.start());
+        FrmMain& window = app.window();
+        QVERIFY(window.isVisible());
+        QVERIFY(window.windowTitle().startsWith(QStringLiteral("Quellmoor v3")));
+        QVERIFY(window.windowTitle().endsWith(u'7'));
+        QVERIFY(window.action(QLatin1StringView("mnuLog"))->isChecked());
+        QVERIFY(app.log().LogEnabled);
+        QCOMPARE(window.text(Field::LastUpdated), QStringLiteral("_"));
+        QCOMPARE(window.text(Field::Difference), QStringLiteral("--"));
+        QCOMPARE(window.text(Field::Status), QString());
+        QVERIFY(!window.text(Field::Time).isEmpty());
+        QCOMPARE(app.log().LogPath, QCoreApplication::applicationDirPath() + "/log.dat");
+        // The clock label follows the clock.
+        const QString first = window.text(Field::Time);
+        QTRY_VERIFY_WITH_TIMEOUT(window.text(Field::Time) != first, 3000);
+    }
+
+    void syncButtonUpdatesLabelsAndLog() {
+        MainWindowApp app(options());
+        QVERIFY(app.start());
+        app.log().LogPath = logs_.filePath(QStringLiteral("sync.dat"));
+        FrmMain& window = app.window();
+        QTest::mouseClick(window.cmdSync(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(window.text(Field::Status), QStringLiteral("Query Complete"),
+                                  10000);
+        QVERIFY(QRegularExpression(QStringLiteral("^[234] seconds$"))
+                    .match(window.text(Field::Difference))
+                    .hasMatch());
+        QVERIFY(QRegularExpression(QStringLiteral("^\\w+ \\w+ \\d\\d \\d\\d:\\d\\d:\\d\\d [AP]M$"))
+                    .match(window.text(Field::LastUpdated))
+                    .hasMatch());
+        QCOMPARE(window.syncCaption(), QStringLiteral("Sync"));
+        QCOMPARE(window.cmdSync()->text(), QStringLiteral("Sync"));
+        const QList<QByteArray> lines = readFile(app.log().LogPath).split('\n');
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines.at(1), "    Query Complete with " +
+                                  window.text(Field::Difference).toLatin1() + " time difference\r");
+    }
+
+    void loggingOffKeepsTheLogUntouched() {
+        MainWindowApp app(options());
+        QVERIFY(app.start());
+        app.log().LogPath = logs_.filePath(QStringLiteral("off.dat"));
+        QAction* logging = app.window().action(QLatin1StringView("mnuLog"));
+        logging->trigger();
+        QVERIFY(!logging->isChecked());
+        QVERIFY(!app.log().LogEnabled);
+        QTest::mouseClick(app.window().cmdSync(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(app.window().text(Field::Status),
+                                  QStringLiteral("Query Complete"), 10000);
+        QVERIFY(!QFile::exists(app.log().LogPath));
+        logging->trigger();
+        QVERIFY(logging->isChecked());
+        QVERIFY(app.log().LogEnabled);
+    }
+
+    void openLogWithoutFileSaysSo_data() {
+        QTest::addColumn<bool>("folderInstead");
+        QTest::newRow("no file") << false;
+        QTest::newRow("a folder named like the log") << true;
+    }
+    void openLogWithoutFileSaysSo() {
+        QFETCH(bool, folderInstead);
+        MainWindowApp app(options());
+        QVERIFY(app.start());
+        QTemporaryDir dir;
+        app.log().LogPath = dir.filePath(QStringLiteral("log.dat"));
+        if (folderInstead)
+            QVERIFY(QDir().mkdir(app.log().LogPath));
+        BoxCatcher box;
+        box.arm();
+        app.window().action(QLatin1StringView("mnuOpenLog"))->trigger();
+        QVERIFY(box.seen);
+        QCOMPARE(box.text, QStringLiteral("This file does not exist"));
+        QCOMPARE(box.title, QStringLiteral("Error"));
+        QCOMPARE(box.icon, QMessageBox::Critical);
+    }
+
+    void openLogStartsTheTextEditorOnThePath() {
+        // A desktop whose text/plain handler is a stub that writes down its arguments.
+        QTemporaryDir desktop;
+        const QString bin = desktop.filePath(QStringLiteral("bin"));
+        const QString record = desktop.filePath(QStringLiteral("argv.txt"));
+        QVERIFY(QDir().mkpath(bin));
+        QVERIFY(QDir().mkpath(desktop.filePath(QStringLiteral("data/applications"))));
+        QVERIFY(QDir().mkpath(desktop.filePath(QStringLiteral("config"))));
+        QFile stub(bin + QStringLiteral("/stub-editor"));
+        QVERIFY(stub.open(QIODevice::WriteOnly));
+        stub.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
+                   record.toLocal8Bit() + ".tmp\" && mv \"" + record.toLocal8Bit() + ".tmp\" \"" +
+                   record.toLocal8Bit() + "\"\n");
+        stub.close();
+        stub.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile entry(desktop.filePath(QStringLiteral("data/applications/stub-editor.desktop")));
+        QVERIFY(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nType=Application\nName=Stub\nExec=stub-editor %f\n");
+        entry.close();
+        QFile mimeapps(desktop.filePath(QStringLiteral("config/mimeapps.list")));
+        QVERIFY(mimeapps.open(QIODevice::WriteOnly));
+        mimeapps.write("[Default Applications]\ntext/plain=stub-editor.desktop\n");
+        mimeapps.close();
+        const QByteArray oldPath = qgetenv("PATH");
+        qputenv("PATH", bin.toLocal8Bit() + ":" + oldPath);
+        qputenv("XDG_CONFIG_HOME", desktop.filePath(QStringLiteral("config")).toLocal8Bit());
+        qputenv("XDG_DATA_HOME", desktop.filePath(QStringLiteral("data")).toLocal8Bit());
+        qputenv("XDG_CONFIG_DIRS", desktop.filePath(QStringLiteral("none")).toLocal8Bit());
+        qputenv("XDG_DATA_DIRS", desktop.filePath(QStringLiteral("none")).toLocal8Bit());
+
+        MainWindowApp app(options());
+        QVERIFY(app.start());
+        const QString folder = desktop.filePath(QStringLiteral("My Logs; $HOME 'x'"));
+        QVERIFY(QDir().mkpath(folder));
+        app.log().LogPath = folder + QStringLiteral("/log.dat");
+        QFile log(app.log().LogPath);
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        log.close();
+        app.window().action(QLatin1StringView("mnuOpenLog"))->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 10000);
+        QCOMPARE(readFile(record), app.log().LogPath.toLocal8Bit() + "\n");
+        qputenv("PATH", oldPath);
+    }
+
+    void secondStartShowsMessageAndEnds() {
+        MainWindowApp first(options());
+        QVERIFY(first.start());
+        MainWindowApp second(options());
+        BoxCatcher box;
+        box.arm();
+        QVERIFY(!second.start());
+        QVERIFY(box.seen);
+        QCOMPARE(box.text, first.window().windowTitle() + QStringLiteral(" is already running."));
+        QCOMPARE(box.title, QStringLiteral("Quellmoor"));
+        QCOMPARE(box.icon, QMessageBox::NoIcon);
+        QVERIFY(!second.window().isVisible());
+        QVERIFY(first.window().isVisible());
+    }
+
+    void everyWayOutEndsTheEventLoop_data() {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("Quit") << "cmdQuit";
+        QTest::newRow("File > Exit") << "mnuExit";
+        QTest::newRow("tray Close") << "mnuClose";
+        QTest::newRow("close box") << "";
+    }
+    void everyWayOutEndsTheEventLoop() {
+        QFETCH(QString, control);
+        MainWindowApp app(options());
+        QVERIFY(app.start());
+        FrmMain& window = app.window();
+        QTimer::singleShot(0, &window, [&] {
+            if (control == QLatin1StringView("cmdQuit"))
+                QTest::mouseClick(window.cmdQuit(), Qt::LeftButton);
+            else if (control.isEmpty())
+                window.close();
+            else
+                window.action(QLatin1StringView(control.toLatin1()))->trigger();
+        });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        bool timedOut = false;
+        QObject::connect(&watchdog, &QTimer::timeout, [&] {
+            timedOut = true;
+            QCoreApplication::exit(99);
+        });
+        watchdog.start(10000);
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(!timedOut);
+        QVERIFY(!window.isVisible());
+    }
+
+    void closingDuringAWaitEndsItQuietly() {
+        BlackholeListener blackhole;
+        QVERIFY(blackhole.start());
+        CommandLine line = options();
+        line.servers = {{QStringLiteral("127.0.0.1"), blackhole.port()}};
+        MainWindowApp app(line);
+        QVERIFY(app.start());
+        app.log().LogPath = logs_.filePath(QStringLiteral("closed.dat"));
+        QTimer::singleShot(0, &app.window(), [&] { app.window().cmdSync()->click(); });
+        QTimer::singleShot(300, &app.window(), [&] { app.window().close(); });
+        QCOMPARE(QApplication::exec(), 0);
+        QCOMPARE(app.window().text(Field::Status), QStringLiteral("Connecting..."));
+        QVERIFY(!QFile::exists(app.log().LogPath));
+    }
+};
+
+QTEST_MAIN(TestMainWindowApp)
+#include "tst_mainwindowapp.moc"

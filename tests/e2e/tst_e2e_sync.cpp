@@ -1,0 +1,841 @@
+// The real program, run as a child process against Daytime servers on loopback.
+//
+// Every run gets its own copy of the binary in a fresh folder, so the log.dat it writes
+// beside itself is the run's alone. Every run names its server with --server 127.0.0.1:PORT
+// and either queries only (--dry-run) or talks to the stand-in time service on a private
+// bus; nothing here can move this machine's clock.
+
+#include "DaytimeServer.h"
+
+#ifdef QUELLMOOR_HAVE_MOCK_TIMEDATED
+#include "MockTimeService.h"
+#endif
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+
+namespace {
+constexpr int ExitSynced = 0;
+constexpr int ExitNoUsableTime = 1;
+constexpr int ExitNotSet = 2;
+constexpr int ExitUsage = 64;
+
+// Far more than any run takes (the longest waits about five seconds); only a hung child
+// gets near it.
+constexpr int ChildLimitMs = 60'000;
+
+const QByteArray Separator(64, '-');
+
+QString binaryUnderTest() {
+    const QByteArray fromEnvironment = qgetenv("QUELLMOOR_BINARY");
+    if (!fromEnvironment.isEmpty())
+        return QString::fromLocal8Bit(fromEnvironment);
+#ifdef QUELLMOOR_BINARY_DEFAULT
+    return QStringLiteral(QUELLMOOR_BINARY_DEFAULT);
+#else
+    return {};
+#endif
+}
+
+// Whether this process could hand the right to set the clock to a child: CAP_SYS_TIME in
+// its bounding set (/proc/self/status, CapBnd).
+bool boundingSetHasSysTime() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return true;
+    constexpr int CapSysTime = 25;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("CapBnd:")) {
+            bool ok = false;
+            const qulonglong mask = line.mid(7).trimmed().toULongLong(&ok, 16);
+            return !ok || (mask >> CapSysTime & 1) != 0;
+        }
+    }
+    return true;
+}
+
+// Every child runs without the right to set the clock: when this process still holds it in
+// its bounding set, the child is started through setpriv, which drops it. Empty when that
+// is needed and setpriv cannot be found.
+QStringList clockGuard() {
+    if (!boundingSetHasSysTime())
+        return {QString()};
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty())
+        return {};
+    return {setpriv, QStringLiteral("--bounding-set=-sys_time"), QStringLiteral("--")};
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The long timestamp as the program writes it under the C locale: English names, ':' and a
+// 12-hour clock with AM/PM.
+QString longTimestamp(const QDateTime& local) {
+    static const char* const Days[] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
+                                       "Friday", "Saturday", "Sunday"};
+    static const char* const Months[] = {"January", "February", "March",     "April",
+                                         "May",     "June",     "July",      "August",
+                                         "September", "October", "November", "December"};
+    const QDate d = local.date();
+    const QTime t = local.time();
+    const int hour12 = t.hour() % 12 == 0 ? 12 : t.hour() % 12;
+    return QStringLiteral("%1 %2 %3 %4:%5:%6 %7")
+        .arg(QLatin1String(Days[d.dayOfWeek() - 1]), QLatin1String(Months[d.month() - 1]))
+        .arg(d.day(), 2, 10, QLatin1Char('0'))
+        .arg(hour12, 2, 10, QLatin1Char('0'))
+        .arg(t.minute(), 2, 10, QLatin1Char('0'))
+        .arg(t.second(), 2, 10, QLatin1Char('0'))
+        .arg(QLatin1String(t.hour() < 12 ? "AM" : "PM"));
+}
+
+struct Run {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+    QDateTime startedUtc;
+    QDateTime endedUtc;
+};
+
+// One fresh folder with a copy of the program in it.
+class Sandbox {
+public:
+    Sandbox() {
+        const QString source = binaryUnderTest();
+        binary_ = dir_.filePath(QStringLiteral("quellmoor"));
+        copied_ = dir_.isValid() && QFile::copy(source, binary_);
+        QDir(dir_.path()).mkdir(QStringLiteral("state"));
+    }
+
+    bool isValid() const { return copied_; }
+    QString folder() const { return dir_.path(); }
+    QString binary() const { return binary_; }
+    QString logPath() const { return dir_.filePath(QStringLiteral("log.dat")); }
+    QString stateHome() const { return dir_.filePath(QStringLiteral("state")); }
+    QByteArray log() const { return readAll(logPath()); }
+
+    // The child's environment: the C locale, a fixed zone, no session bus and a system bus
+    // that does not exist unless a test names one.
+    QProcessEnvironment environment(const QString& zone = QStringLiteral("UTC"),
+                                    const QString& systemBus = {}) const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& name : env.keys()) {
+            if (name.startsWith(QLatin1String("LC_")) || name == QLatin1String("LANGUAGE"))
+                env.remove(name);
+        }
+        env.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+        env.insert(QStringLiteral("TZ"), zone);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+        env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"),
+                   systemBus.isEmpty() ? QStringLiteral("unix:path=/nonexistent/quellmoor-e2e")
+                                       : systemBus);
+        env.insert(QStringLiteral("XDG_STATE_HOME"), stateHome());
+        env.insert(QStringLiteral("HOME"), folder());
+        return env;
+    }
+
+    Run run(const QStringList& arguments, const QProcessEnvironment& env) const {
+        return runProgram(binary_, arguments, env);
+    }
+
+    static Run runProgram(const QString& program, const QStringList& arguments,
+                          const QProcessEnvironment& env) {
+        Run result;
+        static const QStringList guard = clockGuard();
+        if (guard.isEmpty()) {
+            result.err = "setpriv is needed to drop CAP_SYS_TIME before running the program";
+            return result;
+        }
+        QString command = program;
+        QStringList commandArguments = arguments;
+        if (!guard.constFirst().isEmpty()) {
+            command = guard.constFirst();
+            commandArguments = guard.mid(1) + QStringList{program} + arguments;
+        }
+        QProcess child;
+        child.setProcessEnvironment(env);
+        result.startedUtc = QDateTime::currentDateTimeUtc();
+        child.start(command, commandArguments);
+        if (!child.waitForStarted()) {
+            result.err = child.errorString().toLocal8Bit();
+            return result;
+        }
+        child.closeWriteChannel();
+        if (!child.waitForFinished(ChildLimitMs)) {
+            child.kill();
+            child.waitForFinished();
+            result.err = "the program did not end in time";
+            return result;
+        }
+        result.endedUtc = QDateTime::currentDateTimeUtc();
+        result.out = child.readAllStandardOutput();
+        result.err = child.readAllStandardError();
+        if (child.exitStatus() == QProcess::NormalExit)
+            result.exitCode = child.exitCode();
+        return result;
+    }
+
+private:
+    QTemporaryDir dir_;
+    QString binary_;
+    bool copied_ = false;
+};
+
+// Checks that `log` is a sequence of well-formed entries written during `run` in `zone`, and
+// gives their message lines; nothing when the layout is wrong (the reason goes to `why`).
+std::optional<QList<QByteArray>> messageLines(const QByteArray& log, const Run& run,
+                                              const QTimeZone& zone, QString* why) {
+    if (!log.endsWith("\r\n")) {
+        *why = QStringLiteral("the log does not end in CR LF");
+        return std::nullopt;
+    }
+    QList<QByteArray> lines = log.chopped(1).split('\n');
+    for (QByteArray& line : lines) {
+        if (!line.endsWith('\r')) {
+            *why = QStringLiteral("a line does not end in CR LF: ") + QString::fromLatin1(line);
+            return std::nullopt;
+        }
+        line.chop(1);
+        if (line.contains('\r')) {
+            *why = QStringLiteral("a lone CR inside a line");
+            return std::nullopt;
+        }
+    }
+    if (lines.size() % 3 != 0) {
+        *why = QStringLiteral("%1 lines, not a whole number of entries").arg(lines.size());
+        return std::nullopt;
+    }
+
+    // Every second of the run, one second either side, as the stamp would read it.
+    QSet<QString> stamps;
+    for (QDateTime t = run.startedUtc.addSecs(-1); t <= run.endedUtc.addSecs(1);
+         t = t.addSecs(1))
+        stamps.insert(QStringLiteral("::%1::").arg(longTimestamp(t.toTimeZone(zone))));
+
+    static const QRegularExpression Shape(
+        QStringLiteral("^::(Mon|Tues|Wednes|Thurs|Fri|Satur|Sun)day "
+                       "(January|February|March|April|May|June|July|August|September|October|"
+                       "November|December) (0[1-9]|[12][0-9]|3[01]) (0[1-9]|1[0-2]):[0-5][0-9]:"
+                       "[0-5][0-9] (AM|PM)::$"));
+    QList<QByteArray> messages;
+    for (qsizetype i = 0; i < lines.size(); i += 3) {
+        const QString stamp = QString::fromLatin1(lines.at(i));
+        if (!Shape.match(stamp).hasMatch()) {
+            *why = QStringLiteral("not a time stamp line: ") + stamp;
+            return std::nullopt;
+        }
+        if (!stamps.contains(stamp)) {
+            *why = QStringLiteral("time stamp %1 is not a moment of the run (%2 to %3 in %4)")
+                       .arg(stamp, run.startedUtc.toTimeZone(zone).toString(Qt::ISODate),
+                            run.endedUtc.toTimeZone(zone).toString(Qt::ISODate),
+                            QString::fromLatin1(zone.id()));
+            return std::nullopt;
+        }
+        if (lines.at(i + 2) != Separator) {
+            *why = QStringLiteral("not the separator line: ") +
+                   QString::fromLatin1(lines.at(i + 2));
+            return std::nullopt;
+        }
+        messages.append(lines.at(i + 1));
+    }
+    return messages;
+}
+
+// The log holds exactly one entry, written during the run, with this message line.
+#define VERIFY_ONE_ENTRY(logBytes, run, zone, message)                                         \
+    do {                                                                                       \
+        QString why_;                                                                          \
+        const auto lines_ = messageLines((logBytes), (run), (zone), &why_);                    \
+        QVERIFY2(lines_.has_value(), qPrintable(why_ + "\nlog:\n" + QString::fromLatin1(logBytes))); \
+        QCOMPARE(lines_->size(), 1);                                                           \
+        QCOMPARE(lines_->constFirst(), QByteArray(message));                                   \
+    } while (false)
+
+#define VERIFY_RUN_ENDED(run)                                                                  \
+    QVERIFY2((run).exitCode >= 0, (run).err.constData())
+
+const QRegularExpression QueryLine(
+    QStringLiteral("^Query Complete with (\\d+) seconds time difference\\n$"));
+
+QStringList syncArguments(const QStringList& servers, bool dryRun = true) {
+    QStringList arguments{QStringLiteral("--sync")};
+    if (dryRun)
+        arguments << QStringLiteral("--dry-run");
+    for (const QString& server : servers)
+        arguments << QStringLiteral("--server") << server;
+    return arguments;
+}
+
+QByteArray replyAt(qint64 offsetSeconds) {
+    return DaytimeServer::nistReply(QDateTime::currentDateTimeUtc().addSecs(offsetSeconds));
+}
+
+// A NIST reply with its date and time fields replaced.
+QByteArray replyWith(const QByteArray& date, const QByteArray& time) {
+    return "\n61104 " + date + ' ' + time + " 00 0 0  50.0 UTC(NIST) * \n";
+}
+} // namespace
+
+class TestE2eSync : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        const QString binary = binaryUnderTest();
+        QVERIFY2(!binary.isEmpty(), "QUELLMOOR_BINARY names no program");
+        QVERIFY2(QFileInfo(binary).isExecutable(), qPrintable(binary + " is not executable"));
+    }
+
+    void queryShowsServerOffset_data() {
+        QTest::addColumn<qint64>("offset");
+        QTest::addColumn<QString>("zone");
+        QTest::addColumn<bool>("closeAfterReply");
+        QTest::newRow("in step") << qint64(0) << "UTC" << true;
+        QTest::newRow("server 3 s ahead") << qint64(3) << "UTC" << true;
+        QTest::newRow("server 3 s behind") << qint64(-3) << "UTC" << true;
+        QTest::newRow("server an hour behind") << qint64(-3600) << "UTC" << true;
+        QTest::newRow("server two days ahead") << qint64(2 * 86400 + 7) << "UTC" << true;
+        QTest::newRow("local zone +05:30") << qint64(3) << "Asia/Kolkata" << true;
+        QTest::newRow("local zone -03:30") << qint64(-3600) << "America/St_Johns" << true;
+        QTest::newRow("server keeps the line open") << qint64(42) << "UTC" << false;
+    }
+    // The difference is between the server's UTC time and this machine's, whatever the local
+    // zone; the log gets the same line, its stamp in local time.
+    void queryShowsServerOffset() {
+        QFETCH(qint64, offset);
+        QFETCH(QString, zone);
+        QFETCH(bool, closeAfterReply);
+        DaytimeServer::Behaviour behaviour;
+        behaviour.offsetSeconds = offset;
+        behaviour.closeAfterReply = closeAfterReply;
+        DaytimeServer server(behaviour);
+        QVERIFY(server.start());
+        Sandbox box;
+        QVERIFY(box.isValid());
+
+        const Run run = box.run(syncArguments({server.address()}), box.environment(zone));
+        VERIFY_RUN_ENDED(run);
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.exitCode, ExitSynced);
+        const QRegularExpressionMatch match = QueryLine.match(QString::fromLatin1(run.out));
+        QVERIFY2(match.hasMatch(), run.out.constData());
+        const qint64 shown = match.captured(1).toLongLong();
+        QVERIFY2(std::abs(shown - std::abs(offset)) <= 1,
+                 qPrintable(QStringLiteral("shown %1 for an offset of %2").arg(shown).arg(offset)));
+        QCOMPARE(server.connectionCount(), 1);
+
+        VERIFY_ONE_ENTRY(box.log(), run, QTimeZone(zone.toLatin1()),
+                         "    " + run.out.chopped(1));
+    }
+
+    void replyInPieces_data() {
+        QTest::addColumn<QList<int>>("pieces");
+        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<int>("keepBytes");
+        QTest::addColumn<bool>("closeAfterReply");
+        QTest::newRow("three pieces") << QList<int>{17, 17} << 100 << 0 << true;
+        QTest::newRow("first piece ends inside the date")
+            << QList<int>{4, 6} << 150 << 0 << true;
+        QTest::newRow("first piece ends inside the time")
+            << QList<int>{20} << 150 << 0 << true;
+        QTest::newRow("byte by byte up to the time's end")
+            << QList<int>(24, 1) << 20 << 0 << true;
+        QTest::newRow("only 24 characters, line left open")
+            << QList<int>{10} << 100 << 24 << false;
+        QTest::newRow("only 24 characters, then closed") << QList<int>{} << 0 << 24 << true;
+    }
+    // The reply counts as complete at 24 characters or at the server's close, however it is
+    // cut into pieces on the way.
+    void replyInPieces() {
+        QFETCH(QList<int>, pieces);
+        QFETCH(int, delayMs);
+        QFETCH(int, keepBytes);
+        QFETCH(bool, closeAfterReply);
+        constexpr qint64 Offset = -5;
+        DaytimeServer::Behaviour behaviour;
+        behaviour.offsetSeconds = Offset;
+        behaviour.pieces = pieces;
+        behaviour.pieceDelayMs = delayMs;
+        behaviour.closeAfterReply = closeAfterReply;
+        if (keepBytes > 0)
+            behaviour.reply = replyAt(Offset).left(keepBytes);
+        DaytimeServer server(behaviour);
+        QVERIFY(server.start());
+        Sandbox box;
+        QVERIFY(box.isValid());
+
+        const Run run = box.run(syncArguments({server.address()}), box.environment());
+        VERIFY_RUN_ENDED(run);
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.exitCode, ExitSynced);
+        const QRegularExpressionMatch match = QueryLine.match(QString::fromLatin1(run.out));
+        QVERIFY2(match.hasMatch(), run.out.constData());
+        QVERIFY2(std::abs(match.captured(1).toLongLong() - std::abs(Offset)) <= 1,
+                 run.out.constData());
+        VERIFY_ONE_ENTRY(box.log(), run, QTimeZone("UTC"), "    " + run.out.chopped(1));
+    }
+
+    void quietServer_data() {
+        QTest::addColumn<QByteArray>("sentFirst");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("nothing ever sent") << QByteArray() << QByteArray("Connection Timed Out")
+                                           << ExitNoUsableTime;
+        QTest::newRow("part of a reply, then quiet")
+            << QByteArray("\n61104 26-0") << QByteArray("Invalid Reply from Server: 61104 26-0")
+            << ExitNoUsableTime;
+    }
+    // A server that keeps the line open without finishing its reply: after about five
+    // seconds what has come is handled, and nothing at all is a timeout.
+    void quietServer() {
+        QFETCH(QByteArray, sentFirst);
+        QFETCH(QByteArray, expected);
+        QFETCH(int, exitCode);
+        DaytimeServer::Behaviour behaviour;
+        if (sentFirst.isEmpty()) {
+            behaviour.mode = DaytimeServer::Mode::Silent;
+        } else {
+            behaviour.reply = sentFirst;
+            behaviour.closeAfterReply = false;
+        }
+        DaytimeServer server(behaviour);
+        QVERIFY(server.start());
+        Sandbox box;
+        QVERIFY(box.isValid());
+
+        const Run run = box.run(syncArguments({server.address()}), box.environment());
+        VERIFY_RUN_ENDED(run);
+        QCOMPARE(run.out, expected + '\n');
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.exitCode, exitCode);
+        QCOMPARE(server.connectionCount(), 1);
+        VERIFY_ONE_ENTRY(box.log(), run, QTimeZone("UTC"), "    " + expected);
+    }
+
+    void invalidReply_data() {
+        QTest::addColumn<bool>("closeAtOnce");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QByteArray>("shown");
+        QTest::newRow("closed without a word") << true << QByteArray() << QByteArray();
+        QTest::newRow("not a Daytime text")
+            << false << QByteArray("hello\r\n\tworld\x01\x7f\xff!") << QByteArray("helloworld!");
+        QTest::newRow("30 February")
+            << false << replyWith("26-02-30", "10:00:00")
+            << QByteArray("61104 26-02-30 10:00:00 00 0 0  50.0 UTC(NIST) *");
+        QTest::newRow("29 February of a common year")
+            << false << replyWith("27-02-29", "10:00:00")
+            << QByteArray("61104 27-02-29 10:00:00 00 0 0  50.0 UTC(NIST) *");
+        QTest::newRow("month 13") << false << replyWith("26-13-01", "10:00:00")
+                                  << QByteArray("61104 26-13-01 10:00:00 00 0 0  50.0 UTC(NIST) *");
+        QTest::newRow("hour 24") << false << replyWith("26-03-01", "24:00:00")
+                                 << QByteArray("61104 26-03-01 24:00:00 00 0 0  50.0 UTC(NIST) *");
+        QTest::newRow("second 60") << false << replyWith("26-03-01", "23:59:60")
+                                   << QByteArray("61104 26-03-01 23:59:60 00 0 0  50.0 UTC(NIST) *");
+        QTest::newRow("cut short, then closed") << false << QByteArray("\n61104 26-03-01 10:1")
+                                                << QByteArray("61104 26-03-01 10:1");
+        QTest::newRow("fields shifted by one")
+            << false << QByteArray(" \n61104 26-03-01 10:00:00 00 0 0  50.0 UTC(NIST) * \n")
+            << QByteArray(" 61104 26-03-01 10:00:00 00 0 0  50.0 UTC(NIST) ");
+        QTest::newRow("a flood of text")
+            << false << QByteArray(200'000, 'x') << QByteArray(48, 'x');
+    }
+    // The clock is not touched and the log says what came, in printable characters.
+    void invalidReply() {
+        QFETCH(bool, closeAtOnce);
+        QFETCH(QByteArray, reply);
+        QFETCH(QByteArray, shown);
+        DaytimeServer::Behaviour behaviour;
+        behaviour.mode = closeAtOnce ? DaytimeServer::Mode::CloseAtOnce : DaytimeServer::Mode::Reply;
+        behaviour.reply = reply;
+        DaytimeServer server(behaviour);
+        QVERIFY(server.start());
+        Sandbox box;
+        QVERIFY(box.isValid());
+
+        const Run run = box.run(syncArguments({server.address()}), box.environment());
+        VERIFY_RUN_ENDED(run);
+        QCOMPARE(run.out, "Invalid Reply from Server: " + shown + '\n');
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.exitCode, ExitNoUsableTime);
+        VERIFY_ONE_ENTRY(box.log(), run, QTimeZone("UTC"),
+                         "    Invalid Reply from Server: " + shown);
+    }
+
+    void unreachableServer_data() {
+        QTest::addColumn<bool>("blackhole");
+        QTest::newRow("connection refused") << false;
+        QTest::newRow("handshake never answered") << true;
+    }
+    // No connection within about five seconds is a timeout, refused at once or not.
+    void unreachableServer() {
+        QFETCH(bool, blackhole);
+        BlackholeListener hole;
+        QString address;
+        if (blackhole) {
+            if (!hole.start())
+                QSKIP("this system completes loopback handshakes even with a full queue");
+            address = hole.address();
+        } else {
+            const quint16 port = unusedLoopbackPort();
+            QVERIFY(port != 0);
+            address = QStringLiteral("127.0.0.1:%1").arg(port);
+        }
+        Sandbox box;
+        QVERIFY(box.isValid());
+
+        const Run run = box.run(syncArguments({address}), box.environment());
+        VERIFY_RUN_ENDED(run);
+        QCOMPARE(run.out, QByteArray("Connection Timed Out\n"));
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.exitCode, ExitNoUsableTime);
+        VERIFY_ONE_ENTRY(box.log(), run, QTimeZone("UTC"), "    Connection Timed Out");
+        if (blackhole)
+            QVERIFY2(hole.swallows(200), "the listener stopped swallowing handshakes");
+    }
+
+    // With several --server options one of them is drawn, and only that one is asked.
+    void asksOneOfTheGivenServers() {
+        DaytimeServer::Behaviour ahead;
+        ahead.offsetSeconds = 100;
+        DaytimeServer::Behaviour behind;
+        behind.offsetSeconds = -300;
+        DaytimeServer first(ahead);
+        DaytimeServer second(behind);
+        QVERIFY(first.start());
+        QVERIFY(second.start());
+        Sandbox box;
+        QVERIFY(box.isValid());
+
+        const Run run =
+            box.run(syncArguments({first.address(), second.address()}), box.environment());
+        VERIFY_RUN_ENDED(run);
+        QCOMPARE(run.exitCode, ExitSynced);
+        QCOMPARE(first.connectionCount() + second.connectionCount(), 1);
+        const QRegularExpressionMatch match = QueryLine.match(QString::fromLatin1(run.out));
+        QVERIFY2(match.hasMatch(), run.out.constData());
+        const qint64 expected = first.connectionCount() == 1 ? 100 : 300;
+        QVERIFY2(std::abs(match.captured(1).toLongLong() - expected) <= 1, run.out.constData());
+    }
+
+    // The log is only appended to: what was there stays byte for byte.
+    void appendsToExistingLog() {
+        DaytimeServer::Behaviour behaviour;
+        behaviour.mode = DaytimeServer::Mode::CloseAtOnce;
+        DaytimeServer server(behaviour);
+        QVERIFY(server.start());
+        Sandbox box;
+        QVERIFY(box.isValid());
+        const QByteArray earlier = "::Thursday March 07 10:15:30 AM::\r\n"
+                                   "    Connection Timed Out\r\n" +
+                                   Separator + "\r\nsomething a person typed, no line end";
+        QVERIFY(writeAll(box.logPath(), earlier));
+
+        const Run run = box.run(syncArguments({server.address()}), box.environment());
+        VERIFY_RUN_ENDED(run);
+        QCOMPARE(run.exitCode, ExitNoUsableTime);
+        const QByteArray log = box.log();
+        QVERIFY(log.startsWith(earlier));
+        VERIFY_ONE_ENTRY(log.mid(earlier.size()), run, QTimeZone("UTC"),
+                         "    Invalid Reply from Server: ");
+    }
+
+    void unwritableLog_data() {
+        QTest::addColumn<bool>("serverAnswers");
+        QTest::newRow("reply outcome") << true;
+        QTest::newRow("timeout outcome") << false;
+    }
+    // A log that cannot be written does not hide the outcome, but the run says it failed.
+    void unwritableLog() {
+        QFETCH(bool, serverAnswers);
+        DaytimeServer server;
+        QVERIFY(server.start());
+        const QString address = serverAnswers
+                                    ? server.address()
+                                    : QStringLiteral("127.0.0.1:%1").arg(unusedLoopbackPort());
+        Sandbox box;
+        QVERIFY(box.isValid());
+        QVERIFY(QDir(box.folder()).mkdir(QStringLiteral("log.dat")));
+
+        const Run run = box.run(syncArguments({address}), box.environment());
+        VERIFY_RUN_ENDED(run);
+        if (serverAnswers)
+            QVERIFY2(QueryLine.match(QString::fromLatin1(run.out)).hasMatch(),
+                     run.out.constData());
+        else
+            QCOMPARE(run.out, QByteArray("Connection Timed Out\n"));
+        QVERIFY2(!run.err.trimmed().isEmpty(), "no error shown for the log");
+        QCOMPARE(run.exitCode, ExitNotSet);
+        QVERIFY(QFileInfo(box.logPath()).isDir());
+        QVERIFY(QDir(box.logPath()).isEmpty());
+        QVERIFY(QDir(box.stateHome()).isEmpty());
+    }
+
+    // An executable folder the user may not write to sends the log to the state folder.
+    void logGoesToStateFolderWhenProgramFolderIsReadOnly() {
+        DaytimeServer server;
+        QVERIFY(server.start());
+        Sandbox box;
+        QVERIFY(box.isValid());
+        QProcessEnvironment env = box.environment();
+        QString program = box.binary();
+        QStringList arguments = syncArguments({server.address()});
+        if (::geteuid() == 0) {
+            // root may write anywhere: run as nobody, in a folder only root may write to.
+            const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+            if (setpriv.isEmpty())
+                QSKIP("running as root without setpriv to drop to another user");
+            QVERIFY(QFile::setPermissions(box.folder(), QFileDevice::ReadOwner |
+                                                            QFileDevice::WriteOwner |
+                                                            QFileDevice::ExeOwner |
+                                                            QFileDevice::ReadOther |
+                                                            QFileDevice::ExeOther));
+            QVERIFY(::chown(qPrintable(box.stateHome()), 65534, 65534) == 0);
+            arguments.prepend(program);
+            arguments = QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                    QStringLiteral("--clear-groups"), QStringLiteral("--")} +
+                        arguments;
+            program = setpriv;
+        } else {
+            QVERIFY(QFile::setPermissions(box.folder(), QFileDevice::ReadOwner |
+                                                            QFileDevice::ExeOwner));
+        }
+
+        const Run run = Sandbox::runProgram(program, arguments, env);
+        QFile::setPermissions(box.folder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ExeOwner);
+        VERIFY_RUN_ENDED(run);
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.exitCode, ExitSynced);
+        QVERIFY(!QFileInfo::exists(box.logPath()));
+        const QByteArray log = readAll(box.stateHome() + QStringLiteral("/quellmoor/log.dat"));
+        VERIFY_ONE_ENTRY(log, run, QTimeZone("UTC"), "    " + run.out.chopped(1));
+    }
+
+    void badCommandLine_data() {
+        QTest::addColumn<QStringList>("arguments");
+        // "@" stands for a working server, so a run that went ahead would be seen.
+        QTest::newRow("empty server") << QStringList{"--sync", "--dry-run", "--server", ""};
+        QTest::newRow("empty server beside a good one")
+            << QStringList{"--sync", "--dry-run", "--server", "@", "--server", ""};
+        QTest::newRow("port out of range")
+            << QStringList{"--sync", "--dry-run", "--server", "127.0.0.1:99999"};
+        QTest::newRow("port 0") << QStringList{"--sync", "--dry-run", "--server", "127.0.0.1:0"};
+        QTest::newRow("empty port") << QStringList{"--sync", "--dry-run", "--server", "127.0.0.1:"};
+        QTest::newRow("port not a number")
+            << QStringList{"--sync", "--dry-run", "--server", "127.0.0.1:daytime"};
+        QTest::newRow("IPv6 without brackets") << QStringList{"--sync", "--dry-run", "--server", "::1"};
+        QTest::newRow("server without its value") << QStringList{"--sync", "--dry-run", "--server"};
+        QTest::newRow("unknown option")
+            << QStringList{"--sync", "--dry-run", "--server", "@", "--frobnicate"};
+        QTest::newRow("stray argument")
+            << QStringList{"--sync", "--dry-run", "--server", "@", "now"};
+    }
+    void badCommandLine() {
+        QFETCH(QStringList, arguments);
+        DaytimeServer server;
+        QVERIFY(server.start());
+        for (QString& argument : arguments) {
+            if (argument == QLatin1String("@"))
+                argument = server.address();
+        }
+        Sandbox box;
+        QVERIFY(box.isValid());
+
+        const Run run = box.run(arguments, box.environment());
+        VERIFY_RUN_ENDED(run);
+        QCOMPARE(run.exitCode, ExitUsage);
+        QCOMPARE(run.out, QByteArray());
+        QVERIFY(!run.err.trimmed().isEmpty());
+        QCOMPARE(server.connectionCount(), 0);
+        QVERIFY(!QFileInfo::exists(box.logPath()));
+    }
+
+    void helpAndVersion_data() {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QStringList>("mentions");
+        QTest::newRow("--help") << "--help" << QStringList{"--sync", "--dry-run", "--server"};
+        QTest::newRow("--version") << "--version" << QStringList{QStringLiteral(QUELLMOOR_VERSION)};
+    }
+    void helpAndVersion() {
+        QFETCH(QString, option);
+        QFETCH(QStringList, mentions);
+        Sandbox box;
+        QVERIFY(box.isValid());
+        const Run run = box.run({option}, box.environment());
+        VERIFY_RUN_ENDED(run);
+        QCOMPARE(run.exitCode, 0);
+        for (const QString& text : mentions)
+            QVERIFY2(run.out.contains(text.toLatin1()), run.out.constData());
+        QVERIFY(!QFileInfo::exists(box.logPath()));
+    }
+#ifdef QUELLMOOR_HAVE_MOCK_TIMEDATED
+    void setsClockThroughTimeService_data() {
+        QTest::addColumn<qint64>("offset");
+        QTest::addColumn<bool>("activatable");
+        QTest::newRow("server an hour behind") << qint64(-3600) << false;
+        QTest::newRow("server 3 s ahead") << qint64(3) << false;
+        QTest::newRow("service started on demand") << qint64(-20) << true;
+    }
+    // Without --dry-run the time service is asked to move the clock by the server's offset,
+    // relative to the local clock and allowed to ask for a password.
+    void setsClockThroughTimeService() {
+        QFETCH(qint64, offset);
+        QFETCH(bool, activatable);
+        MockTimeService::Parameters parameters;
+        parameters.presence = activatable ? MockTimeService::Parameters::Presence::Activatable
+                                          : MockTimeService::Parameters::Presence::Running;
+        MockTimeService service(parameters);
+        QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
+        DaytimeServer::Behaviour behaviour;
+        behaviour.offsetSeconds = offset;
+        DaytimeServer server(behaviour);
+        QVERIFY(server.start());
+        Sandbox box;
+        QVERIFY(box.isValid());
+
+        const Run run = box.run(syncArguments({server.address()}, false),
+                                box.environment(QStringLiteral("UTC"), service.busAddress()));
+        VERIFY_RUN_ENDED(run);
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.exitCode, ExitSynced);
+        static const QRegularExpression SyncLine(
+            QStringLiteral("^Sync Complete with (\\d+) seconds time difference\\n$"));
+        const QRegularExpressionMatch match = SyncLine.match(QString::fromLatin1(run.out));
+        QVERIFY2(match.hasMatch(), run.out.constData());
+        // The difference is what the clock itself moved, and the stand-in moves nothing.
+        QVERIFY2(match.captured(1).toLongLong() <= 1, run.out.constData());
+        VERIFY_ONE_ENTRY(box.log(), run, QTimeZone("UTC"), "    " + run.out.chopped(1));
+
+        const QList<MockTimeService::SetTimeCall> calls = service.setTimeCalls();
+        QCOMPARE(calls.size(), 1);
+        QVERIFY(calls.constFirst().relative);
+        QVERIFY(calls.constFirst().interactive);
+        const qint64 errorUs = calls.constFirst().usecUtc - offset * 1'000'000;
+        QVERIFY2(std::abs(errorUs) <= 1'500'000,
+                 qPrintable(QStringLiteral("asked to move by %1 us for an offset of %2 s")
+                                .arg(calls.constFirst().usecUtc)
+                                .arg(offset)));
+    }
+
+    void refusedByTimeService_data() {
+        QTest::addColumn<bool>("ntp");
+        QTest::addColumn<QString>("errorName");
+        QTest::addColumn<QString>("errorMessage");
+        QTest::addColumn<QByteArray>("reason");
+        QTest::newRow("automatic synchronisation on")
+            << true << QString() << QString()
+            << QByteArray("Automatic time synchronization is enabled");
+        QTest::newRow("not authorised")
+            << false << "org.freedesktop.DBus.Error.AccessDenied"
+            << "Permission to set the time was denied"
+            << QByteArray("Permission to set the time was denied");
+    }
+    // A refusal is no success: the line, the log and standard error all give the reason.
+    void refusedByTimeService() {
+        QFETCH(bool, ntp);
+        QFETCH(QString, errorName);
+        QFETCH(QString, errorMessage);
+        QFETCH(QByteArray, reason);
+        MockTimeService::Parameters parameters;
+        parameters.ntp = ntp;
+        parameters.errorName = errorName;
+        parameters.errorMessage = errorMessage;
+        MockTimeService service(parameters);
+        QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
+        DaytimeServer::Behaviour behaviour;
+        behaviour.offsetSeconds = 30;
+        DaytimeServer server(behaviour);
+        QVERIFY(server.start());
+        Sandbox box;
+        QVERIFY(box.isValid());
+
+        const Run run = box.run(syncArguments({server.address()}, false),
+                                box.environment(QStringLiteral("UTC"), service.busAddress()));
+        VERIFY_RUN_ENDED(run);
+        QCOMPARE(run.out, "Sync Failed: " + reason + '\n');
+        QCOMPARE(run.err, reason + '\n');
+        QCOMPARE(run.exitCode, ExitNotSet);
+        VERIFY_ONE_ENTRY(box.log(), run, QTimeZone("UTC"), "    Sync Failed: " + reason);
+        QCOMPARE(service.setTimeCalls().size(), 1);
+    }
+
+    void noUsableTimeLeavesClockAlone_data() {
+        QTest::addColumn<bool>("closeAtOnce");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::newRow("closed without a word") << true << QByteArray();
+        QTest::newRow("30 February") << false << replyWith("26-02-30", "10:00:00");
+        QTest::newRow("second 60") << false << replyWith("26-03-01", "23:59:60");
+    }
+    void noUsableTimeLeavesClockAlone() {
+        QFETCH(bool, closeAtOnce);
+        QFETCH(QByteArray, reply);
+        MockTimeService service;
+        QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
+        DaytimeServer::Behaviour behaviour;
+        behaviour.mode = closeAtOnce ? DaytimeServer::Mode::CloseAtOnce : DaytimeServer::Mode::Reply;
+        behaviour.reply = reply;
+        DaytimeServer server(behaviour);
+        QVERIFY(server.start());
+        Sandbox box;
+        QVERIFY(box.isValid());
+
+        const Run run = box.run(syncArguments({server.address()}, false),
+                                box.environment(QStringLiteral("UTC"), service.busAddress()));
+        VERIFY_RUN_ENDED(run);
+        QVERIFY2(run.out.startsWith("Invalid Reply from Server: "), run.out.constData());
+        QCOMPARE(run.exitCode, ExitNoUsableTime);
+        QCOMPARE(service.setTimeCalls().size(), 0);
+    }
+
+    // A bus without the time service, and no right to set the clock directly (every child
+    // runs without CAP_SYS_TIME): the run fails and says why. The server is in step, so even
+    // a clock that were set would not move.
+    void noTimeServiceAndNoRightToSetClock() {
+        MockTimeService::Parameters parameters;
+        parameters.presence = MockTimeService::Parameters::Presence::Absent;
+        MockTimeService service(parameters);
+        QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
+        DaytimeServer server;
+        QVERIFY(server.start());
+        Sandbox box;
+        QVERIFY(box.isValid());
+
+        const Run run = box.run(syncArguments({server.address()}, false),
+                                box.environment(QStringLiteral("UTC"), service.busAddress()));
+        VERIFY_RUN_ENDED(run);
+        QVERIFY2(run.out.startsWith("Sync Failed: ") && run.out.size() > 14, run.out.constData());
+        const QByteArray reason = run.out.mid(13).chopped(1);
+        QCOMPARE(run.err, reason + '\n');
+        QCOMPARE(run.exitCode, ExitNotSet);
+        VERIFY_ONE_ENTRY(box.log(), run, QTimeZone("UTC"), "    Sync Failed: " + reason);
+    }
+#else
+    void timeServiceCases() {
+        QSKIP("the stand-in time service (quellmoor_mock_timedated) is not part of this build");
+    }
+#endif
+};
+
+QTEST_GUILESS_MAIN(TestE2eSync)
+#include "tst_e2e_sync.moc"

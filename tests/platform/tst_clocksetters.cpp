@@ -1,0 +1,279 @@
+#include "MockTimeService.h"
+#include "fakes/Fakes.h"
+#include "platform/linux/NullClockSetter.h"
+#include "platform/linux/SettimeClockSetter.h"
+#include "platform/linux/SystemClock.h"
+#include "platform/linux/SystemClockSetter.h"
+#include "platform/linux/TimedatedClockSetter.h"
+
+#include <QFile>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+constexpr int CapSysTime = 25;
+constexpr qint64 UsPerSecond = 1'000'000;
+const QString NtpRefusal = QStringLiteral("Automatic time synchronization is enabled");
+
+// The effective capability set of this process has CAP_SYS_TIME. When the status cannot be
+// read the answer is yes, so that nothing is tried that might move the clock.
+bool mayChangeTheClock() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return true;
+    // /proc files report no size, so they are read whole rather than up to atEnd().
+    const QList<QByteArray> lines = status.readAll().split('\n');
+    for (const QByteArray& line : lines) {
+        if (!line.startsWith("CapEff:"))
+            continue;
+        bool ok = false;
+        const qulonglong capabilities = line.mid(7).trimmed().toULongLong(&ok, 16);
+        return !ok || (capabilities >> CapSysTime) & 1;
+    }
+    return true;
+}
+
+QDBusConnection busThatIsNowhere() {
+    return QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/quellmoor-bus"),
+                                         QStringLiteral("nowhere"));
+}
+
+using Presence = MockTimeService::Parameters::Presence;
+
+MockTimeService::Parameters withNtp(bool ntp) {
+    MockTimeService::Parameters parameters;
+    parameters.ntp = ntp;
+    return parameters;
+}
+
+MockTimeService::Parameters withPresence(Presence presence) {
+    MockTimeService::Parameters parameters;
+    parameters.presence = presence;
+    return parameters;
+}
+} // namespace
+
+Q_DECLARE_METATYPE(Presence)
+
+class ClockSettersTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void nullSetterTouchesNothing();
+    void settimeIsRefusedWithoutTheRight();
+
+    void defaultBusIsTheSystemBusOfTheEnvironment();
+    void timedatedGetsARelativeOffset_data();
+    void timedatedGetsARelativeOffset();
+    void timedatedOffsetFromTheRealClock();
+    void timedatedRefusalSaysWhy_data();
+    void timedatedRefusalSaysWhy();
+    void timedatedAvailability_data();
+    void timedatedAvailability();
+    void activatableTimedatedIsStartedByTheCall();
+
+    void systemSetterUsesTimedatedWhenOffered_data();
+    void systemSetterUsesTimedatedWhenOffered();
+    void systemSetterFallsBackToSettime_data();
+    void systemSetterFallsBackToSettime();
+
+private:
+    FakeClock clock_;
+};
+
+void ClockSettersTest::initTestCase() {
+    if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
+        QSKIP("dbus-daemon is not installed");
+    if (!QFile::exists(QStringLiteral("/usr/bin/python3")))
+        QSKIP("/usr/bin/python3 is not installed");
+}
+
+void ClockSettersTest::nullSetterTouchesNothing() {
+    MockTimeService service;
+    QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
+    // Even with a timedated on the system bus, nothing is asked of it.
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", service.busAddress().toUtf8());
+
+    NullClockSetter setter;
+    const ClockSetResult result = setter.setUtc(clock_.utcNow().addSecs(3600));
+    QCOMPARE(result.kind, ClockSetResult::NotSet);
+    QCOMPARE(result.reason, QString());
+    QCOMPARE(service.setTimeCalls().size(), 0);
+}
+
+void ClockSettersTest::settimeIsRefusedWithoutTheRight() {
+    if (mayChangeTheClock())
+        QSKIP("this process may set the clock; run it under setpriv --bounding-set=-sys_time");
+    SettimeClockSetter setter;
+    const QDateTime now = SystemClock().utcNow();
+    const ClockSetResult result = setter.setUtc(now.addMSecs(-now.time().msec()));
+    QCOMPARE(result.kind, ClockSetResult::Refused);
+    QCOMPARE(result.reason, QString::fromLocal8Bit(std::strerror(EPERM)));
+}
+
+// The first use of the system bus in this process: it must go where the environment says.
+void ClockSettersTest::defaultBusIsTheSystemBusOfTheEnvironment() {
+    MockTimeService service;
+    QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", service.busAddress().toUtf8());
+
+    TimedatedClockSetter setter(clock_);
+    QVERIFY(setter.isAvailable());
+    QCOMPARE(setter.setUtc(clock_.utcNow().addSecs(60)).kind, ClockSetResult::Set);
+    QCOMPARE(service.setTimeCalls().size(), 1);
+}
+
+void ClockSettersTest::timedatedGetsARelativeOffset_data() {
+    QTest::addColumn<qint64>("offsetSeconds");
+    QTest::newRow("an hour ahead") << qint64(3600);
+    QTest::newRow("a day back") << qint64(-86400);
+    QTest::newRow("one second") << qint64(1);
+}
+
+void ClockSettersTest::timedatedGetsARelativeOffset() {
+    QFETCH(qint64, offsetSeconds);
+    MockTimeService service;
+    QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
+
+    TimedatedClockSetter setter(clock_, service.connection());
+    const ClockSetResult result = setter.setUtc(clock_.utcNow().addSecs(offsetSeconds));
+    QCOMPARE(result.kind, ClockSetResult::Set);
+    const QList<MockTimeService::SetTimeCall> calls = service.setTimeCalls();
+    QCOMPARE(calls.size(), 1);
+    QCOMPARE(calls[0].usecUtc, offsetSeconds * UsPerSecond);
+    QVERIFY(calls[0].relative);
+    QVERIFY(calls[0].interactive);
+}
+
+void ClockSettersTest::timedatedOffsetFromTheRealClock() {
+    MockTimeService service;
+    QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
+    SystemClock systemClock;
+    TimedatedClockSetter setter(systemClock, service.connection());
+
+    const QDateTime target = systemClock.utcNow().addSecs(3600);
+    QCOMPARE(setter.setUtc(target.addMSecs(-target.time().msec())).kind, ClockSetResult::Set);
+    const QList<MockTimeService::SetTimeCall> calls = service.setTimeCalls();
+    QCOMPARE(calls.size(), 1);
+    QVERIFY2(qAbs(calls[0].usecUtc - 3600 * UsPerSecond) < 5 * UsPerSecond,
+             qPrintable(QString::number(calls[0].usecUtc)));
+}
+
+void ClockSettersTest::timedatedRefusalSaysWhy_data() {
+    QTest::addColumn<bool>("ntp");
+    QTest::addColumn<QString>("errorName");
+    QTest::addColumn<QString>("errorMessage");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("automatic sync on") << true << QString() << QString() << NtpRefusal;
+    QTest::newRow("polkit says no")
+        << false << QStringLiteral("org.freedesktop.DBus.Error.AccessDenied")
+        << QStringLiteral("Permission denied") << QStringLiteral("Permission denied");
+    QTest::newRow("no message: the error's name")
+        << false << QStringLiteral("org.freedesktop.DBus.Error.Failed") << QString()
+        << QStringLiteral("org.freedesktop.DBus.Error.Failed");
+}
+
+void ClockSettersTest::timedatedRefusalSaysWhy() {
+    QFETCH(bool, ntp);
+    QFETCH(QString, errorName);
+    QFETCH(QString, errorMessage);
+    QFETCH(QString, reason);
+    MockTimeService::Parameters parameters = withNtp(ntp);
+    parameters.errorName = errorName;
+    parameters.errorMessage = errorMessage;
+    MockTimeService service(parameters);
+    QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
+
+    TimedatedClockSetter setter(clock_, service.connection());
+    const TimedatedClockSetter::Attempt attempt = setter.trySetUtc(clock_.utcNow().addSecs(5));
+    QCOMPARE(attempt.result.kind, ClockSetResult::Refused);
+    QCOMPARE(attempt.result.reason, reason);
+    QVERIFY(!attempt.serviceMissing);
+    QCOMPARE(service.setTimeCalls().size(), 1);
+}
+
+void ClockSettersTest::timedatedAvailability_data() {
+    QTest::addColumn<Presence>("presence");
+    QTest::addColumn<bool>("available");
+    QTest::newRow("running") << Presence::Running << true;
+    QTest::newRow("activatable") << Presence::Activatable << true;
+    QTest::newRow("absent") << Presence::Absent << false;
+}
+
+void ClockSettersTest::timedatedAvailability() {
+    QFETCH(Presence, presence);
+    QFETCH(bool, available);
+    MockTimeService service(withPresence(presence));
+    QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
+    QCOMPARE(TimedatedClockSetter(clock_, service.connection()).isAvailable(), available);
+    QCOMPARE(TimedatedClockSetter(clock_, busThatIsNowhere()).isAvailable(), false);
+}
+
+void ClockSettersTest::activatableTimedatedIsStartedByTheCall() {
+    MockTimeService service(withPresence(Presence::Activatable));
+    QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
+    QVERIFY(!service.isServiceRegistered());
+
+    TimedatedClockSetter setter(clock_, service.connection());
+    QCOMPARE(setter.setUtc(clock_.utcNow().addSecs(-30)).kind, ClockSetResult::Set);
+    QVERIFY(service.isServiceRegistered());
+    const QList<MockTimeService::SetTimeCall> calls = service.setTimeCalls();
+    QCOMPARE(calls.size(), 1);
+    QCOMPARE(calls[0].usecUtc, -30 * UsPerSecond);
+}
+
+void ClockSettersTest::systemSetterUsesTimedatedWhenOffered_data() {
+    QTest::addColumn<bool>("ntp");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("set") << false << int(ClockSetResult::Set) << QString();
+    // The refusal stands: clock_settime is not tried behind timedated's back.
+    QTest::newRow("refused") << true << int(ClockSetResult::Refused) << NtpRefusal;
+}
+
+void ClockSettersTest::systemSetterUsesTimedatedWhenOffered() {
+    QFETCH(bool, ntp);
+    QFETCH(int, kind);
+    QFETCH(QString, reason);
+    MockTimeService service(withNtp(ntp));
+    QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
+
+    SystemClockSetter setter(clock_, service.connection());
+    const ClockSetResult result = setter.setUtc(clock_.utcNow().addSecs(3600));
+    QCOMPARE(int(result.kind), kind);
+    QCOMPARE(result.reason, reason);
+    const QList<MockTimeService::SetTimeCall> calls = service.setTimeCalls();
+    QCOMPARE(calls.size(), 1);
+    QCOMPARE(calls[0].usecUtc, 3600 * UsPerSecond);
+}
+
+void ClockSettersTest::systemSetterFallsBackToSettime_data() {
+    QTest::addColumn<bool>("busExists");
+    QTest::newRow("no system bus") << false;
+    QTest::newRow("bus without timedated") << true;
+}
+
+// Without the right to set the clock, clock_settime refuses; its reason shows it was asked.
+void ClockSettersTest::systemSetterFallsBackToSettime() {
+    QFETCH(bool, busExists);
+    if (mayChangeTheClock())
+        QSKIP("this process may set the clock; run it under setpriv --bounding-set=-sys_time");
+    MockTimeService service(withPresence(Presence::Absent));
+    QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
+
+    SystemClock systemClock;
+    SystemClockSetter setter(systemClock, busExists ? service.connection() : busThatIsNowhere());
+    const QDateTime now = systemClock.utcNow();
+    const QDateTime target = now.addMSecs(-now.time().msec());
+    const ClockSetResult result = setter.setUtc(target);
+    QCOMPARE(result.kind, ClockSetResult::Refused);
+    QCOMPARE(result.reason, QString::fromLocal8Bit(std::strerror(EPERM)));
+}
+
+QTEST_GUILESS_MAIN(ClockSettersTest)
+#include "tst_clocksetters.moc"

@@ -1,0 +1,297 @@
+#include "platform/linux/GlibcLocale.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstring>
+
+// The locales are compiled with localedef into a folder of our own that LOCPATH points at, so
+// the test needs no locale installed on the machine.
+class GlibcLocaleTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void dayNames_data();
+    void dayNames();
+    void monthNames_data();
+    void monthNames();
+    void namesOutOfRange();
+    void timeSeparator_data();
+    void timeSeparator();
+    void longTimeText_data();
+    void longTimeText();
+    void timeOfDayFormat_data();
+    void timeOfDayFormat();
+    void monetarySeparatorContract_data();
+    void monetarySeparatorContract();
+    void bufferTooSmallOrMissing_data();
+    void bufferTooSmallOrMissing();
+    void unknownQueriesFail_data();
+    void unknownQueriesFail();
+    void uninstalledLocaleFailsEveryQuery();
+    void environmentChoosesTheLocale();
+
+private:
+    QTemporaryDir locales_;
+};
+
+void GlibcLocaleTest::initTestCase() {
+    const QString localedef = QStandardPaths::findExecutable(QStringLiteral("localedef"));
+    if (localedef.isEmpty())
+        QSKIP("localedef is not installed");
+    QVERIFY(locales_.isValid());
+    const QList<QStringList> wanted{
+        {QStringLiteral("en_US"), QStringLiteral("UTF-8")},
+        {QStringLiteral("de_DE"), QStringLiteral("UTF-8")},
+        {QStringLiteral("de_DE"), QStringLiteral("ISO-8859-1")},
+        {QStringLiteral("fi_FI"), QStringLiteral("UTF-8")},
+        {QStringLiteral("en_IN"), QStringLiteral("UTF-8")},
+        {QStringLiteral("nb_NO"), QStringLiteral("UTF-8")},
+    };
+    std::vector<std::unique_ptr<QProcess>> builds;
+    for (const QStringList& locale : wanted) {
+        auto& build = builds.emplace_back(std::make_unique<QProcess>());
+        build->setProcessChannelMode(QProcess::MergedChannels);
+        build->start(localedef, {QStringLiteral("-i"), locale[0], QStringLiteral("-f"), locale[1],
+                                 locales_.filePath(locale[0] + u'.' + locale[1])});
+    }
+    for (auto& build : builds) {
+        QVERIFY(build->waitForFinished(120000));
+        QVERIFY2(build->exitCode() == 0, build->readAll().constData());
+    }
+    qputenv("LOCPATH", QFile::encodeName(locales_.path()));
+}
+
+void GlibcLocaleTest::cleanup() {
+    qunsetenv("LC_ALL");
+}
+
+void GlibcLocaleTest::dayNames_data() {
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<int>("dayOfWeek");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("en Monday") << QByteArray("en_US.UTF-8") << 1 << QStringLiteral("Monday");
+    QTest::newRow("en Thursday") << QByteArray("en_US.UTF-8") << 4 << QStringLiteral("Thursday");
+    QTest::newRow("en Sunday") << QByteArray("en_US.UTF-8") << 7 << QStringLiteral("Sunday");
+    QTest::newRow("de Monday") << QByteArray("de_DE.UTF-8") << 1 << QStringLiteral("Montag");
+    QTest::newRow("de Saturday") << QByteArray("de_DE.UTF-8") << 6 << QStringLiteral("Samstag");
+    QTest::newRow("de Sunday") << QByteArray("de_DE.UTF-8") << 7 << QStringLiteral("Sonntag");
+    QTest::newRow("nb Saturday") << QByteArray("nb_NO.UTF-8") << 6 << QStringLiteral("lørdag");
+    QTest::newRow("C Sunday") << QByteArray("C") << 7 << QStringLiteral("Sunday");
+}
+
+void GlibcLocaleTest::dayNames() {
+    QFETCH(QByteArray, locale);
+    QFETCH(int, dayOfWeek);
+    QFETCH(QString, name);
+    QCOMPARE(GlibcLocale(locale).dayName(dayOfWeek), name);
+}
+
+void GlibcLocaleTest::monthNames_data() {
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<int>("month");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("en January") << QByteArray("en_US.UTF-8") << 1 << QStringLiteral("January");
+    QTest::newRow("en December") << QByteArray("en_US.UTF-8") << 12 << QStringLiteral("December");
+    QTest::newRow("de March") << QByteArray("de_DE.UTF-8") << 3 << QStringLiteral("März");
+    QTest::newRow("de March, Latin-1 locale")
+        << QByteArray("de_DE.ISO-8859-1") << 3 << QStringLiteral("März");
+    QTest::newRow("fi June") << QByteArray("fi_FI.UTF-8") << 6 << QStringLiteral("kesäkuu");
+}
+
+void GlibcLocaleTest::monthNames() {
+    QFETCH(QByteArray, locale);
+    QFETCH(int, month);
+    QFETCH(QString, name);
+    QCOMPARE(GlibcLocale(locale).monthName(month), name);
+}
+
+void GlibcLocaleTest::namesOutOfRange() {
+    const GlibcLocale locale("en_US.UTF-8");
+    QCOMPARE(locale.dayName(0), QString());
+    QCOMPARE(locale.dayName(8), QString());
+    QCOMPARE(locale.monthName(0), QString());
+    QCOMPARE(locale.monthName(13), QString());
+}
+
+void GlibcLocaleTest::timeSeparator_data() {
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QString>("separator");
+    QTest::newRow("en_US, %r") << QByteArray("en_US.UTF-8") << QStringLiteral(":");
+    QTest::newRow("de_DE, %T") << QByteArray("de_DE.UTF-8") << QStringLiteral(":");
+    QTest::newRow("fi_FI, %H.%M.%S") << QByteArray("fi_FI.UTF-8") << QStringLiteral(".");
+    QTest::newRow("nb_NO, kl. %H.%M %z") << QByteArray("nb_NO.UTF-8") << QStringLiteral(".");
+    QTest::newRow("C") << QByteArray("C") << QStringLiteral(":");
+}
+
+void GlibcLocaleTest::timeSeparator() {
+    QFETCH(QByteArray, locale);
+    QFETCH(QString, separator);
+    QCOMPARE(GlibcLocale(locale).timeSeparator(), separator);
+}
+
+void GlibcLocaleTest::longTimeText_data() {
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QTime>("time");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("en afternoon") << QByteArray("en_US.UTF-8") << QTime(14, 5, 9)
+                                  << QStringLiteral("02:05:09 PM");
+    QTest::newRow("en midnight") << QByteArray("en_US.UTF-8") << QTime(0, 0, 7)
+                                 << QStringLiteral("12:00:07 AM");
+    QTest::newRow("de") << QByteArray("de_DE.UTF-8") << QTime(14, 5, 9)
+                        << QStringLiteral("14:05:09");
+    QTest::newRow("fi") << QByteArray("fi_FI.UTF-8") << QTime(9, 5, 9)
+                        << QStringLiteral("09.05.09");
+    QTest::newRow("en_IN, zone dropped")
+        << QByteArray("en_IN.UTF-8") << QTime(23, 59, 59) << QStringLiteral("11:59:59 PM");
+    QTest::newRow("nb_NO, zone dropped, seconds added")
+        << QByteArray("nb_NO.UTF-8") << QTime(14, 5, 9) << QStringLiteral("kl. 14.05.09");
+    QTest::newRow("C") << QByteArray("C") << QTime(14, 5, 9) << QStringLiteral("14:05:09");
+    QTest::newRow("invalid time") << QByteArray("C") << QTime() << QString();
+}
+
+void GlibcLocaleTest::longTimeText() {
+    QFETCH(QByteArray, locale);
+    QFETCH(QTime, time);
+    QFETCH(QString, text);
+    QCOMPARE(GlibcLocale(locale).longTimeText(time), text);
+}
+
+void GlibcLocaleTest::timeOfDayFormat_data() {
+    QTest::addColumn<QByteArray>("timeFormat");
+    QTest::addColumn<QByteArray>("amPmFormat");
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<QByteArray>("separator");
+    QTest::newRow("%r") << QByteArray("%r") << QByteArray("%I:%M:%S %p")
+                        << QByteArray("%I:%M:%S %p") << QByteArray(":");
+    QTest::newRow("%r without its own format")
+        << QByteArray("%r") << QByteArray() << QByteArray("%I:%M:%S %p") << QByteArray(":");
+    QTest::newRow("%T") << QByteArray("%T") << QByteArray() << QByteArray("%H:%M:%S")
+                        << QByteArray(":");
+    QTest::newRow("%R gets seconds")
+        << QByteArray("%R") << QByteArray() << QByteArray("%H:%M:%S") << QByteArray(":");
+    QTest::newRow("zone after") << QByteArray("%I:%M:%S %p %Z") << QByteArray()
+                                << QByteArray("%I:%M:%S %p") << QByteArray(":");
+    QTest::newRow("zone before") << QByteArray("%Z %I:%M:%S %p") << QByteArray()
+                                 << QByteArray("%I:%M:%S %p") << QByteArray(":");
+    QTest::newRow("numeric zone, no seconds") << QByteArray("kl. %H.%M %z") << QByteArray()
+                                              << QByteArray("kl. %H.%M.%S") << QByteArray(".");
+    QTest::newRow("alternative digits")
+        << QByteArray("%OH:%OM") << QByteArray() << QByteArray("%OH:%OM:%OS") << QByteArray(":");
+    QTest::newRow("flags on the hour") << QByteArray("%-l.%M.%S %p") << QByteArray()
+                                       << QByteArray("%-l.%M.%S %p") << QByteArray(".");
+    QTest::newRow("words between") << QByteArray("%H时%M分%S秒") << QByteArray()
+                                   << QByteArray("%H时%M分%S秒") << QByteArray("时");
+    QTest::newRow("literal percent kept") << QByteArray("%H:%M:%S %%") << QByteArray()
+                                          << QByteArray("%H:%M:%S %%") << QByteArray(":");
+    QTest::newRow("empty") << QByteArray() << QByteArray() << QByteArray("%H:%M:%S")
+                           << QByteArray(":");
+    QTest::newRow("no hour at all")
+        << QByteArray("%p") << QByteArray() << QByteArray("%H:%M:%S") << QByteArray(":");
+}
+
+void GlibcLocaleTest::timeOfDayFormat() {
+    QFETCH(QByteArray, timeFormat);
+    QFETCH(QByteArray, amPmFormat);
+    QFETCH(QByteArray, format);
+    QFETCH(QByteArray, separator);
+    const QByteArray result = GlibcLocale::timeOfDayFormat(timeFormat, amPmFormat);
+    QCOMPARE(result, format);
+    QCOMPARE(GlibcLocale::separatorOf(result), separator);
+}
+
+void GlibcLocaleTest::monetarySeparatorContract_data() {
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QByteArray>("separator");
+    QTest::newRow("en_US") << QByteArray("en_US.UTF-8") << QByteArray(".");
+    QTest::newRow("de_DE") << QByteArray("de_DE.UTF-8") << QByteArray(",");
+    QTest::newRow("de_DE, Latin-1") << QByteArray("de_DE.ISO-8859-1") << QByteArray(",");
+    QTest::newRow("C has none") << QByteArray("C") << QByteArray();
+}
+
+// As LocaleText uses it: ask the size, then fill a buffer of that size.
+void GlibcLocaleTest::monetarySeparatorContract() {
+    QFETCH(QByteArray, locale);
+    QFETCH(QByteArray, separator);
+    const GlibcLocale info(locale);
+    const int needed = info.getLocaleInfo(LocaleInfo::UserDefaultLocale,
+                                          LocaleInfo::MonetaryDecimalSeparator, nullptr, 0);
+    QCOMPARE(needed, int(separator.size()) + 1);
+
+    QByteArray buffer(needed + 4, 'x');
+    const int written = info.getLocaleInfo(
+        LocaleInfo::UserDefaultLocale, LocaleInfo::MonetaryDecimalSeparator, buffer.data(), needed);
+    QCOMPARE(written, needed);
+    QCOMPARE(QByteArray(buffer.constData()), separator);
+    // Nothing beyond the size it was given.
+    QCOMPARE(buffer.mid(needed), QByteArray(4, 'x'));
+}
+
+void GlibcLocaleTest::bufferTooSmallOrMissing_data() {
+    QTest::addColumn<bool>("withBuffer");
+    QTest::addColumn<int>("size");
+    QTest::newRow("one byte short") << true << 1;
+    QTest::newRow("negative size") << true << -1;
+    QTest::newRow("no buffer") << false << 8;
+}
+
+void GlibcLocaleTest::bufferTooSmallOrMissing() {
+    QFETCH(bool, withBuffer);
+    QFETCH(int, size);
+    const GlibcLocale info("de_DE.UTF-8");
+    QByteArray buffer(8, 'x');
+    QCOMPARE(info.getLocaleInfo(LocaleInfo::UserDefaultLocale, LocaleInfo::MonetaryDecimalSeparator,
+                                withBuffer ? buffer.data() : nullptr, size),
+             0);
+    QCOMPARE(buffer, QByteArray(8, 'x'));
+}
+
+void GlibcLocaleTest::unknownQueriesFail_data() {
+    QTest::addColumn<int>("locale");
+    QTest::addColumn<int>("type");
+    QTest::newRow("other information type") << LocaleInfo::UserDefaultLocale << 14;
+    QTest::newRow("other locale") << 0x0409 << int(LocaleInfo::MonetaryDecimalSeparator);
+}
+
+void GlibcLocaleTest::unknownQueriesFail() {
+    QFETCH(int, locale);
+    QFETCH(int, type);
+    const GlibcLocale info("de_DE.UTF-8");
+    char buffer[8] = {};
+    QCOMPARE(info.getLocaleInfo(locale, type, nullptr, 0), 0);
+    QCOMPARE(info.getLocaleInfo(locale, type, buffer, sizeof buffer), 0);
+}
+
+void GlibcLocaleTest::uninstalledLocaleFailsEveryQuery() {
+    const GlibcLocale info("xx_YY.UTF-8");
+    QVERIFY(!info.isValid());
+    QCOMPARE(info.dayName(1), QString());
+    QCOMPARE(info.monthName(1), QString());
+    QCOMPARE(info.longTimeText(QTime(12, 0)), QString());
+    QCOMPARE(info.timeSeparator(), QStringLiteral(":"));
+    QCOMPARE(info.getLocaleInfo(LocaleInfo::UserDefaultLocale, LocaleInfo::MonetaryDecimalSeparator,
+                                nullptr, 0),
+             0);
+}
+
+void GlibcLocaleTest::environmentChoosesTheLocale() {
+    qputenv("LC_ALL", "de_DE.UTF-8");
+    const GlibcLocale german;
+    QCOMPARE(german.monthName(3), QStringLiteral("März"));
+    char buffer[2] = {};
+    QCOMPARE(german.getLocaleInfo(0, 22, buffer, 2), 2);
+    QCOMPARE(buffer[0], ',');
+
+    qputenv("LC_ALL", "xx_YY.UTF-8");
+    const GlibcLocale fallback;
+    QVERIFY(fallback.isValid());
+    QCOMPARE(fallback.dayName(1), QStringLiteral("Monday"));
+}
+
+QTEST_GUILESS_MAIN(GlibcLocaleTest)
+#include "tst_glibclocale.moc"

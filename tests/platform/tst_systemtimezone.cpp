@@ -1,0 +1,79 @@
+#include "platform/linux/SystemTimeZone.h"
+
+#include <QtTest>
+
+// Runs with LC_ALL=C so that the zone names come in English.
+class SystemTimeZoneTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void standardNameOfTheSystemZone_data();
+    void standardNameOfTheSystemZone();
+    void standardNameAlsoInSummer_data();
+    void standardNameAlsoInSummer();
+    void zoneWithoutLongNameFallsBack_data();
+    void zoneWithoutLongNameFallsBack();
+};
+
+void SystemTimeZoneTest::cleanup() {
+    qunsetenv("TZ");
+}
+
+void SystemTimeZoneTest::standardNameOfTheSystemZone_data() {
+    QTest::addColumn<QByteArray>("tz");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Berlin") << QByteArray("Europe/Berlin")
+                            << QStringLiteral("Central European Standard Time");
+    QTest::newRow("New York") << QByteArray("America/New_York")
+                              << QStringLiteral("Eastern Standard Time");
+    QTest::newRow("Kolkata") << QByteArray("Asia/Kolkata") << QStringLiteral("India Standard Time");
+    QTest::newRow("UTC") << QByteArray("UTC") << QStringLiteral("UTC");
+    QTest::newRow("unknown zone") << QByteArray("Nowhere/Atlantis") << QString();
+}
+
+void SystemTimeZoneTest::standardNameOfTheSystemZone() {
+    QFETCH(QByteArray, tz);
+    QFETCH(QString, name);
+    qputenv("TZ", tz);
+    QCOMPARE(SystemTimeZone().standardNameRecord(), name);
+}
+
+void SystemTimeZoneTest::standardNameAlsoInSummer_data() {
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Berlin") << QByteArray("Europe/Berlin")
+                            << QStringLiteral("Central European Standard Time");
+    QTest::newRow("New York") << QByteArray("America/New_York")
+                              << QStringLiteral("Eastern Standard Time");
+    QTest::newRow("Sydney") << QByteArray("Australia/Sydney")
+                            << QStringLiteral("Australian Eastern Standard Time");
+}
+
+void SystemTimeZoneTest::standardNameAlsoInSummer() {
+    QFETCH(QByteArray, zone);
+    QFETCH(QString, name);
+    const QTimeZone timeZone(zone);
+    for (const QDate date : {QDate(2026, 1, 15), QDate(2026, 7, 15)}) {
+        const QDateTime moment(date, QTime(12, 0), Qt::UTC);
+        QCOMPARE(SystemTimeZone::standardNameOf(timeZone, moment), name);
+    }
+}
+
+void SystemTimeZoneTest::zoneWithoutLongNameFallsBack_data() {
+    QTest::addColumn<QString>("abbreviation");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("abbreviation") << QStringLiteral("QMT") << QStringLiteral("QMT");
+    QTest::newRow("neither: the zone's id") << QString() << QStringLiteral("Quellmoor/Test");
+}
+
+void SystemTimeZoneTest::zoneWithoutLongNameFallsBack() {
+    QFETCH(QString, abbreviation);
+    QFETCH(QString, name);
+    const QTimeZone zone(QByteArray("Quellmoor/Test"), 5400, QString(), abbreviation);
+    QVERIFY(zone.isValid());
+    QCOMPARE(SystemTimeZone::standardNameOf(zone, QDateTime::currentDateTimeUtc()), name);
+}
+
+QTEST_GUILESS_MAIN(SystemTimeZoneTest)
+#include "tst_systemtimezone.moc"

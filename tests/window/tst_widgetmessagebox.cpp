@@ -1,0 +1,95 @@
+#include "window/WidgetMessageBox.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+using Icon = MessageBox::Icon;
+Q_DECLARE_METATYPE(MessageBox::Icon)
+
+class TestWidgetMessageBox : public QObject {
+    Q_OBJECT
+private slots:
+    void boxes_data();
+    void boxes();
+    void showReturnsOnceDismissed();
+};
+
+void TestWidgetMessageBox::boxes_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<Icon>("icon");
+    QTest::addColumn<bool>("systemModal");
+    QTest::addColumn<QString>("expectedTitle");
+    QTest::addColumn<QMessageBox::Icon>("expectedIcon");
+    QTest::newRow("untitled start-up error")
+        << "Permission denied"
+        << "" << Icon::None << false << "Quellmoor" << QMessageBox::NoIcon;
+    QTest::newRow("already running")
+        << "Quellmoor v3.7 is already running."
+        << "" << Icon::None << true << "Quellmoor" << QMessageBox::NoIcon;
+    QTest::newRow("missing log file")
+        << "This file does not exist"
+        << "Error" << Icon::Critical << false << "Error" << QMessageBox::Critical;
+    QTest::newRow("markup stays text")
+        << "<b>bad</b> <img src=\"/etc/passwd\">"
+        << "" << Icon::None << false << "Quellmoor" << QMessageBox::NoIcon;
+}
+
+void TestWidgetMessageBox::boxes() {
+    QFETCH(QString, text);
+    QFETCH(QString, title);
+    QFETCH(Icon, icon);
+    QFETCH(bool, systemModal);
+    QFETCH(QString, expectedTitle);
+    QFETCH(QMessageBox::Icon, expectedIcon);
+
+    const auto box = WidgetMessageBox::makeBox(text, title, icon, systemModal);
+    QCOMPARE(box->text(), text);
+    QCOMPARE(box->textFormat(), Qt::PlainText);
+    QCOMPARE(box->windowTitle(), expectedTitle);
+    QCOMPARE(box->icon(), expectedIcon);
+    QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(box->buttons().size(), 1);
+    QCOMPARE(box->windowModality(), Qt::ApplicationModal);
+    QCOMPARE(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint), systemModal);
+}
+
+namespace {
+QMessageBox* visibleBox() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+            return box;
+    }
+    return nullptr;
+}
+} // namespace
+
+void TestWidgetMessageBox::showReturnsOnceDismissed() {
+    QString seenTitle, seenText;
+    bool wasModal = false;
+    // Looks for the box from inside its own event loop and presses OK.
+    QTimer presser;
+    connect(&presser, &QTimer::timeout, this, [&] {
+        QMessageBox* box = visibleBox();
+        if (!box)
+            return;
+        presser.stop();
+        wasModal = QApplication::activeModalWidget() == box;
+        seenTitle = box->windowTitle();
+        seenText = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    presser.start(0);
+    WidgetMessageBox messages;
+    messages.show(QStringLiteral("Connection refused"));
+    QVERIFY(!presser.isActive());
+    QVERIFY(wasModal);
+    QCOMPARE(seenTitle, QStringLiteral("Quellmoor"));
+    QCOMPARE(seenText, QStringLiteral("Connection refused"));
+    QCOMPARE(visibleBox(), nullptr);
+}
+
+QTEST_MAIN(TestWidgetMessageBox)
+#include "tst_widgetmessagebox.moc"
