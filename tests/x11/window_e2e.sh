@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# The real program on a real X server (Xvfb) with a window manager: the window comes up
+# centred, Sync against a loopback server changes the log, a second start only says that the
+# program runs and ends, and File > Exit ends the program. Screenshots go to the artefacts
+# folder. Then the in-process window test runs once more on this X server.
+# usage: window_e2e.sh BINARY ARTEFACT_DIR [IN_PROCESS_TEST]
+set -euo pipefail
+binary=$1
+artefacts=$2
+in_process_test=${3:-}
+here=$(cd "$(dirname "$0")" && pwd)
+mkdir -p "$artefacts"
+rm -f "$artefacts/failure.png"
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; import -window root "$artefacts/failure.png" 2>/dev/null || true; exit 1; }
+# Polls a command for up to $1 tenths of a second.
+wait_for() {
+    local tries=$1; shift
+    for ((i = 0; i < tries; i++)); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+    return 1
+}
+
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
+export DBUS_SESSION_BUS_ADDRESS=disabled: DBUS_SYSTEM_BUS_ADDRESS=unix:path=$work/no-bus
+export LANG=C TZ=UTC QT_QPA_PLATFORM=xcb
+unset LC_ALL WAYLAND_DISPLAY
+
+# The X server picks a free display number and tells it on a file descriptor.
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -nolisten unix-abstract 2>"$work/xvfb.log" &
+pids+=($!)
+exec 3>&-
+wait_for 100 test -s "$work/display" || fail "Xvfb did not start"
+export DISPLAY=:$(head -n1 "$work/display")
+grep -v debian-menu /etc/xdg/openbox/rc.xml >"$work/rc.xml"
+openbox --config-file "$work/rc.xml" >"$work/openbox.log" 2>&1 &
+pids+=($!)
+wait_for 100 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window' || fail "no window manager"
+
+/usr/bin/python3 "$here/daytime_server.py" "$work/port" 3 &
+pids+=($!)
+wait_for 100 test -s "$work/port" || fail "Daytime server did not start"
+port=$(cat "$work/port")
+
+mkdir "$work/app"
+cp "$binary" "$work/app/quellmoor"
+app=$work/app/quellmoor
+log=$work/app/log.dat
+
+"$app" --dry-run --server "127.0.0.1:$port" >"$work/first.out" 2>&1 &
+first=$!
+pids+=($first)
+wait_for 100 xdotool search --name '^Quellmoor v3' || fail "the window did not appear"
+window=$(xdotool search --name '^Quellmoor v3' | head -n1)
+wait_for 50 sh -c "xwininfo -id $window | grep -q IsViewable" || fail "the window is not shown"
+sleep 0.5
+import -window root "$artefacts/window.png"
+
+# Centred: the middle of the client area lies at the screen's middle, give or take the
+# frame the window manager adds (a title bar above, a border below).
+eval "$(xdotool getwindowgeometry --shell "$window")"
+centre_x=$((X + WIDTH / 2))
+centre_y=$((Y + HEIGHT / 2))
+echo "window at $X,$Y size ${WIDTH}x$HEIGHT, centre $centre_x,$centre_y"
+((centre_x >= 640 - 8 && centre_x <= 640 + 8)) || fail "not centred horizontally ($centre_x)"
+((centre_y >= 400 - 30 && centre_y <= 400 + 30)) || fail "not centred vertically ($centre_y)"
+
+# Sync has the keyboard focus when the window opens: Space presses it.
+xdotool windowactivate --sync "$window"
+xdotool key --clearmodifiers space
+wait_for 100 grep -q "Query Complete with" "$log" || fail "the sync wrote no log entry"
+sleep 0.3
+import -window root "$artefacts/after-sync.png"
+line2=$(sed -n 2p "$log" | tr -d '\r')
+[[ $line2 =~ ^"    Query Complete with "[2-4]" seconds time difference"$ ]] || fail "log line: $line2"
+[ "$(sed -n 3p "$log")" = "$(printf -- '-%.0s' {1..64})"$'\r' ] || fail "separator line"
+
+# A second start shows one message and ends; the first instance stays.
+"$app" --dry-run >"$work/second.out" 2>&1 &
+second=$!
+wait_for 100 xdotool search --name '^Quellmoor$' || fail "no already-running message"
+box=$(xdotool search --name '^Quellmoor$' | head -n1)
+sleep 0.3
+import -window root "$artefacts/already-running.png"
+xdotool windowactivate --sync "$box" key --clearmodifiers Return
+wait_for 50 sh -c "! kill -0 $second" || fail "the second start did not end"
+wait "$second" || fail "the second start ended with an error"
+[ "$(xdotool search --name '^Quellmoor v3' | wc -l)" -ge 1 ] || fail "the first window went away"
+kill -0 "$first" || fail "the first instance ended"
+
+# File > Exit by its access keys ends the program.
+xdotool windowactivate --sync "$window"
+xdotool key --clearmodifiers alt+f
+sleep 0.3
+xdotool key --clearmodifiers x
+wait_for 50 sh -c "! kill -0 $first" || fail "File > Exit did not end the program"
+wait "$first" || fail "the program ended with an error"
+
+if [ -n "$in_process_test" ]; then
+    "$in_process_test" -platform xcb
+fi
+echo "1 passed, 0 failed"
