@@ -76,6 +76,7 @@ private slots:
     void timedatedAvailability_data();
     void timedatedAvailability();
     void activatableTimedatedIsStartedByTheCall();
+    void timedatedThatFailsToStartIsMissing();
 
     void systemSetterUsesTimedatedWhenOffered_data();
     void systemSetterUsesTimedatedWhenOffered();
@@ -203,6 +204,8 @@ void ClockSettersTest::timedatedAvailability_data() {
     QTest::newRow("running") << Presence::Running << true;
     QTest::newRow("activatable") << Presence::Activatable << true;
     QTest::newRow("absent") << Presence::Absent << false;
+    // Listed, so worth a try; the try then tells that nothing answered.
+    QTest::newRow("fails to start") << Presence::Broken << true;
 }
 
 void ClockSettersTest::timedatedAvailability() {
@@ -212,6 +215,17 @@ void ClockSettersTest::timedatedAvailability() {
     QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
     QCOMPARE(TimedatedClockSetter(clock_, service.connection()).isAvailable(), available);
     QCOMPARE(TimedatedClockSetter(clock_, busThatIsNowhere()).isAvailable(), false);
+}
+
+void ClockSettersTest::timedatedThatFailsToStartIsMissing() {
+    MockTimeService service(withPresence(Presence::Broken));
+    QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
+
+    TimedatedClockSetter setter(clock_, service.connection());
+    const TimedatedClockSetter::Attempt attempt = setter.trySetUtc(clock_.utcNow().addSecs(5));
+    QCOMPARE(attempt.result.kind, ClockSetResult::Refused);
+    QVERIFY(attempt.serviceMissing);
+    QVERIFY(!attempt.result.reason.isEmpty());
 }
 
 void ClockSettersTest::activatableTimedatedIsStartedByTheCall() {
@@ -254,16 +268,19 @@ void ClockSettersTest::systemSetterUsesTimedatedWhenOffered() {
 
 void ClockSettersTest::systemSetterFallsBackToSettime_data() {
     QTest::addColumn<bool>("busExists");
-    QTest::newRow("no system bus") << false;
-    QTest::newRow("bus without timedated") << true;
+    QTest::addColumn<Presence>("presence");
+    QTest::newRow("no system bus") << false << Presence::Absent;
+    QTest::newRow("bus without timedated") << true << Presence::Absent;
+    QTest::newRow("timedated fails to start") << true << Presence::Broken;
 }
 
 // Without the right to set the clock, clock_settime refuses; its reason shows it was asked.
 void ClockSettersTest::systemSetterFallsBackToSettime() {
     QFETCH(bool, busExists);
+    QFETCH(Presence, presence);
     if (mayChangeTheClock())
         QSKIP("this process may set the clock; run it under setpriv --bounding-set=-sys_time");
-    MockTimeService service(withPresence(Presence::Absent));
+    MockTimeService service(withPresence(presence));
     QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
 
     SystemClock systemClock;

@@ -27,6 +27,7 @@ private slots:
     void closeWhileConnectingSilencesEverything();
     void closeAfterDataSilencesTheRest();
     void closeInsideDataHandlerSilencesThePeerClose();
+    void closeInsidePeerCloseHandler();
     void reconnectDropsTheOldConnection();
     void readAheadIsCappedForAPeerThatKeepsSending();
 
@@ -251,6 +252,31 @@ void TcpConnectionTest::closeInsideDataHandlerSilencesThePeerClose() {
     QTest::qWait(200);
     QCOMPARE(arrivals, 1);
     QCOMPARE(closed.count(), 0);
+    QCOMPARE(connection.State(), Connection::StateClosed);
+}
+
+// The sync closes the connection from inside its handler of the peer's close.
+void TcpConnectionTest::closeInsidePeerCloseHandler() {
+    TcpConnection connection;
+    QSignalSpy arrivals(&connection, &Connection::dataArrival);
+    int closes = 0;
+    QString received;
+    connect(&connection, &Connection::closedByPeer, this, [&] {
+        ++closes;
+        received = connection.GetData();
+        connection.Close();
+    });
+    QTcpSocket* peer = connectToServer(connection);
+    QVERIFY(peer);
+
+    peer->write("short");
+    peer->disconnectFromHost();
+    QVERIFY(QTest::qWaitFor([&] { return closes > 0; }));
+    const int arrivalsAtClose = int(arrivals.count());
+    QTest::qWait(200);
+    QCOMPARE(closes, 1);
+    QCOMPARE(received, QStringLiteral("short"));
+    QCOMPARE(arrivals.count(), arrivalsAtClose);
     QCOMPARE(connection.State(), Connection::StateClosed);
 }
 

@@ -16,6 +16,7 @@
 namespace {
 constexpr char Python[] = "/usr/bin/python3";
 constexpr char DBusDaemon[] = "dbus-daemon";
+constexpr char FailingProgram[] = "/bin/false";
 constexpr char Template[] = QUELLMOOR_TIMEDATED_TEMPLATE;
 constexpr char BusConfigTemplate[] = QUELLMOOR_TIMEDATED_BUS_CONF;
 
@@ -98,7 +99,8 @@ bool MockTimeService::startBus() {
     configFile.close();
 
     address_ = QStringLiteral("unix:path=") + socket;
-    if (parameters_.presence == Parameters::Presence::Activatable)
+    if (parameters_.presence == Parameters::Presence::Activatable ||
+        parameters_.presence == Parameters::Presence::Broken)
         writeServiceFile();
     bus_.setProcessEnvironment(environmentFor(address_));
     bus_.setStandardErrorFile(folder_.filePath(QStringLiteral("bus.log")));
@@ -137,9 +139,14 @@ QStringList MockTimeService::mockArguments() const {
 }
 
 void MockTimeService::writeServiceFile() const {
-    QStringList exec{quotedForExec(QString::fromLatin1(Python))};
-    for (const QString& argument : mockArguments())
-        exec.append(quotedForExec(argument));
+    QStringList exec;
+    if (parameters_.presence == Parameters::Presence::Broken) {
+        exec.append(QString::fromLatin1(FailingProgram));
+    } else {
+        exec.append(quotedForExec(QString::fromLatin1(Python)));
+        for (const QString& argument : mockArguments())
+            exec.append(quotedForExec(argument));
+    }
     QFile file(folder_.filePath(QStringLiteral("services/%1.service").arg(Service)));
     if (!file.open(QIODevice::WriteOnly))
         return;

@@ -35,6 +35,7 @@ public:
             Activatable, // only listed: the bus starts it on the first call to it, as a
                          // stock system bus starts timedated
             Absent,      // a bus without the service
+            Broken,      // listed as activatable, but it fails to start
         };
         Presence presence = Presence::Running;
     };
