@@ -205,8 +205,11 @@ QDateTime ClockSync::FormatDateTime(const QString& NetTime) {
         outcome = SyncOutcome::Queried;
     } else {
         const QDateTime now = wholeSeconds(s_.clock.localNow());
-        // A reply handled before any connection of ours was seen up has no ConnectTime yet.
-        const QDateTime from = ConnectTime.isValid() ? ConnectTime : connectionUpAt_;
+        // A reply handled inside the wait, before the wait saw its connection up, finds no
+        // ConnectTime yet, or one left by an earlier sync: then the moment this connection
+        // came up is the one to measure from.
+        const bool connectTimeIsOurs = ConnectTime.isValid() && ConnectTime >= connectionUpAt_;
+        const QDateTime from = connectTimeIsOurs ? ConnectTime : connectionUpAt_;
         setText(Field::Difference, differenceText(std::llabs(from.secsTo(now))));
         setText(Field::Status, SyncTexts::Complete);
     }

@@ -220,6 +220,23 @@ private slots:
                               "    Connection Timed Out"}));
     }
 
+    void replyInsideWaitIgnoresAnEarlierSyncsConnectTime() {
+        Rig rig;
+        rig.pump.onPass(1, [&] { rig.connection.comeUp(); });
+        rig.sync.cmdSync_Click();
+        rig.connection.receive(nistReply("26-03-05", "09:00:00"));
+        QCOMPARE(rig.text(Field::Difference), QStringLiteral("0 seconds"));
+
+        rig.clock.advanceMs(3600'000); // an hour later, 11:00:00 local
+        rig.pump.onPass(2, [&] {
+            rig.connection.comeUp();
+            rig.connection.receive(nistReply("26-03-05", "10:00:02"));
+        });
+        rig.sync.cmdSync_Click();
+        QCOMPARE(rig.logMessages().at(1),
+                 QStringLiteral("    Sync Complete with 2 seconds time difference"));
+    }
+
     void replyInPiecesIsReadWhenComplete() {
         Rig rig;
         rig.pump.onPass(1, [&] { rig.connection.comeUp(); });
