@@ -49,9 +49,8 @@ public:
 // The program's own services, as a query-only command-line sync builds them.
 struct InProcessSync {
     explicit InProcessSync(const QString& logFolder)
-        : log(clock, locale),
-          sync({connection, clock, clockSetter, eventPump, replyTimer, random, timeZone, locale,
-                messages, display, log}) {
+        : log(clock, locale), sync({connection, clock, clockSetter, eventPump, replyTimer, random,
+                                    timeZone, locale, messages, display, log}) {
         log.LogPath = logFolder + QStringLiteral("/log.dat");
         QObject::connect(&sync, &ClockSync::finished, &sync,
                          [this](SyncOutcome outcome, const QString&) { last = outcome; });
@@ -210,8 +209,8 @@ int main(int argc, char** argv) {
     std::printf("    %-44s %9s %9s %9s  %s\n", "", "wall s", "CPU s", "% core", "outcome");
     bool withinLimit = true;
     const auto report = [&](const char* what, const WaitCost& cost) {
-        std::printf("    %-44s %9.3f %9.4f %8.3f%%  %s\n", what, cost.wallSeconds,
-                    cost.cpuSeconds, cost.percentOfCore(), outcomeName(cost.outcome));
+        std::printf("    %-44s %9.3f %9.4f %8.3f%%  %s\n", what, cost.wallSeconds, cost.cpuSeconds,
+                    cost.percentOfCore(), outcomeName(cost.outcome));
         if (cost.percentOfCore() >= 1.0)
             withinLimit = false;
     };

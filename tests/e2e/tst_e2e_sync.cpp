@@ -94,9 +94,9 @@ bool writeAll(const QString& path, const QByteArray& bytes) {
 QString longTimestamp(const QDateTime& local) {
     static const char* const Days[] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
                                        "Friday", "Saturday", "Sunday"};
-    static const char* const Months[] = {"January", "February", "March",     "April",
-                                         "May",     "June",     "July",      "August",
-                                         "September", "October", "November", "December"};
+    static const char* const Months[] = {"January",   "February", "March",    "April",
+                                         "May",       "June",     "July",     "August",
+                                         "September", "October",  "November", "December"};
     const QDate d = local.date();
     const QTime t = local.time();
     const int hour12 = t.hour() % 12 == 0 ? 12 : t.hour() % 12;
@@ -229,8 +229,7 @@ std::optional<QList<QByteArray>> messageLines(const QByteArray& log, const Run& 
 
     // Every second of the run, one second either side, as the stamp would read it.
     QSet<QString> stamps;
-    for (QDateTime t = run.startedUtc.addSecs(-1); t <= run.endedUtc.addSecs(1);
-         t = t.addSecs(1))
+    for (QDateTime t = run.startedUtc.addSecs(-1); t <= run.endedUtc.addSecs(1); t = t.addSecs(1))
         stamps.insert(QStringLiteral("::%1::").arg(longTimestamp(t.toTimeZone(zone))));
 
     static const QRegularExpression Shape(
@@ -253,8 +252,8 @@ std::optional<QList<QByteArray>> messageLines(const QByteArray& log, const Run& 
             return std::nullopt;
         }
         if (lines.at(i + 2) != Separator) {
-            *why = QStringLiteral("not the separator line: ") +
-                   QString::fromLatin1(lines.at(i + 2));
+            *why =
+                QStringLiteral("not the separator line: ") + QString::fromLatin1(lines.at(i + 2));
             return std::nullopt;
         }
         messages.append(lines.at(i + 1));
@@ -263,20 +262,20 @@ std::optional<QList<QByteArray>> messageLines(const QByteArray& log, const Run& 
 }
 
 // The log holds exactly one entry, written during the run, with this message line.
-#define VERIFY_ONE_ENTRY(logBytes, run, zone, message)                                         \
-    do {                                                                                       \
-        QString why_;                                                                          \
-        const auto lines_ = messageLines((logBytes), (run), (zone), &why_);                    \
-        QVERIFY2(lines_.has_value(), qPrintable(why_ + "\nlog:\n" + QString::fromLatin1(logBytes))); \
-        QCOMPARE(lines_->size(), 1);                                                           \
-        QCOMPARE(lines_->constFirst(), QByteArray(message));                                   \
+#define VERIFY_ONE_ENTRY(logBytes, run, zone, message)                                             \
+    do {                                                                                           \
+        QString why_;                                                                              \
+        const auto lines_ = messageLines((logBytes), (run), (zone), &why_);                        \
+        QVERIFY2(lines_.has_value(),                                                               \
+                 qPrintable(why_ + "\nlog:\n" + QString::fromLatin1(logBytes)));                   \
+        QCOMPARE(lines_->size(), 1);                                                               \
+        QCOMPARE(lines_->constFirst(), QByteArray(message));                                       \
     } while (false)
 
-#define VERIFY_RUN_ENDED(run)                                                                  \
-    QVERIFY2((run).exitCode >= 0, (run).err.constData())
+#define VERIFY_RUN_ENDED(run) QVERIFY2((run).exitCode >= 0, (run).err.constData())
 
-const QRegularExpression QueryLine(
-    QStringLiteral("^Query Complete with (\\d+) seconds time difference\\n$"));
+const QRegularExpression
+    QueryLine(QStringLiteral("^Query Complete with (\\d+) seconds time difference\\n$"));
 
 QStringList syncArguments(const QStringList& servers, bool dryRun = true) {
     QStringList arguments{QStringLiteral("--sync")};
@@ -318,6 +317,7 @@ private slots:
         QTest::newRow("server two days ahead") << qint64(2 * 86400 + 7) << "UTC" << true;
         QTest::newRow("local zone +05:30") << qint64(3) << "Asia/Kolkata" << true;
         QTest::newRow("local zone -03:30") << qint64(-3600) << "America/St_Johns" << true;
+        QTest::newRow("local zone +14:00") << qint64(-3) << "Pacific/Kiritimati" << true;
         QTest::newRow("server keeps the line open") << qint64(42) << "UTC" << false;
     }
     // The difference is between the server's UTC time and this machine's, whatever the local
@@ -345,8 +345,7 @@ private slots:
                  qPrintable(QStringLiteral("shown %1 for an offset of %2").arg(shown).arg(offset)));
         QCOMPARE(server.connectionCount(), 1);
 
-        VERIFY_ONE_ENTRY(box.log(), run, QTimeZone(zone.toLatin1()),
-                         "    " + run.out.chopped(1));
+        VERIFY_ONE_ENTRY(box.log(), run, QTimeZone(zone.toLatin1()), "    " + run.out.chopped(1));
     }
 
     void replyInPieces_data() {
@@ -355,14 +354,10 @@ private slots:
         QTest::addColumn<int>("keepBytes");
         QTest::addColumn<bool>("closeAfterReply");
         QTest::newRow("three pieces") << QList<int>{17, 17} << 100 << 0 << true;
-        QTest::newRow("first piece ends inside the date")
-            << QList<int>{4, 6} << 150 << 0 << true;
-        QTest::newRow("first piece ends inside the time")
-            << QList<int>{20} << 150 << 0 << true;
-        QTest::newRow("byte by byte up to the time's end")
-            << QList<int>(24, 1) << 20 << 0 << true;
-        QTest::newRow("only 24 characters, line left open")
-            << QList<int>{10} << 100 << 24 << false;
+        QTest::newRow("first piece ends inside the date") << QList<int>{4, 6} << 150 << 0 << true;
+        QTest::newRow("first piece ends inside the time") << QList<int>{20} << 150 << 0 << true;
+        QTest::newRow("byte by byte up to the time's end") << QList<int>(24, 1) << 20 << 0 << true;
+        QTest::newRow("only 24 characters, line left open") << QList<int>{10} << 100 << 24 << false;
         QTest::newRow("only 24 characters, then closed") << QList<int>{} << 0 << 24 << true;
     }
     // The reply counts as complete at 24 characters or at the server's close, however it is
@@ -400,8 +395,8 @@ private slots:
         QTest::addColumn<QByteArray>("sentFirst");
         QTest::addColumn<QByteArray>("expected");
         QTest::addColumn<int>("exitCode");
-        QTest::newRow("nothing ever sent") << QByteArray() << QByteArray("Connection Timed Out")
-                                           << ExitNoUsableTime;
+        QTest::newRow("nothing ever sent")
+            << QByteArray() << QByteArray("Connection Timed Out") << ExitNoUsableTime;
         QTest::newRow("part of a reply, then quiet")
             << QByteArray("\n61104 26-0") << QByteArray("Invalid Reply from Server: 61104 26-0")
             << ExitNoUsableTime;
@@ -450,10 +445,11 @@ private slots:
                                   << QByteArray("61104 26-13-01 10:00:00 00 0 0  50.0 UTC(NIST) *");
         QTest::newRow("hour 24") << false << replyWith("26-03-01", "24:00:00")
                                  << QByteArray("61104 26-03-01 24:00:00 00 0 0  50.0 UTC(NIST) *");
-        QTest::newRow("second 60") << false << replyWith("26-03-01", "23:59:60")
-                                   << QByteArray("61104 26-03-01 23:59:60 00 0 0  50.0 UTC(NIST) *");
-        QTest::newRow("cut short, then closed") << false << QByteArray("\n61104 26-03-01 10:1")
-                                                << QByteArray("61104 26-03-01 10:1");
+        QTest::newRow("second 60")
+            << false << replyWith("26-03-01", "23:59:60")
+            << QByteArray("61104 26-03-01 23:59:60 00 0 0  50.0 UTC(NIST) *");
+        QTest::newRow("cut short, then closed")
+            << false << QByteArray("\n61104 26-03-01 10:1") << QByteArray("61104 26-03-01 10:1");
         QTest::newRow("fields shifted by one")
             << false << QByteArray(" \n61104 26-03-01 10:00:00 00 0 0  50.0 UTC(NIST) * \n")
             << QByteArray(" 61104 26-03-01 10:00:00 00 0 0  50.0 UTC(NIST) ");
@@ -466,7 +462,8 @@ private slots:
         QFETCH(QByteArray, reply);
         QFETCH(QByteArray, shown);
         DaytimeServer::Behaviour behaviour;
-        behaviour.mode = closeAtOnce ? DaytimeServer::Mode::CloseAtOnce : DaytimeServer::Mode::Reply;
+        behaviour.mode =
+            closeAtOnce ? DaytimeServer::Mode::CloseAtOnce : DaytimeServer::Mode::Reply;
         behaviour.reply = reply;
         DaytimeServer server(behaviour);
         QVERIFY(server.start());
@@ -512,6 +509,26 @@ private slots:
         VERIFY_ONE_ENTRY(box.log(), run, QTimeZone("UTC"), "    Connection Timed Out");
         if (blackhole)
             QVERIFY2(hole.swallows(200), "the listener stopped swallowing handshakes");
+    }
+
+    void ipv6Server() {
+        DaytimeServer::Behaviour behaviour;
+        behaviour.offsetSeconds = 9;
+        DaytimeServer server(behaviour);
+        if (!server.start(QHostAddress(QHostAddress::LocalHostIPv6)))
+            QSKIP("no IPv6 loopback here");
+        QVERIFY(server.address().startsWith(QLatin1String("[::1]:")));
+        Sandbox box;
+        QVERIFY(box.isValid());
+
+        const Run run = box.run(syncArguments({server.address()}), box.environment());
+        VERIFY_RUN_ENDED(run);
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.exitCode, ExitSynced);
+        const QRegularExpressionMatch match = QueryLine.match(QString::fromLatin1(run.out));
+        QVERIFY2(match.hasMatch(), run.out.constData());
+        QVERIFY2(std::abs(match.captured(1).toLongLong() - 9) <= 1, run.out.constData());
+        QCOMPARE(server.connectionCount(), 1);
     }
 
     // With several --server options one of them is drawn, and only that one is asked.
@@ -580,8 +597,7 @@ private slots:
         const Run run = box.run(syncArguments({address}), box.environment());
         VERIFY_RUN_ENDED(run);
         if (serverAnswers)
-            QVERIFY2(QueryLine.match(QString::fromLatin1(run.out)).hasMatch(),
-                     run.out.constData());
+            QVERIFY2(QueryLine.match(QString::fromLatin1(run.out)).hasMatch(), run.out.constData());
         else
             QCOMPARE(run.out, QByteArray("Connection Timed Out\n"));
         QVERIFY2(!run.err.trimmed().isEmpty(), "no error shown for the log");
@@ -605,20 +621,20 @@ private slots:
             const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
             if (setpriv.isEmpty())
                 QSKIP("running as root without setpriv to drop to another user");
-            QVERIFY(QFile::setPermissions(box.folder(), QFileDevice::ReadOwner |
-                                                            QFileDevice::WriteOwner |
-                                                            QFileDevice::ExeOwner |
-                                                            QFileDevice::ReadOther |
-                                                            QFileDevice::ExeOther));
+            QVERIFY(QFile::setPermissions(box.folder(),
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                              QFileDevice::ExeOther));
             QVERIFY(::chown(qPrintable(box.stateHome()), 65534, 65534) == 0);
             arguments.prepend(program);
-            arguments = QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                    QStringLiteral("--clear-groups"), QStringLiteral("--")} +
-                        arguments;
+            arguments =
+                QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                            QStringLiteral("--clear-groups"), QStringLiteral("--")} +
+                arguments;
             program = setpriv;
         } else {
-            QVERIFY(QFile::setPermissions(box.folder(), QFileDevice::ReadOwner |
-                                                            QFileDevice::ExeOwner));
+            QVERIFY(QFile::setPermissions(box.folder(),
+                                          QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         }
 
         const Run run = Sandbox::runProgram(program, arguments, env);
@@ -644,7 +660,8 @@ private slots:
         QTest::newRow("empty port") << QStringList{"--sync", "--dry-run", "--server", "127.0.0.1:"};
         QTest::newRow("port not a number")
             << QStringList{"--sync", "--dry-run", "--server", "127.0.0.1:daytime"};
-        QTest::newRow("IPv6 without brackets") << QStringList{"--sync", "--dry-run", "--server", "::1"};
+        QTest::newRow("IPv6 without brackets")
+            << QStringList{"--sync", "--dry-run", "--server", "::1"};
         QTest::newRow("server without its value") << QStringList{"--sync", "--dry-run", "--server"};
         QTest::newRow("unknown option")
             << QStringList{"--sync", "--dry-run", "--server", "@", "--frobnicate"};
@@ -746,10 +763,9 @@ private slots:
         QTest::newRow("automatic synchronisation on")
             << true << QString() << QString()
             << QByteArray("Automatic time synchronization is enabled");
-        QTest::newRow("not authorised")
-            << false << "org.freedesktop.DBus.Error.AccessDenied"
-            << "Permission to set the time was denied"
-            << QByteArray("Permission to set the time was denied");
+        QTest::newRow("not authorised") << false << "org.freedesktop.DBus.Error.AccessDenied"
+                                        << "Permission to set the time was denied"
+                                        << QByteArray("Permission to set the time was denied");
     }
     // A refusal is no success: the line, the log and standard error all give the reason.
     void refusedByTimeService() {
@@ -793,7 +809,8 @@ private slots:
         MockTimeService service;
         QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
         DaytimeServer::Behaviour behaviour;
-        behaviour.mode = closeAtOnce ? DaytimeServer::Mode::CloseAtOnce : DaytimeServer::Mode::Reply;
+        behaviour.mode =
+            closeAtOnce ? DaytimeServer::Mode::CloseAtOnce : DaytimeServer::Mode::Reply;
         behaviour.reply = reply;
         DaytimeServer server(behaviour);
         QVERIFY(server.start());

@@ -26,11 +26,11 @@ public:
     explicit DaytimeServerWorker(const DaytimeServer::Behaviour& behaviour)
         : behaviour_(behaviour) {}
 
-    bool listen() {
+    bool listen(const QHostAddress& address) {
         server_ = new QTcpServer(this);
         QObject::connect(server_, &QTcpServer::newConnection, this,
                          &DaytimeServerWorker::acceptPending);
-        if (!server_->listen(QHostAddress::LocalHost, 0))
+        if (!server_->listen(address, 0))
             return false;
         port_ = server_->serverPort();
         return true;
@@ -140,9 +140,17 @@ DaytimeServer::~DaytimeServer() {
 }
 
 bool DaytimeServer::start() {
+    return start(QHostAddress(QHostAddress::LocalHost));
+}
+
+bool DaytimeServer::start(const QHostAddress& loopback) {
+    if (!loopback.isLoopback())
+        return false;
+    listenAddress_ = loopback;
     bool ok = false;
     QMetaObject::invokeMethod(
-        worker_, [this, &ok] { ok = worker_->listen(); }, Qt::BlockingQueuedConnection);
+        worker_, [this, &ok, loopback] { ok = worker_->listen(loopback); },
+        Qt::BlockingQueuedConnection);
     return ok;
 }
 
@@ -151,7 +159,9 @@ quint16 DaytimeServer::port() const {
 }
 
 QString DaytimeServer::address() const {
-    return QStringLiteral("127.0.0.1:%1").arg(port());
+    if (listenAddress_.protocol() == QAbstractSocket::IPv6Protocol)
+        return QStringLiteral("[%1]:%2").arg(listenAddress_.toString()).arg(port());
+    return QStringLiteral("%1:%2").arg(listenAddress_.toString()).arg(port());
 }
 
 void DaytimeServer::setBehaviour(const Behaviour& behaviour) {

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHostAddress>
 #include <QList>
 #include <QString>
 
@@ -45,10 +46,12 @@ public:
     DaytimeServer(const DaytimeServer&) = delete;
     DaytimeServer& operator=(const DaytimeServer&) = delete;
 
-    // Listens on 127.0.0.1 on a port the system picks; false when that fails.
+    // Listens on 127.0.0.1 (or the loopback address given) on a port the system picks;
+    // false when that fails.
     bool start();
+    bool start(const QHostAddress& loopback);
     quint16 port() const;
-    // "127.0.0.1:PORT", as the program's --server option takes it.
+    // "127.0.0.1:PORT" or "[::1]:PORT", as the program's --server option takes it.
     QString address() const;
 
     // Applies to connections accepted from now on.
@@ -63,6 +66,7 @@ public:
 
 private:
     std::unique_ptr<QThread> thread_;
+    QHostAddress listenAddress_;
     DaytimeServerWorker* worker_ = nullptr; // lives in thread_
 };
 
