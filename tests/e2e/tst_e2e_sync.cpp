@@ -274,6 +274,21 @@ std::optional<QList<QByteArray>> messageLines(const QByteArray& log, const Run& 
 
 #define VERIFY_RUN_ENDED(run) QVERIFY2((run).exitCode >= 0, (run).err.constData())
 
+// A completed query that printed nothing else and showed the server's offset, give or take
+// the second the run may straddle.
+#define VERIFY_QUERY(run, offset)                                                                  \
+    do {                                                                                           \
+        VERIFY_RUN_ENDED(run);                                                                     \
+        QCOMPARE((run).err, QByteArray());                                                         \
+        QCOMPARE((run).exitCode, ExitSynced);                                                      \
+        const QRegularExpressionMatch match_ = QueryLine.match(QString::fromLatin1((run).out));    \
+        QVERIFY2(match_.hasMatch(), (run).out.constData());                                        \
+        const qint64 shown_ = match_.captured(1).toLongLong();                                     \
+        QVERIFY2(                                                                                  \
+            std::abs(shown_ - std::abs(qint64(offset))) <= 1,                                      \
+            qPrintable(QStringLiteral("shown %1 for an offset of %2").arg(shown_).arg(offset)));   \
+    } while (false)
+
 const QRegularExpression
     QueryLine(QStringLiteral("^Query Complete with (\\d+) seconds time difference\\n$"));
 
@@ -335,14 +350,7 @@ private slots:
         QVERIFY(box.isValid());
 
         const Run run = box.run(syncArguments({server.address()}), box.environment(zone));
-        VERIFY_RUN_ENDED(run);
-        QCOMPARE(run.err, QByteArray());
-        QCOMPARE(run.exitCode, ExitSynced);
-        const QRegularExpressionMatch match = QueryLine.match(QString::fromLatin1(run.out));
-        QVERIFY2(match.hasMatch(), run.out.constData());
-        const qint64 shown = match.captured(1).toLongLong();
-        QVERIFY2(std::abs(shown - std::abs(offset)) <= 1,
-                 qPrintable(QStringLiteral("shown %1 for an offset of %2").arg(shown).arg(offset)));
+        VERIFY_QUERY(run, offset);
         QCOMPARE(server.connectionCount(), 1);
 
         VERIFY_ONE_ENTRY(box.log(), run, QTimeZone(zone.toLatin1()), "    " + run.out.chopped(1));
@@ -381,13 +389,7 @@ private slots:
         QVERIFY(box.isValid());
 
         const Run run = box.run(syncArguments({server.address()}), box.environment());
-        VERIFY_RUN_ENDED(run);
-        QCOMPARE(run.err, QByteArray());
-        QCOMPARE(run.exitCode, ExitSynced);
-        const QRegularExpressionMatch match = QueryLine.match(QString::fromLatin1(run.out));
-        QVERIFY2(match.hasMatch(), run.out.constData());
-        QVERIFY2(std::abs(match.captured(1).toLongLong() - std::abs(Offset)) <= 1,
-                 run.out.constData());
+        VERIFY_QUERY(run, Offset);
         VERIFY_ONE_ENTRY(box.log(), run, QTimeZone("UTC"), "    " + run.out.chopped(1));
     }
 
@@ -522,12 +524,7 @@ private slots:
         QVERIFY(box.isValid());
 
         const Run run = box.run(syncArguments({server.address()}), box.environment());
-        VERIFY_RUN_ENDED(run);
-        QCOMPARE(run.err, QByteArray());
-        QCOMPARE(run.exitCode, ExitSynced);
-        const QRegularExpressionMatch match = QueryLine.match(QString::fromLatin1(run.out));
-        QVERIFY2(match.hasMatch(), run.out.constData());
-        QVERIFY2(std::abs(match.captured(1).toLongLong() - 9) <= 1, run.out.constData());
+        VERIFY_QUERY(run, 9);
         QCOMPARE(server.connectionCount(), 1);
     }
 

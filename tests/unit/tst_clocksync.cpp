@@ -1,6 +1,4 @@
-#include "fakes/Fakes.h"
-#include "log/SyncLog.h"
-#include "sync/ClockSync.h"
+#include "fakes/FakeSync.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,12 +14,10 @@ QString nistReply(const QString& date, const QString& time) {
            QStringLiteral(" 00 0 0 123.4 UTC(NIST) *\n");
 }
 
-// Every service the sync talks to, faked, with the log in a private folder.
-struct Rig {
+// The faked sync with its log in a private folder.
+struct Rig : FakeSync {
     explicit Rig(const QDateTime& localStart = QDateTime(QDate(2026, 3, 5), QTime(10, 0, 0, 200)))
-        : clock(localStart), pump(clock), setter(clock), log(clock, locale),
-          sync({connection, clock, setter, pump, replyTimer, random, timeZone, locale, messages,
-                display, log}) {
+        : FakeSync(localStart) {
         log.LogPath = dir.filePath(QStringLiteral("log.dat"));
     }
 
@@ -39,18 +35,6 @@ struct Rig {
     QString text(Field field) const { return display.text(field); }
 
     QTemporaryDir dir;
-    FakeClock clock;
-    FakeConnection connection;
-    FakeEventPump pump;
-    FakeClockSetter setter;
-    FakeTimer replyTimer;
-    FakeRandom random;
-    FakeTimeZone timeZone;
-    FakeLocale locale;
-    FakeMessageBox messages;
-    MemoryDisplayFields display;
-    SyncLog log;
-    ClockSync sync;
 };
 
 // The server's time is an hour ahead of the local clock's UTC (local is UTC+1).

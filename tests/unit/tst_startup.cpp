@@ -1,6 +1,4 @@
-#include "fakes/Fakes.h"
-#include "log/SyncLog.h"
-#include "sync/ClockSync.h"
+#include "fakes/FakeSync.h"
 #include "window/LocaleText.h"
 #include "window/Startup.h"
 
@@ -19,30 +17,16 @@ public:
     int calls = 0;
 };
 
-struct Rig {
+struct Rig : FakeSync {
     Rig()
-        : clock(QDateTime(QDate(2026, 3, 5), QTime(14, 5, 9))), pump(clock), setter(clock),
-          log(clock, locale), sync({connection, clock, setter, pump, replyTimer, random, timeZone,
-                                    locale, messages, display, log}),
+        : FakeSync(QDateTime(QDate(2026, 3, 5), QTime(14, 5, 9))),
           startup({locale, clock, lock, messages, display, logMark, log, sync,
                    [this](const QString& text) { caption = text; },
                    [] { return QStringLiteral("/opt/My Tools/"); }}) {
         log.LogEnabled = false;
     }
-    FakeClock clock;
-    FakeConnection connection;
-    FakeEventPump pump;
-    FakeClockSetter setter;
-    FakeTimer replyTimer;
-    FakeRandom random;
-    FakeTimeZone timeZone;
-    FakeLocale locale;
-    FakeMessageBox messages;
-    MemoryDisplayFields display;
     MemoryCheckMark logMark;
     FakeInstanceLock lock;
-    SyncLog log;
-    ClockSync sync;
     QString caption;
     Startup startup;
 };
