@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The real program on a real X server (Xvfb) with a window manager: the window comes up
-# centred, Sync against a loopback server changes the log, a second start only says that the
-# program runs and ends, and File > Exit ends the program. Screenshots go to the artefacts
-# folder. Then the in-process window test runs once more on this X server.
+# centred, a click on Sync against a loopback server changes the log, a second start only
+# says that the program runs and ends, and a click on Quit ends the program. Screenshots go
+# to the artefacts folder. Then the in-process window test runs once more on this X server.
 # usage: window_e2e.sh BINARY ARTEFACT_DIR [IN_PROCESS_TEST]
 set -euo pipefail
 binary=$1
@@ -65,18 +65,29 @@ wait_for 50 sh -c "xwininfo -id $window | grep -q IsViewable" || fail "the windo
 sleep 0.5
 import -window root "$artefacts/window.png"
 
-# Centred: the middle of the client area lies at the screen's middle, give or take the
-# frame the window manager adds (a title bar above, a border below).
-eval "$(xdotool getwindowgeometry --shell "$window")"
+# Centred: the window's middle lies at the screen's middle, give or take a few pixels of
+# the frame the window manager adds.
+# xwininfo's absolute position is that of the client window itself, frame excluded.
+geometry=$(xwininfo -id "$window")
+X=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$geometry")
+Y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$geometry")
+WIDTH=$(sed -n 's/.*Width: *//p' <<<"$geometry")
+HEIGHT=$(sed -n 's/.*Height: *//p' <<<"$geometry")
 centre_x=$((X + WIDTH / 2))
 centre_y=$((Y + HEIGHT / 2))
 echo "window at $X,$Y size ${WIDTH}x$HEIGHT, centre $centre_x,$centre_y"
 ((centre_x >= 640 - 8 && centre_x <= 640 + 8)) || fail "not centred horizontally ($centre_x)"
-((centre_y >= 400 - 30 && centre_y <= 400 + 30)) || fail "not centred vertically ($centre_y)"
+((centre_y >= 400 - 8 && centre_y <= 400 + 8)) || fail "not centred vertically ($centre_y)"
 
-# Sync has the keyboard focus when the window opens: Space presses it.
+# Where a button of the client area is on the screen: the client area (4890 x 2160 twips,
+# 15 twips a pixel here) sits below the menu bar at the bottom of the window.
+client_top=$((Y + HEIGHT - 2160 / 15))
+click_button() { # left top width height, in twips
+    xdotool mousemove --sync $((X + ($1 + $3 / 2) / 15)) $((client_top + ($2 + $4 / 2) / 15)) click 1
+}
+
 xdotool windowactivate --sync "$window"
-xdotool key --clearmodifiers space
+click_button 2760 1320 1815 255 # Sync
 wait_for 100 grep -q "Query Complete with" "$log" || fail "the sync wrote no log entry"
 sleep 0.3
 import -window root "$artefacts/after-sync.png"
@@ -97,12 +108,10 @@ wait "$second" || fail "the second start ended with an error"
 [ "$(xdotool search --name '^Quellmoor v3' | wc -l)" -ge 1 ] || fail "the first window went away"
 kill -0 "$first" || fail "the first instance ended"
 
-# File > Exit by its access keys ends the program.
+# Quit ends the program.
 xdotool windowactivate --sync "$window"
-xdotool key --clearmodifiers alt+f
-sleep 0.3
-xdotool key --clearmodifiers x
-wait_for 50 sh -c "! kill -0 $first" || fail "File > Exit did not end the program"
+click_button 2760 1680 1815 255 # Quit
+wait_for 50 sh -c "! kill -0 $first" || fail "Quit did not end the program"
 wait "$first" || fail "the program ended with an error"
 
 if [ -n "$in_process_test" ]; then
