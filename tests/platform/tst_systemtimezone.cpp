@@ -14,6 +14,7 @@ private slots:
     void standardNameAlsoInSummer();
     void zoneWithoutLongNameFallsBack_data();
     void zoneWithoutLongNameFallsBack();
+    void followsAChangeOfZone();
 };
 
 void SystemTimeZoneTest::cleanup() {
@@ -73,6 +74,15 @@ void SystemTimeZoneTest::zoneWithoutLongNameFallsBack() {
     const QTimeZone zone(QByteArray("Quellmoor/Test"), 5400, QString(), abbreviation);
     QVERIFY(zone.isValid());
     QCOMPARE(SystemTimeZone::standardNameOf(zone, QDateTime::currentDateTimeUtc()), name);
+}
+
+// The name is remembered between connections, but a new system zone is read afresh.
+void SystemTimeZoneTest::followsAChangeOfZone() {
+    const SystemTimeZone timeZone;
+    qputenv("TZ", "Europe/Berlin");
+    QCOMPARE(timeZone.standardNameRecord(), QStringLiteral("Central European Standard Time"));
+    qputenv("TZ", "America/New_York");
+    QCOMPARE(timeZone.standardNameRecord(), QStringLiteral("Eastern Standard Time"));
 }
 
 QTEST_GUILESS_MAIN(SystemTimeZoneTest)

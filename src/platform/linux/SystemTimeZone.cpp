@@ -1,6 +1,7 @@
 #include "SystemTimeZone.h"
 
 #include <QDateTime>
+#include <QLocale>
 
 namespace {
 // A moment near `when` at which the zone keeps standard time: the zone's name for that
@@ -16,8 +17,16 @@ QDateTime standardTimeMoment(const QTimeZone& zone, const QDateTime& when) {
 }
 } // namespace
 
+// Looking a long name up walks the whole zone database, so it is done again only when the
+// system's zone or the language has changed since the last time.
 QString SystemTimeZone::standardNameRecord() const {
-    return standardNameOf(QTimeZone::systemTimeZone(), QDateTime::currentDateTimeUtc());
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const QString key = QString::fromUtf8(zone.id()) + u'|' + QLocale().name();
+    if (!cachedKey_ || *cachedKey_ != key) {
+        cachedName_ = standardNameOf(zone, QDateTime::currentDateTimeUtc());
+        cachedKey_ = key;
+    }
+    return cachedName_;
 }
 
 QString SystemTimeZone::standardNameOf(const QTimeZone& zone, const QDateTime& when) {

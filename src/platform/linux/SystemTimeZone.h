@@ -4,6 +4,8 @@
 
 #include <QTimeZone>
 
+#include <optional>
+
 // The standard-time name of the system's zone in the user's language, as Qt's zone data
 // (ICU on Debian) gives it: "Central European Standard Time" for Europe/Berlin, "Eastern
 // Standard Time" for America/New_York, "UTC" for UTC. Where no long name exists the zone's
@@ -13,4 +15,8 @@ public:
     QString standardNameRecord() const override;
 
     static QString standardNameOf(const QTimeZone& zone, const QDateTime& when);
+
+private:
+    mutable std::optional<QString> cachedKey_;
+    mutable QString cachedName_;
 };
