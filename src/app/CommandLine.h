@@ -25,4 +25,6 @@ inline constexpr int Synced = 0;
 inline constexpr int NoUsableTime = 1;
 inline constexpr int NotSet = 2;
 inline constexpr int Usage = 64;
+// The window was asked for where there is no display to show it on.
+inline constexpr int NoDisplay = 69;
 } // namespace ExitCode

@@ -25,6 +25,12 @@ int runCommandLineSync(const CommandLine& options) {
     return CommandLineSync(sync).run();
 }
 
+// Qt would abort without a display to connect to; say what to do instead.
+bool displayAvailable() {
+    return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
+           qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+}
+
 QStringList argumentsOf(int argc, char** argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
@@ -57,6 +63,12 @@ int main(int argc, char** argv) {
     if (options.syncOnly) {
         QCoreApplication app(argc, argv);
         return runCommandLineSync(options);
+    }
+    if (!displayAvailable()) {
+        QTextStream(stderr) << "No display to show the window on (DISPLAY and WAYLAND_DISPLAY "
+                               "are unset). Use --sync to sync once without a window."
+                            << Qt::endl;
+        return ExitCode::NoDisplay;
     }
     return runWindow(argc, argv, options);
 }

@@ -703,6 +703,20 @@ private slots:
             QVERIFY2(run.out.contains(text.toLatin1()), run.out.constData());
         QVERIFY(!QFileInfo::exists(box.logPath()));
     }
+    // Without a display the window cannot open: the program says so instead of aborting.
+    void windowWithoutDisplaySaysSo() {
+        Sandbox box;
+        QVERIFY(box.isValid());
+        QProcessEnvironment env = box.environment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
+        const Run run = box.run({QStringLiteral("--dry-run")}, env);
+        VERIFY_RUN_ENDED(run);
+        QCOMPARE(run.exitCode, 69);
+        QVERIFY2(run.err.contains("--sync"), run.err.constData());
+        QCOMPARE(run.out, QByteArray());
+    }
+
 #ifdef QUELLMOOR_HAVE_MOCK_TIMEDATED
     void setsClockThroughTimeService_data() {
         QTest::addColumn<qint64>("offset");
