@@ -118,6 +118,8 @@ struct Run {
 };
 
 // One fresh folder with a copy of the program in it.
+QStringList syncArguments(const QStringList& servers, bool dryRun = true);
+
 class Sandbox {
 public:
     Sandbox() {
@@ -157,6 +159,12 @@ public:
 
     Run run(const QStringList& arguments, const QProcessEnvironment& env) const {
         return runProgram(binary_, arguments, env);
+    }
+
+    // One command-line sync against this one server.
+    Run syncAgainst(const DaytimeServer& server, const QProcessEnvironment& env,
+                    bool dryRun = true) const {
+        return run(syncArguments({server.address()}, dryRun), env);
     }
 
     static Run runProgram(const QString& program, const QStringList& arguments,
@@ -292,7 +300,7 @@ std::optional<QList<QByteArray>> messageLines(const QByteArray& log, const Run& 
 const QRegularExpression
     QueryLine(QStringLiteral("^Query Complete with (\\d+) seconds time difference\\n$"));
 
-QStringList syncArguments(const QStringList& servers, bool dryRun = true) {
+QStringList syncArguments(const QStringList& servers, bool dryRun) {
     QStringList arguments{QStringLiteral("--sync")};
     if (dryRun)
         arguments << QStringLiteral("--dry-run");
@@ -349,7 +357,7 @@ private slots:
         Sandbox box;
         QVERIFY(box.isValid());
 
-        const Run run = box.run(syncArguments({server.address()}), box.environment(zone));
+        const Run run = box.syncAgainst(server, box.environment(zone));
         VERIFY_QUERY(run, offset);
         QCOMPARE(server.connectionCount(), 1);
 
@@ -388,7 +396,7 @@ private slots:
         Sandbox box;
         QVERIFY(box.isValid());
 
-        const Run run = box.run(syncArguments({server.address()}), box.environment());
+        const Run run = box.syncAgainst(server, box.environment());
         VERIFY_QUERY(run, Offset);
         VERIFY_ONE_ENTRY(box.log(), run, QTimeZone("UTC"), "    " + run.out.chopped(1));
     }
@@ -421,7 +429,7 @@ private slots:
         Sandbox box;
         QVERIFY(box.isValid());
 
-        const Run run = box.run(syncArguments({server.address()}), box.environment());
+        const Run run = box.syncAgainst(server, box.environment());
         VERIFY_RUN_ENDED(run);
         QCOMPARE(run.out, expected + '\n');
         QCOMPARE(run.err, QByteArray());
@@ -472,7 +480,7 @@ private slots:
         Sandbox box;
         QVERIFY(box.isValid());
 
-        const Run run = box.run(syncArguments({server.address()}), box.environment());
+        const Run run = box.syncAgainst(server, box.environment());
         VERIFY_RUN_ENDED(run);
         QCOMPARE(run.out, "Invalid Reply from Server: " + shown + '\n');
         QCOMPARE(run.err, QByteArray());
@@ -523,7 +531,7 @@ private slots:
         Sandbox box;
         QVERIFY(box.isValid());
 
-        const Run run = box.run(syncArguments({server.address()}), box.environment());
+        const Run run = box.syncAgainst(server, box.environment());
         VERIFY_QUERY(run, 9);
         QCOMPARE(server.connectionCount(), 1);
     }
@@ -565,7 +573,7 @@ private slots:
                                    Separator + "\r\nsomething a person typed, no line end";
         QVERIFY(writeAll(box.logPath(), earlier));
 
-        const Run run = box.run(syncArguments({server.address()}), box.environment());
+        const Run run = box.syncAgainst(server, box.environment());
         VERIFY_RUN_ENDED(run);
         QCOMPARE(run.exitCode, ExitNoUsableTime);
         const QByteArray log = box.log();
@@ -742,8 +750,8 @@ private slots:
         Sandbox box;
         QVERIFY(box.isValid());
 
-        const Run run = box.run(syncArguments({server.address()}, false),
-                                box.environment(QStringLiteral("UTC"), service.busAddress()));
+        const Run run = box.syncAgainst(
+            server, box.environment(QStringLiteral("UTC"), service.busAddress()), false);
         VERIFY_RUN_ENDED(run);
         QCOMPARE(run.err, QByteArray());
         QCOMPARE(run.exitCode, ExitSynced);
@@ -797,8 +805,8 @@ private slots:
         Sandbox box;
         QVERIFY(box.isValid());
 
-        const Run run = box.run(syncArguments({server.address()}, false),
-                                box.environment(QStringLiteral("UTC"), service.busAddress()));
+        const Run run = box.syncAgainst(
+            server, box.environment(QStringLiteral("UTC"), service.busAddress()), false);
         VERIFY_RUN_ENDED(run);
         QCOMPARE(run.out, "Sync Failed: " + reason + '\n');
         QCOMPARE(run.err, reason + '\n');
@@ -828,8 +836,8 @@ private slots:
         Sandbox box;
         QVERIFY(box.isValid());
 
-        const Run run = box.run(syncArguments({server.address()}, false),
-                                box.environment(QStringLiteral("UTC"), service.busAddress()));
+        const Run run = box.syncAgainst(
+            server, box.environment(QStringLiteral("UTC"), service.busAddress()), false);
         VERIFY_RUN_ENDED(run);
         QVERIFY2(run.out.startsWith("Invalid Reply from Server: "), run.out.constData());
         QCOMPARE(run.exitCode, ExitNoUsableTime);
@@ -849,8 +857,8 @@ private slots:
         Sandbox box;
         QVERIFY(box.isValid());
 
-        const Run run = box.run(syncArguments({server.address()}, false),
-                                box.environment(QStringLiteral("UTC"), service.busAddress()));
+        const Run run = box.syncAgainst(
+            server, box.environment(QStringLiteral("UTC"), service.busAddress()), false);
         VERIFY_RUN_ENDED(run);
         QVERIFY2(run.out.startsWith("Sync Failed: ") && run.out.size() > 14, run.out.constData());
         const QByteArray reason = run.out.mid(13).chopped(1);
