@@ -1,8 +1,8 @@
-#include "ApplicationTexts.h"
 #include "CommandLine.h"
 #include "CommandLineSync.h"
 #include "ConsoleMessageBox.h"
 #include "PlatformServices.h"
+#include "window/ApplicationTexts.h"
 
 #include "log/AppFolder.h"
 #include "log/SyncLog.h"

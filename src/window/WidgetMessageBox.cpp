@@ -1,6 +1,6 @@
 #include "WidgetMessageBox.h"
 
-#include "app/ApplicationTexts.h"
+#include "ApplicationTexts.h"
 
 void WidgetMessageBox::show(const QString& text, const QString& title, Icon icon,
                             bool systemModal) {
