@@ -20,7 +20,7 @@
 #include "platform/linux/SystemTimeZone.h"
 #include "platform/linux/TcpConnection.h"
 #include "sync/ClockSync.h"
-#include "sync/DisplayFields.h"
+#include "view/DisplayFields.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -68,7 +68,7 @@ struct InProcessSync {
         return last;
     }
 
-    TcpConnection connection;
+    TcpConnection connection{ClockSync::MaxReplyBytes};
     SystemClock clock;
     NullClockSetter clockSetter;
     QtEventPump eventPump;

@@ -2,6 +2,7 @@
 
 #include "platform/linux/NullClockSetter.h"
 #include "platform/linux/SystemClockSetter.h"
+#include "sync/ClockSync.h"
 
 namespace {
 std::unique_ptr<ClockSetter> clockSetterFor(bool dryRun, const Clock& clock) {
@@ -11,4 +12,5 @@ std::unique_ptr<ClockSetter> clockSetterFor(bool dryRun, const Clock& clock) {
 }
 } // namespace
 
-PlatformServices::PlatformServices(bool dryRun) : clockSetter(clockSetterFor(dryRun, clock)) {}
+PlatformServices::PlatformServices(bool dryRun)
+    : connection(ClockSync::MaxReplyBytes), clockSetter(clockSetterFor(dryRun, clock)) {}

@@ -3,7 +3,7 @@
 #include "log/SyncLog.h"
 #include "platform/MessageBox.h"
 #include "platform/TextEditorLauncher.h"
-#include "sync/DisplayFields.h"
+#include "view/CheckMark.h"
 
 #include <QLatin1StringView>
 #include <QString>

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "DisplayFields.h"
 #include "ServerTable.h"
 
 #include "platform/Clock.h"
@@ -12,6 +11,7 @@
 #include "platform/RandomSource.h"
 #include "platform/SingleShotTimer.h"
 #include "platform/TimeZoneInfo.h"
+#include "view/DisplayFields.h"
 
 #include <QDateTime>
 #include <QObject>

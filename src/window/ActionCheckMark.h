@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sync/DisplayFields.h"
+#include "view/CheckMark.h"
 
 #include <QAction>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sync/DisplayFields.h"
+#include "view/DisplayFields.h"
 
 #include <QLatin1StringView>
 #include <QMainWindow>
@@ -30,8 +30,9 @@ public:
     QPushButton* cmdSync() const { return cmdSync_; }
     QPushButton* cmdQuit() const { return cmdQuit_; }
     QLabel* label(Field field) const;
-    // A menu item, sub-menu or separator by its name, e.g. "mnuLog"; a menu is reached by its
-    // menuAction(). Null for a name the window does not have.
+    // A menu item, sub-menu or separator by its name, one of MainWindowLayout::MenuNames; a
+    // menu is reached by its menuAction(). A name the window does not have ends the program
+    // at once, so that a wiring mistake shows at the first start, not as a dead menu item.
     QAction* action(QLatin1StringView objectName) const;
     QMenu* menu(QLatin1StringView objectName) const;
     // The tray menu: never in the menu bar, shown only as a pop-up.

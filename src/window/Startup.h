@@ -1,6 +1,7 @@
 #pragma once
 
-#include "sync/DisplayFields.h"
+#include "view/CheckMark.h"
+#include "view/DisplayFields.h"
 
 #include "platform/Clock.h"
 #include "platform/InstanceLock.h"

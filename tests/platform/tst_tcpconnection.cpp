@@ -1,5 +1,4 @@
 #include "platform/linux/TcpConnection.h"
-#include "sync/ClockSync.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -7,6 +6,10 @@
 #include <QtTest>
 
 #include <algorithm>
+
+namespace {
+constexpr qint64 ReadLimit = 4096;
+}
 
 // The Daytime client against a server of our own on the loopback interface.
 class TcpConnectionTest : public QObject {
@@ -68,7 +71,7 @@ void TcpConnectionTest::reportsConnectingThenConnected_data() {
 
 void TcpConnectionTest::reportsConnectingThenConnected() {
     QFETCH(QString, host);
-    TcpConnection connection;
+    TcpConnection connection(ReadLimit);
     QSignalSpy up(&connection, &Connection::connectionUp);
     QCOMPARE(connection.State(), Connection::StateClosed);
 
@@ -86,7 +89,7 @@ void TcpConnectionTest::reportsConnectingThenConnected() {
 }
 
 void TcpConnectionTest::emptyHostIsAnError() {
-    TcpConnection connection;
+    TcpConnection connection(ReadLimit);
     connection.setRemoteHost(QString());
     connection.setRemotePort(13);
     const MaybeError error = connection.Connect();
@@ -96,7 +99,7 @@ void TcpConnectionTest::emptyHostIsAnError() {
 }
 
 void TcpConnectionTest::dataArrivesInPiecesAndIsTakenOut() {
-    TcpConnection connection;
+    TcpConnection connection(ReadLimit);
     QSignalSpy arrivals(&connection, &Connection::dataArrival);
     QTcpSocket* peer = connectToServer(connection);
     QVERIFY(peer);
@@ -114,7 +117,7 @@ void TcpConnectionTest::dataArrivesInPiecesAndIsTakenOut() {
 }
 
 void TcpConnectionTest::bytesAreReadOneCharacterEach() {
-    TcpConnection connection;
+    TcpConnection connection(ReadLimit);
     QSignalSpy arrivals(&connection, &Connection::dataArrival);
     QTcpSocket* peer = connectToServer(connection);
     QVERIFY(peer);
@@ -138,7 +141,7 @@ void TcpConnectionTest::peerCloseKeepsItsDataReadable_data() {
 void TcpConnectionTest::peerCloseKeepsItsDataReadable() {
     QFETCH(bool, takeOnArrival);
     const QString reply = QStringLiteral("58732 19-09-17 13:51:01 50 0 0 814.3 UTC(NIST) *\n");
-    TcpConnection connection;
+    TcpConnection connection(ReadLimit);
     QString received;
     int closes = 0;
     int stateAtClose = -1;
@@ -169,7 +172,7 @@ void TcpConnectionTest::peerCloseKeepsItsDataReadable() {
 void TcpConnectionTest::refusedPortNeverConnects() {
     const quint16 closedPort = server_->serverPort();
     server_->close();
-    TcpConnection connection;
+    TcpConnection connection(ReadLimit);
     QSignalSpy up(&connection, &Connection::connectionUp);
     QSignalSpy closed(&connection, &Connection::closedByPeer);
     connection.setRemoteHost(QStringLiteral("127.0.0.1"));
@@ -190,7 +193,7 @@ void TcpConnectionTest::refusedPortNeverConnects() {
 }
 
 void TcpConnectionTest::closeWhileConnectingSilencesEverything() {
-    TcpConnection connection;
+    TcpConnection connection(ReadLimit);
     QSignalSpy up(&connection, &Connection::connectionUp);
     QSignalSpy arrivals(&connection, &Connection::dataArrival);
     QSignalSpy closed(&connection, &Connection::closedByPeer);
@@ -214,7 +217,7 @@ void TcpConnectionTest::closeWhileConnectingSilencesEverything() {
 }
 
 void TcpConnectionTest::closeAfterDataSilencesTheRest() {
-    TcpConnection connection;
+    TcpConnection connection(ReadLimit);
     QTcpSocket* peer = connectToServer(connection);
     QVERIFY(peer);
     QSignalSpy arrivals(&connection, &Connection::dataArrival);
@@ -235,7 +238,7 @@ void TcpConnectionTest::closeAfterDataSilencesTheRest() {
 }
 
 void TcpConnectionTest::closeInsideDataHandlerSilencesThePeerClose() {
-    TcpConnection connection;
+    TcpConnection connection(ReadLimit);
     QSignalSpy closed(&connection, &Connection::closedByPeer);
     int arrivals = 0;
     connect(&connection, &Connection::dataArrival, this, [&] {
@@ -257,7 +260,7 @@ void TcpConnectionTest::closeInsideDataHandlerSilencesThePeerClose() {
 
 // The sync closes the connection from inside its handler of the peer's close.
 void TcpConnectionTest::closeInsidePeerCloseHandler() {
-    TcpConnection connection;
+    TcpConnection connection(ReadLimit);
     QSignalSpy arrivals(&connection, &Connection::dataArrival);
     int closes = 0;
     QString received;
@@ -281,7 +284,7 @@ void TcpConnectionTest::closeInsidePeerCloseHandler() {
 }
 
 void TcpConnectionTest::reconnectDropsTheOldConnection() {
-    TcpConnection connection;
+    TcpConnection connection(ReadLimit);
     QTcpSocket* oldPeer = connectToServer(connection);
     QVERIFY(oldPeer);
     QSignalSpy oldPeerGone(oldPeer, &QTcpSocket::disconnected);
@@ -305,7 +308,7 @@ void TcpConnectionTest::reconnectDropsTheOldConnection() {
 // A peer that keeps sending: what nobody takes is not read beyond the cap, and taking it lets
 // the rest flow again.
 void TcpConnectionTest::readAheadIsCappedForAPeerThatKeepsSending() {
-    TcpConnection connection;
+    TcpConnection connection(ReadLimit);
     qint64 mostAvailable = 0;
     connect(&connection, &Connection::dataArrival, this,
             [&](qint64 bytes) { mostAvailable = std::max(mostAvailable, bytes); });
@@ -313,11 +316,11 @@ void TcpConnectionTest::readAheadIsCappedForAPeerThatKeepsSending() {
     QVERIFY(peer);
 
     peer->write(QByteArray(1 << 20, 'x'));
-    QVERIFY(QTest::qWaitFor([&] { return mostAvailable >= ClockSync::MaxReplyBytes; }));
+    QVERIFY(QTest::qWaitFor([&] { return mostAvailable >= ReadLimit; }));
     // Let the peer push on for a while: nothing more may be read ahead meanwhile.
     QTest::qWait(100);
-    QCOMPARE(mostAvailable, qint64(ClockSync::MaxReplyBytes));
-    QCOMPARE(connection.GetData().size(), ClockSync::MaxReplyBytes);
+    QCOMPARE(mostAvailable, qint64(ReadLimit));
+    QCOMPARE(connection.GetData().size(), ReadLimit);
 
     QVERIFY(QTest::qWaitFor([&] { return connection.GetData().size() > 0; }));
 }

@@ -2,9 +2,8 @@
 
 #include "PlatformTexts.h"
 
-#include "sync/ClockSync.h"
-
-TcpConnection::TcpConnection(QObject* parent) : Connection(parent) {}
+TcpConnection::TcpConnection(qint64 readLimit, QObject* parent)
+    : Connection(parent), readLimit_(readLimit) {}
 
 TcpConnection::~TcpConnection() {
     releaseSocket();
@@ -16,7 +15,7 @@ MaybeError TcpConnection::Connect() {
         return QString(PlatformTexts::NoRemoteHost);
 
     socket_ = new QTcpSocket(this);
-    socket_->setReadBufferSize(ClockSync::MaxReplyBytes);
+    socket_->setReadBufferSize(readLimit_);
     connect(socket_, &QTcpSocket::connected, this, &TcpConnection::onConnected);
     connect(socket_, &QTcpSocket::readyRead, this, &TcpConnection::onReadyRead);
     connect(socket_, &QTcpSocket::errorOccurred, this, &TcpConnection::onErrorOccurred);

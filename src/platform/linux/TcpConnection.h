@@ -11,12 +11,12 @@
 // State(): 6 while looking up or connecting, 7 once up, 8 after the peer has closed (the data
 // it sent stays readable until Close), 9 after a failed attempt, 0 otherwise.
 //
-// At most ClockSync::MaxReplyBytes are read ahead: a peer that keeps sending is not read
-// further until GetData() takes what has come.
+// At most readLimit bytes are read ahead: a peer that keeps sending is not read further until
+// GetData() takes what has come.
 class TcpConnection : public Connection {
     Q_OBJECT
 public:
-    explicit TcpConnection(QObject* parent = nullptr);
+    explicit TcpConnection(qint64 readLimit, QObject* parent = nullptr);
     ~TcpConnection() override;
 
     void setRemoteHost(const QString& host) override { host_ = host; }
@@ -39,6 +39,7 @@ private:
     QString host_;
     quint16 port_ = 0;
     QPointer<QTcpSocket> socket_;
+    qint64 readLimit_;
     bool failed_ = false;
     bool peerClosed_ = false;
 };
