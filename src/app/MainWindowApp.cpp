@@ -1,18 +1,21 @@
 #include "MainWindowApp.h"
 
 #include "log/AppFolder.h"
+#include "window/MainWindowLayout.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
 
+namespace MenuNames = MainWindowLayout::MenuNames;
+
 MainWindowApp::MainWindowApp(const CommandLine& options)
     : services_(options.dryRun), log_(services_.clock, services_.locale), messages_(&frmMain_),
       sync_({services_.connection, services_.clock, *services_.clockSetter, services_.eventPump,
              services_.replyTimer, services_.random, services_.timeZone, services_.locale,
              messages_, frmMain_, log_}),
-      logMark_(frmMain_.action(QLatin1StringView("mnuLog"))),
+      logMark_(frmMain_.action(MenuNames::mnuLog)),
       logCommands_(log_, logMark_, messages_, editor_),
       startup_({services_.locale, services_.clock, instanceLock_, startupMessages_, frmMain_,
                 logMark_, log_, sync_,
@@ -40,14 +43,14 @@ void MainWindowApp::connectSignals() {
                      [this] { sync_.cmdSync_Click(); });
     QObject::connect(frmMain_.tmrTime(), &QTimer::timeout, &frmMain_,
                      [this] { startup_.tmrTime_Timer(); });
-    onTriggered("mnuLog", [this] { logCommands_.mnuLog_Click(); });
-    onTriggered("mnuOpenLog", [this] { logCommands_.mnuOpenLog_Click(); });
+    onTriggered(MenuNames::mnuLog, [this] { logCommands_.mnuLog_Click(); });
+    onTriggered(MenuNames::mnuOpenLog, [this] { logCommands_.mnuOpenLog_Click(); });
 
     // Quit, File > Exit and the tray menu's Close all end the program as the close box does:
     // through the window's one close.
     QObject::connect(frmMain_.cmdQuit(), &QPushButton::clicked, &frmMain_, &FrmMain::close);
-    onTriggered("mnuExit", [this] { frmMain_.close(); });
-    onTriggered("mnuClose", [this] { frmMain_.close(); });
+    onTriggered(MenuNames::mnuExit, [this] { frmMain_.close(); });
+    onTriggered(MenuNames::mnuClose, [this] { frmMain_.close(); });
     QObject::connect(&frmMain_, &FrmMain::closeRequested, &frmMain_, [this] {
         // A sync waiting for its connection must not write into a window that is gone.
         sync_.abandon();
@@ -55,7 +58,7 @@ void MainWindowApp::connectSignals() {
     });
 }
 
-template <typename Handler> void MainWindowApp::onTriggered(const char* name, Handler handler) {
-    QObject::connect(frmMain_.action(QLatin1StringView(name)), &QAction::triggered, &frmMain_,
-                     handler);
+template <typename Handler>
+void MainWindowApp::onTriggered(QLatin1StringView name, Handler handler) {
+    QObject::connect(frmMain_.action(name), &QAction::triggered, &frmMain_, handler);
 }

@@ -242,11 +242,17 @@ QLabel* FrmMain::label(Field field) const {
 }
 
 QAction* FrmMain::action(QLatin1StringView objectName) const {
-    return findChild<QAction*>(objectName);
+    QAction* found = findChild<QAction*>(objectName);
+    if (!found)
+        qFatal("frmMain has no menu item named %s", objectName.data());
+    return found;
 }
 
 QMenu* FrmMain::menu(QLatin1StringView objectName) const {
-    return findChild<QMenu*>(objectName);
+    QMenu* found = findChild<QMenu*>(objectName);
+    if (!found)
+        qFatal("frmMain has no menu named %s", objectName.data());
+    return found;
 }
 
 QMenu* FrmMain::mnuPopup() const {

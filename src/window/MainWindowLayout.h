@@ -99,6 +99,31 @@ inline constexpr double FontPointSize = 8.25;
 inline constexpr double TwipsPerInch = 1440.0;
 inline constexpr double FallbackDpi = 96.0;
 
+// The menu items by name. The wiring reaches items only through these, so a misspelt name
+// does not build.
+namespace MenuNames {
+inline constexpr QLatin1StringView mnuFile{"mnuFile"};
+inline constexpr QLatin1StringView mnuOpenLog{"mnuOpenLog"};
+inline constexpr QLatin1StringView mnuBreak3{"mnuBreak3"};
+inline constexpr QLatin1StringView mnuExit{"mnuExit"};
+inline constexpr QLatin1StringView mnuTools{"mnuTools"};
+inline constexpr QLatin1StringView mnuUpdate{"mnuUpdate"};
+inline constexpr QLatin1StringView mnu1Hour{"mnu1Hour"};
+inline constexpr QLatin1StringView mnu2Hour{"mnu2Hour"};
+inline constexpr QLatin1StringView mnuLog{"mnuLog"};
+inline constexpr QLatin1StringView mnuHelp{"mnuHelp"};
+inline constexpr QLatin1StringView mnuAbout{"mnuAbout"};
+inline constexpr QLatin1StringView mnuPopup{"mnuPopup"};
+inline constexpr QLatin1StringView mnuOpen{"mnuOpen"};
+inline constexpr QLatin1StringView mnuBreak2{"mnuBreak2"};
+inline constexpr QLatin1StringView mnuSync{"mnuSync"};
+inline constexpr QLatin1StringView mnuAutoUpdate{"mnuAutoUpdate"};
+inline constexpr QLatin1StringView mnuHour{"mnuHour"};
+inline constexpr QLatin1StringView mnuHour2{"mnuHour2"};
+inline constexpr QLatin1StringView mnuBreak{"mnuBreak"};
+inline constexpr QLatin1StringView mnuClose{"mnuClose"};
+} // namespace MenuNames
+
 enum class MenuKind { BarMenu, HiddenMenu, SubMenu, Item, CheckableItem, Separator };
 
 struct MenuEntry {
@@ -108,41 +133,31 @@ struct MenuEntry {
     QLatin1StringView caption; // empty for separators
 };
 
-inline constexpr QLatin1StringView TrayMenuName{"mnuPopup"};
+inline constexpr QLatin1StringView TrayMenuName = MenuNames::mnuPopup;
 
 // In the order in which the items appear in their menus.
 // clang-format off
 inline constexpr std::array<MenuEntry, 20> Menus{{
-    {QLatin1StringView("mnuFile"), {}, MenuKind::BarMenu, WindowTexts::FileMenu},
-    {QLatin1StringView("mnuOpenLog"), QLatin1StringView("mnuFile"), MenuKind::Item,
-        WindowTexts::OpenLog},
-    {QLatin1StringView("mnuBreak3"), QLatin1StringView("mnuFile"), MenuKind::Separator, {}},
-    {QLatin1StringView("mnuExit"), QLatin1StringView("mnuFile"), MenuKind::Item,
-        WindowTexts::Exit},
-    {QLatin1StringView("mnuTools"), {}, MenuKind::BarMenu, WindowTexts::ToolsMenu},
-    {QLatin1StringView("mnuUpdate"), QLatin1StringView("mnuTools"), MenuKind::SubMenu,
-        WindowTexts::AutoUpdate},
-    {QLatin1StringView("mnu1Hour"), QLatin1StringView("mnuUpdate"), MenuKind::CheckableItem,
-        WindowTexts::OneHour},
-    {QLatin1StringView("mnu2Hour"), QLatin1StringView("mnuUpdate"), MenuKind::CheckableItem,
-        WindowTexts::TwoHours},
-    {QLatin1StringView("mnuLog"), QLatin1StringView("mnuTools"), MenuKind::CheckableItem,
-        WindowTexts::Logging},
-    {QLatin1StringView("mnuHelp"), {}, MenuKind::BarMenu, WindowTexts::HelpMenu},
-    {QLatin1StringView("mnuAbout"), QLatin1StringView("mnuHelp"), MenuKind::Item,
-        WindowTexts::About},
+    {MenuNames::mnuFile, {}, MenuKind::BarMenu, WindowTexts::FileMenu},
+    {MenuNames::mnuOpenLog, MenuNames::mnuFile, MenuKind::Item, WindowTexts::OpenLog},
+    {MenuNames::mnuBreak3, MenuNames::mnuFile, MenuKind::Separator, {}},
+    {MenuNames::mnuExit, MenuNames::mnuFile, MenuKind::Item, WindowTexts::Exit},
+    {MenuNames::mnuTools, {}, MenuKind::BarMenu, WindowTexts::ToolsMenu},
+    {MenuNames::mnuUpdate, MenuNames::mnuTools, MenuKind::SubMenu, WindowTexts::AutoUpdate},
+    {MenuNames::mnu1Hour, MenuNames::mnuUpdate, MenuKind::CheckableItem, WindowTexts::OneHour},
+    {MenuNames::mnu2Hour, MenuNames::mnuUpdate, MenuKind::CheckableItem, WindowTexts::TwoHours},
+    {MenuNames::mnuLog, MenuNames::mnuTools, MenuKind::CheckableItem, WindowTexts::Logging},
+    {MenuNames::mnuHelp, {}, MenuKind::BarMenu, WindowTexts::HelpMenu},
+    {MenuNames::mnuAbout, MenuNames::mnuHelp, MenuKind::Item, WindowTexts::About},
     {TrayMenuName, {}, MenuKind::HiddenMenu, WindowTexts::TrayMenu},
-    {QLatin1StringView("mnuOpen"), TrayMenuName, MenuKind::Item, WindowTexts::TrayOpen},
-    {QLatin1StringView("mnuBreak2"), TrayMenuName, MenuKind::Separator, {}},
-    {QLatin1StringView("mnuSync"), TrayMenuName, MenuKind::Item, WindowTexts::TraySync},
-    {QLatin1StringView("mnuAutoUpdate"), TrayMenuName, MenuKind::SubMenu,
-        WindowTexts::AutoUpdate},
-    {QLatin1StringView("mnuHour"), QLatin1StringView("mnuAutoUpdate"), MenuKind::CheckableItem,
-        WindowTexts::OneHour},
-    {QLatin1StringView("mnuHour2"), QLatin1StringView("mnuAutoUpdate"), MenuKind::CheckableItem,
-        WindowTexts::TwoHours},
-    {QLatin1StringView("mnuBreak"), TrayMenuName, MenuKind::Separator, {}},
-    {QLatin1StringView("mnuClose"), TrayMenuName, MenuKind::Item, WindowTexts::TrayClose},
+    {MenuNames::mnuOpen, TrayMenuName, MenuKind::Item, WindowTexts::TrayOpen},
+    {MenuNames::mnuBreak2, TrayMenuName, MenuKind::Separator, {}},
+    {MenuNames::mnuSync, TrayMenuName, MenuKind::Item, WindowTexts::TraySync},
+    {MenuNames::mnuAutoUpdate, TrayMenuName, MenuKind::SubMenu, WindowTexts::AutoUpdate},
+    {MenuNames::mnuHour, MenuNames::mnuAutoUpdate, MenuKind::CheckableItem, WindowTexts::OneHour},
+    {MenuNames::mnuHour2, MenuNames::mnuAutoUpdate, MenuKind::CheckableItem, WindowTexts::TwoHours},
+    {MenuNames::mnuBreak, TrayMenuName, MenuKind::Separator, {}},
+    {MenuNames::mnuClose, TrayMenuName, MenuKind::Item, WindowTexts::TrayClose},
 }};
 // clang-format on
 
@@ -163,7 +178,5 @@ QSize clientSizeInPixels(double twipsPerPixel);
 // The pixels Line1 covers in the client area: one column, from its top end down to, but not
 // including, its bottom end.
 QRect line1InPixels(double twipsPerPixel);
-
-const Control* findControl(QLatin1StringView name);
 
 } // namespace MainWindowLayout
