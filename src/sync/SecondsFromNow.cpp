@@ -13,7 +13,3 @@ int QuellmoorModule::secondsFromTimeOfDay(double timeOfDay, int n) {
         result -= SecondsPerDay;
     return result;
 }
-
-int QuellmoorModule::SecondsFromNow(int n, const Clock& clock) {
-    return secondsFromTimeOfDay(timeOfDaySeconds(clock.localNow()), n);
-}

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Clock.h"
+#include <QDateTime>
 
 namespace QuellmoorModule {
 inline constexpr int SecondsPerDay = 86400;
@@ -11,5 +11,4 @@ double timeOfDaySeconds(const QDateTime& local);
 // The second of the day at timeOfDay (rounded, halves to even) plus n, brought back below
 // 86400 by one subtraction.
 int secondsFromTimeOfDay(double timeOfDay, int n);
-int SecondsFromNow(int n, const Clock& clock);
 } // namespace QuellmoorModule

@@ -32,12 +32,4 @@ QRect line1InPixels(double twipsPerPixel) {
     return QRect(twipsToPixels(Line1X, twipsPerPixel), top, 1, bottom - top);
 }
 
-const Control* findControl(QLatin1StringView name) {
-    for (const Control& control : Controls) {
-        if (control.name == name)
-            return &control;
-    }
-    return nullptr;
-}
-
 } // namespace MainWindowLayout
