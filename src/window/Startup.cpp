@@ -11,6 +11,11 @@ using Field = DisplayFields::Field;
 Startup::Startup(const StartupServices& services) : s_(services) {}
 
 Startup::Result Startup::Form_Load() {
+    // Logging is on from the first moment, its mark with it, so that a step failing below
+    // cannot leave the window showing logging off while entries are still being attempted.
+    s_.log.LogEnabled = true;
+    s_.logCheckMark.setChecked(true);
+
     MonetarySeparator = QuellmoorModule::LocaleText(
         LocaleInfo::UserDefaultLocale, LocaleInfo::MonetaryDecimalSeparator, s_.locale);
     const QString caption = StartupTexts::CaptionBeforeSeparator + MonetarySeparator +
@@ -28,8 +33,6 @@ Startup::Result Startup::Form_Load() {
         return Result::EndProgram;
     }
 
-    s_.log.LogEnabled = true;
-    s_.logCheckMark.setChecked(true);
     s_.display.setText(Field::LastUpdated, SyncTexts::NoLastUpdate);
     s_.display.setText(Field::Difference, SyncTexts::NoDifference);
     s_.sync.refreshTimeZoneName();

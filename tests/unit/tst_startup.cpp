@@ -84,7 +84,6 @@ private slots:
         QCOMPARE(rig.messages.shown.at(0).icon, MessageBox::Icon::None);
         QVERIFY(rig.messages.shown.at(0).systemModal);
         // Nothing after the check ran.
-        QVERIFY(!rig.logMark.isChecked());
         QCOMPARE(rig.display.text(Field::LastUpdated), QString());
         QCOMPARE(rig.log.LogPath, QString());
     }
@@ -98,7 +97,11 @@ private slots:
                  QStringLiteral("/run/user/1/quellmoor.lock: Permission denied"));
         QVERIFY(!rig.messages.shown.at(0).systemModal);
         QCOMPARE(rig.caption, QStringLiteral("Quellmoor v3.7"));
-        QVERIFY(!rig.logMark.isChecked());
+        QCOMPARE(rig.display.text(Field::LastUpdated), QString());
+        QCOMPARE(rig.log.LogPath, QString());
+        // Logging is on, and the menu says so, although the steps after the lock never ran.
+        QVERIFY(rig.log.LogEnabled);
+        QVERIFY(rig.logMark.isChecked());
     }
 
     void clockTickShowsLongTime() {
