@@ -14,6 +14,7 @@
 #include "platform/linux/ClockSeededRandom.h"
 #include "platform/linux/GlibcLocale.h"
 #include "platform/linux/NullClockSetter.h"
+#include "platform/linux/PosixLogFileSystem.h"
 #include "platform/linux/QtEventPump.h"
 #include "platform/linux/QtSingleShotTimer.h"
 #include "platform/linux/SystemClock.h"
@@ -49,8 +50,8 @@ public:
 // The program's own services, as a query-only command-line sync builds them.
 struct InProcessSync {
     explicit InProcessSync(const QString& logFolder)
-        : log(clock, locale), sync({connection, clock, clockSetter, eventPump, replyTimer, random,
-                                    timeZone, locale, messages, display, log}) {
+        : log(clock, locale, logFiles), sync({connection, clock, clockSetter, eventPump, replyTimer,
+                                              random, timeZone, locale, messages, display, log}) {
         log.LogPath = logFolder + QStringLiteral("/log.dat");
         QObject::connect(&sync, &ClockSync::finished, &sync,
                          [this](SyncOutcome outcome, const QString&) { last = outcome; });
@@ -78,6 +79,7 @@ struct InProcessSync {
     GlibcLocale locale;
     CountingMessageBox messages;
     MemoryDisplayFields display;
+    PosixLogFileSystem logFiles;
     SyncLog log;
     ClockSync sync;
     std::optional<SyncOutcome> last;

@@ -11,7 +11,8 @@
 namespace MenuNames = MainWindowLayout::MenuNames;
 
 MainWindowApp::MainWindowApp(const CommandLine& options)
-    : services_(options.dryRun), log_(services_.clock, services_.locale), messages_(&frmMain_),
+    : services_(options.dryRun), log_(services_.clock, services_.locale, services_.logFiles),
+      messages_(&frmMain_),
       sync_({services_.connection, services_.clock, *services_.clockSetter, services_.eventPump,
              services_.replyTimer, services_.random, services_.timeZone, services_.locale,
              messages_, frmMain_, log_}),
@@ -20,7 +21,7 @@ MainWindowApp::MainWindowApp(const CommandLine& options)
       startup_({services_.locale, services_.clock, instanceLock_, startupMessages_, frmMain_,
                 logMark_, log_, sync_,
                 [this](const QString& caption) { frmMain_.setWindowTitle(caption); },
-                [] { return QuellmoorModule::AppFolder(); }}) {
+                [this] { return QuellmoorModule::AppFolder(services_.logFiles); }}) {
     sync_.setServers(options.servers);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/ClockSetter.h"
 #include "platform/linux/ClockSeededRandom.h"
 #include "platform/linux/GlibcLocale.h"
+#include "platform/linux/PosixLogFileSystem.h"
 #include "platform/linux/QtEventPump.h"
 #include "platform/linux/QtSingleShotTimer.h"
 #include "platform/linux/SystemClock.h"
@@ -22,6 +23,7 @@ struct PlatformServices {
     ClockSeededRandom random;
     SystemTimeZone timeZone;
     GlibcLocale locale;
+    PosixLogFileSystem logFiles;
     // A dry run gets the setter that sets nothing.
     std::unique_ptr<ClockSetter> clockSetter;
 };

@@ -16,8 +16,8 @@ int runCommandLineSync(const CommandLine& options) {
     PlatformServices services(options.dryRun);
     ConsoleMessageBox messages;
     MemoryDisplayFields display;
-    SyncLog log(services.clock, services.locale);
-    log.LogPath = QuellmoorModule::AppFolder() + SyncLog::FileName;
+    SyncLog log(services.clock, services.locale, services.logFiles);
+    log.LogPath = QuellmoorModule::AppFolder(services.logFiles) + SyncLog::FileName;
     ClockSync sync({services.connection, services.clock, *services.clockSetter, services.eventPump,
                     services.replyTimer, services.random, services.timeZone, services.locale,
                     messages, display, log});

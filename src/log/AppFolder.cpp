@@ -2,8 +2,20 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
-#include <QStandardPaths>
+
+namespace {
+// Where installed programs live: even root, who owns and may write these, must not log there.
+const QStringList InstalledPrefixes{QStringLiteral("/usr"), QStringLiteral("/opt")};
+
+bool isInstalledPath(const QString& folder) {
+    const QString path = QDir::cleanPath(folder);
+    for (const QString& prefix : InstalledPrefixes) {
+        if (path == prefix || path.startsWith(prefix + u'/'))
+            return true;
+    }
+    return false;
+}
+} // namespace
 
 QString QuellmoorModule::withOneTrailingSlash(const QString& folder) {
     if (folder.endsWith(u'/'))
@@ -12,8 +24,10 @@ QString QuellmoorModule::withOneTrailingSlash(const QString& folder) {
 }
 
 QString QuellmoorModule::appFolderFor(const AppFolderInputs& inputs) {
-    if (!inputs.executableFolder.isEmpty() && inputs.isWritable(inputs.executableFolder))
-        return withOneTrailingSlash(inputs.executableFolder);
+    const QString& exeFolder = inputs.executableFolder;
+    if (!exeFolder.isEmpty() && !isInstalledPath(exeFolder) &&
+        inputs.isOwnWritableFolder(exeFolder))
+        return withOneTrailingSlash(exeFolder);
     // The state home must be absolute to count; otherwise the XDG default applies.
     QString stateHome = inputs.stateHome;
     if (!QDir::isAbsolutePath(stateHome))
@@ -21,16 +35,11 @@ QString QuellmoorModule::appFolderFor(const AppFolderInputs& inputs) {
     return withOneTrailingSlash(stateHome) + QStringLiteral("quellmoor/");
 }
 
-QString QuellmoorModule::AppFolder() {
-    const QString folder = appFolderFor({
+QString QuellmoorModule::AppFolder(const LogFileSystem& files) {
+    return appFolderFor({
         QCoreApplication::applicationDirPath(),
-        [](const QString& path) {
-            const QFileInfo info(path);
-            return info.isDir() && info.isWritable();
-        },
+        [&files](const QString& path) { return files.isOwnWritableFolder(path); },
         qEnvironmentVariable("XDG_STATE_HOME"),
         QDir::homePath(),
     });
-    QDir().mkpath(folder);
-    return folder;
 }

@@ -1,17 +1,21 @@
 #pragma once
 
+#include "platform/LogFileSystem.h"
+
 #include <QString>
 #include <functional>
 
 namespace QuellmoorModule {
-// The folder the log lives in, ending in exactly one '/': the executable's folder when the
-// user may write there, otherwise the per-user state folder $XDG_STATE_HOME/quellmoor/
-// (default ~/.local/state/quellmoor/), created when missing.
-QString AppFolder();
+// The folder the log lives in, ending in exactly one '/'. A copy of the program in a folder
+// of the user's own, one they own and may write, logs beside itself; an installed one (under
+// /usr or /opt, or in any folder the user does not own) logs to the per-user state folder
+// $XDG_STATE_HOME/quellmoor/ (default ~/.local/state/quellmoor/). The folder is not made
+// here: the log makes it with its first entry.
+QString AppFolder(const LogFileSystem& files);
 
 struct AppFolderInputs {
     QString executableFolder;
-    std::function<bool(const QString&)> isWritable;
+    std::function<bool(const QString&)> isOwnWritableFolder;
     QString stateHome; // $XDG_STATE_HOME, possibly empty
     QString home;
 };

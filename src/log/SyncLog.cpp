@@ -1,36 +1,146 @@
 #include "SyncLog.h"
 
+#include "LogTexts.h"
 #include "LongTimestamp.h"
 
-#include <QFile>
+#include <QFileInfo>
 #include <QStringEncoder>
 
 namespace {
 constexpr QLatin1StringView StampMark{"::"};
 constexpr QLatin1StringView LineEnd{"\r\n"};
 constexpr int SeparatorLength = 64;
+constexpr char Unmappable = '?';
+
+QString kindName(LogFileSystem::Kind kind) {
+    using Kind = LogFileSystem::Kind;
+    switch (kind) {
+    case Kind::SymbolicLink:
+        return LogTexts::SymbolicLink;
+    case Kind::Folder:
+        return LogTexts::Folder;
+    case Kind::NamedPipe:
+        return LogTexts::NamedPipe;
+    case Kind::Device:
+        return LogTexts::Device;
+    case Kind::Socket:
+        return LogTexts::Socket;
+    case Kind::Missing:
+    case Kind::Regular:
+    case Kind::Other:
+        break;
+    }
+    return LogTexts::SomethingElse;
+}
+
+QString notRegular(LogFileSystem::Kind kind) {
+    return QString(LogTexts::NotRegularFile).arg(kindName(kind));
+}
+
+QByteArray asciiOnly(const QString& text) {
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (QChar c : text)
+        bytes.append(c.unicode() < 0x80 ? char(c.unicode()) : Unmappable);
+    return bytes;
+}
 } // namespace
 
-SyncLog::SyncLog(const Clock& clock, const LocaleInfo& locale) : clock_(clock), locale_(locale) {}
+QByteArray encodedIn(const QByteArray& characterSet, const QString& text) {
+    QStringEncoder encoder(characterSet.constData());
+    if (!encoder.isValid())
+        return asciiOnly(text);
+    const QByteArray whole = encoder.encode(text);
+    if (!encoder.hasError())
+        return whole;
+    // A converter puts its own substitute (often 0x1A) for a character it cannot hold; the
+    // log has '?' instead, so such a text goes character by character.
+    QByteArray bytes;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        // A fresh encoder each time: resetState() leaves the error mark set.
+        QStringEncoder single(characterSet.constData());
+        const QByteArray one = single.encode(QStringView(text).mid(i, length));
+        bytes += single.hasError() ? QByteArray(1, Unmappable) : one;
+        i += length - 1;
+    }
+    return bytes;
+}
+
+SyncLog::SyncLog(const Clock& clock, const LocaleInfo& locale, LogFileSystem& files)
+    : clock_(clock), locale_(locale), files_(files) {}
 
 QByteArray SyncLog::entryBytes(const QDateTime& local, const QString& message) const {
     const QString text = StampMark + longTimestamp(local, locale_) + StampMark + LineEnd + message +
                          LineEnd + QString(SeparatorLength, u'-') + LineEnd;
-    QStringEncoder encoder(QStringConverter::System);
-    return encoder.encode(text);
+    return encodedIn(locale_.characterSet(), text);
 }
 
 MaybeError SyncLog::AppendLogEntry(const QString& message) const {
     if (!LogEnabled)
         return std::nullopt;
-    QFile file(LogPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return file.errorString();
-    const QByteArray bytes = entryBytes(clock_.localNow(), message);
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        return file.errorString();
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        return file.errorString();
+    if (LogPath.isEmpty())
+        return QString(LogTexts::NoLocation);
+    return appendBytes(entryBytes(clock_.localNow(), message));
+}
+
+QString SyncLog::failure(const QString& reason) const {
+    return QString(LogTexts::CannotWrite).arg(LogPath, reason);
+}
+
+LogFileSystem::Opened SyncLog::openLogFile() const {
+    LogFileSystem::Opened opened = files_.openForAppend(LogPath);
+    if (opened.error && opened.kind == LogFileSystem::Kind::Missing) {
+        // The folder may be missing too (the state folder on a first run, or one removed
+        // since): it is made, as the file is, and its own failure is the one to tell.
+        const QString folder = QFileInfo(LogPath).path();
+        if (MaybeError error = files_.makeFolders(folder))
+            return {LogFileSystem::NoHandle, opened.kind,
+                    QString(LogTexts::FolderNotCreated).arg(folder, *error)};
+        opened = files_.openForAppend(LogPath);
+    }
+    return opened;
+}
+
+MaybeError SyncLog::appendBytes(const QByteArray& bytes) const {
+    const LogFileSystem::Opened opened = openLogFile();
+    if (opened.error) {
+        const bool somethingElseThere = opened.kind != LogFileSystem::Kind::Missing &&
+                                        opened.kind != LogFileSystem::Kind::Regular;
+        return failure(somethingElseThere ? notRegular(opened.kind) : *opened.error);
+    }
+    if (opened.kind != LogFileSystem::Kind::Regular) {
+        files_.close(opened.handle);
+        return failure(notRegular(opened.kind));
+    }
+    MaybeError error = writeWhole(opened.handle, bytes);
+    const MaybeError closeError = files_.close(opened.handle);
+    if (!error && closeError)
+        error = failure(*closeError);
+    return error;
+}
+
+MaybeError SyncLog::writeWhole(LogFileSystem::Handle file, const QByteArray& bytes) const {
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const LogFileSystem::Written step = files_.write(file, bytes, written);
+        if (!step.error && step.bytes > 0) {
+            written += step.bytes;
+            continue;
+        }
+        const QString reason = step.error.value_or(QString(LogTexts::NothingWritten));
+        if (written == 0)
+            return failure(reason);
+        // Part of the entry is in: cut the file back to where it ended before it, so that the
+        // next entry does not start inside a fragment. Other writers may have appended since
+        // the open, so the length is taken now.
+        const LogFileSystem::Length length = files_.length(file);
+        MaybeError cut = length.error;
+        if (!cut)
+            cut = files_.truncate(file, length.bytes - written);
+        if (cut)
+            return failure(QString(LogTexts::NotRemoved).arg(reason, *cut));
+        return failure(reason);
+    }
     return std::nullopt;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/LocaleInfo.h"
+#include "platform/LogFileSystem.h"
 #include "platform/MaybeError.h"
 
 #include <QString>
@@ -11,18 +12,31 @@ class SyncLog {
 public:
     static constexpr QLatin1StringView FileName{"log.dat"};
 
-    SyncLog(const Clock& clock, const LocaleInfo& locale);
+    SyncLog(const Clock& clock, const LocaleInfo& locale, LogFileSystem& files);
 
     bool LogEnabled = true;
     QString LogPath;
 
     // Does nothing while logging is off. The file is opened, written and closed in one go.
+    // Only a regular file is written to, never through a symbolic link, and an entry goes
+    // in whole or not at all. An error names the file and the system's reason.
     MaybeError AppendLogEntry(const QString& message) const;
 
-    // The three lines of one entry, in the system's 8-bit encoding.
+    // The three lines of one entry, in the character set of the user's locale; a character
+    // that set cannot hold is written as '?'.
     QByteArray entryBytes(const QDateTime& local, const QString& message) const;
 
 private:
+    MaybeError appendBytes(const QByteArray& bytes) const;
+    LogFileSystem::Opened openLogFile() const;
+    MaybeError writeWhole(LogFileSystem::Handle file, const QByteArray& bytes) const;
+    QString failure(const QString& reason) const;
+
     const Clock& clock_;
     const LocaleInfo& locale_;
+    LogFileSystem& files_;
 };
+
+// Text in the named 8-bit character set, each character it cannot hold as '?'. A set that
+// is not known writes plain ASCII, which every such set holds.
+QByteArray encodedIn(const QByteArray& characterSet, const QString& text);

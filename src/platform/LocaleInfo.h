@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QTime>
 
@@ -16,6 +17,9 @@ public:
     virtual QString timeSeparator() const = 0;
     // A time of day in the user's long time format: no date, no zone.
     virtual QString longTimeText(const QTime& time) const = 0;
+    // The name of the character set the user's locale writes 8-bit text in, e.g. "UTF-8" or
+    // "ISO-8859-1".
+    virtual QByteArray characterSet() const = 0;
     // Locale query in 8-bit text: with size 0 returns the size needed including the NUL;
     // otherwise fills buffer and returns the characters written including the NUL; 0 on failure.
     virtual int getLocaleInfo(int locale, int type, char* buffer, int size) const = 0;

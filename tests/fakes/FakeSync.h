@@ -9,7 +9,7 @@
 // stands on it.
 struct FakeSync {
     explicit FakeSync(const QDateTime& localStart)
-        : clock(localStart), pump(clock), setter(clock), log(clock, locale),
+        : clock(localStart), pump(clock), setter(clock), log(clock, locale, logFiles),
           sync({connection, clock, setter, pump, replyTimer, random, timeZone, locale, messages,
                 display, log}) {}
 
@@ -23,6 +23,7 @@ struct FakeSync {
     FakeLocale locale;
     FakeMessageBox messages;
     MemoryDisplayFields display;
+    FakeLogFiles logFiles;
     SyncLog log;
     ClockSync sync;
 };

@@ -1,5 +1,7 @@
 #include "Fakes.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <cstring>
 
@@ -114,4 +116,64 @@ ClockSetResult FakeClockSetter::setUtc(const QDateTime& utc) {
         break;
     }
     return ClockSetResult::refused(refusal);
+}
+
+MaybeError FakeLogFiles::makeFolders(const QString& folder) {
+    ++folderMakes;
+    if (folderError)
+        return folderError;
+    if (!QDir().mkpath(folder))
+        return QStringLiteral("Permission denied");
+    return std::nullopt;
+}
+
+LogFileSystem::Opened FakeLogFiles::openForAppend(const QString& path) {
+    ++opens;
+    if (failedOpen)
+        return *failedOpen;
+    if (!QFileInfo(path).absoluteDir().exists())
+        return {NoHandle, Kind::Missing, QStringLiteral("No such file or directory")};
+    if (QFileInfo(path).isDir())
+        return {NoHandle, Kind::Folder, QStringLiteral("Is a directory")};
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append))
+        return {NoHandle, Kind::Other, file->errorString()};
+    const Handle handle = next_++;
+    files_[handle] = std::move(file);
+    return {handle, openedKind.value_or(Kind::Regular), std::nullopt};
+}
+
+LogFileSystem::Written FakeLogFiles::write(Handle handle, const QByteArray& bytes, qint64 from) {
+    qint64 wanted = bytes.size() - from;
+    if (writeStep >= 0)
+        wanted = std::min(wanted, writeStep);
+    if (room >= 0)
+        wanted = std::min(wanted, room);
+    if (wanted == 0)
+        return {0, diskFullReason};
+    QFile& file = *files_.at(handle);
+    const qint64 written = file.write(bytes.constData() + from, wanted);
+    file.flush();
+    if (room >= 0)
+        room -= written;
+    return {written, std::nullopt};
+}
+
+LogFileSystem::Length FakeLogFiles::length(Handle handle) {
+    if (lengthError)
+        return {0, lengthError};
+    return {files_.at(handle)->size(), std::nullopt};
+}
+
+MaybeError FakeLogFiles::truncate(Handle handle, qint64 length) {
+    truncations.append(length);
+    if (truncateError)
+        return truncateError;
+    files_.at(handle)->resize(length);
+    return std::nullopt;
+}
+
+MaybeError FakeLogFiles::close(Handle handle) {
+    files_.erase(handle);
+    return closeError;
 }

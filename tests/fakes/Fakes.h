@@ -8,15 +8,19 @@
 #include "platform/Connection.h"
 #include "platform/EventPump.h"
 #include "platform/LocaleInfo.h"
+#include "platform/LogFileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/RandomSource.h"
 #include "platform/SingleShotTimer.h"
 #include "platform/TimeZoneInfo.h"
 
+#include <QFile>
 #include <QList>
+#include <QSet>
 #include <QStringList>
 #include <functional>
 #include <map>
+#include <memory>
 
 // Local time is UTC+offsetSeconds (no daylight saving) so tests do not depend on the machine.
 class FakeClock : public Clock {
@@ -125,10 +129,12 @@ public:
     QString monthName(int month) const override;
     QString timeSeparator() const override { return separator; }
     QString longTimeText(const QTime& time) const override;
+    QByteArray characterSet() const override { return charset; }
     int getLocaleInfo(int locale, int type, char* buffer, int size) const override;
 
     QString separator = QStringLiteral(":");
     QByteArray monetarySeparator = ".";
+    QByteArray charset = "UTF-8";
     bool failQueries = false;
 };
 
@@ -159,4 +165,44 @@ public:
 
 private:
     FakeClock& clock_;
+};
+
+// The log's file operations on real files through Qt, so tests can read what was written,
+// with the system's failures to order: an open that fails or lands on something that is no
+// regular file, a disk that fills up part-way through a write, a cut or close that fails.
+class FakeLogFiles : public LogFileSystem {
+public:
+    bool isOwnWritableFolder(const QString& folder) const override {
+        return ownFolders.contains(folder);
+    }
+    MaybeError makeFolders(const QString& folder) override;
+    Opened openForAppend(const QString& path) override;
+    Written write(Handle handle, const QByteArray& bytes, qint64 from) override;
+    Length length(Handle handle) override;
+    MaybeError truncate(Handle handle, qint64 length) override;
+    MaybeError close(Handle handle) override;
+
+    QSet<QString> ownFolders;
+    MaybeError folderError;
+    // When set, every open fails this way.
+    std::optional<Opened> failedOpen;
+    // When set, opens succeed on a handle of this kind.
+    std::optional<Kind> openedKind;
+    // Each write takes at most this many bytes; -1 is no limit.
+    qint64 writeStep = -1;
+    // Room left on the disk: once it is used up, writes fail with diskFullReason.
+    qint64 room = -1;
+    QString diskFullReason = QStringLiteral("No space left on device");
+    MaybeError lengthError;
+    MaybeError truncateError;
+    MaybeError closeError;
+
+    int opens = 0;
+    int folderMakes = 0;
+    QList<qint64> truncations;
+    int openHandles() const { return int(files_.size()); }
+
+private:
+    std::map<Handle, std::unique_ptr<QFile>> files_;
+    Handle next_ = 3;
 };

@@ -62,6 +62,7 @@ private:
     std::unique_ptr<QTemporaryDir> folder_;
     FakeClock clock_;
     FakeLocale locale_;
+    FakeLogFiles files_;
     std::unique_ptr<SyncLog> log_;
     std::unique_ptr<RecordingCheckMark> mark_;
     FakeMessageBox messageBox_;
@@ -72,7 +73,7 @@ private:
 void TestLogCommands::init() {
     folder_ = std::make_unique<QTemporaryDir>();
     QVERIFY(folder_->isValid());
-    log_ = std::make_unique<SyncLog>(clock_, locale_);
+    log_ = std::make_unique<SyncLog>(clock_, locale_, files_);
     log_->LogPath = folder_->filePath(QStringLiteral("log.dat"));
     mark_ = std::make_unique<RecordingCheckMark>(*log_);
     mark_->MemoryCheckMark::setChecked(true);

@@ -353,9 +353,10 @@ private slots:
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Connection Timeout"));
         QCOMPARE(rig.display.syncCaption(), QStringLiteral("Sync"));
         QCOMPARE(rig.messages.shown.size(), 1);
-        QFile probe(rig.log.LogPath);
-        QVERIFY(!probe.open(QIODevice::Append));
-        QCOMPARE(rig.messages.shown.at(0).text, probe.errorString());
+        QCOMPARE(
+            rig.messages.shown.at(0).text,
+            QStringLiteral("Cannot write to the log file %1: it is a folder, not a regular file")
+                .arg(rig.log.LogPath));
         QCOMPARE(rig.messages.shown.at(0).title, QString());
     }
 

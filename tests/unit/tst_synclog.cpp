@@ -8,6 +8,42 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace {
+using Kind = LogFileSystem::Kind;
+
+// One log in a private folder over the faked file operations, with an entry there already.
+struct LogRig {
+    LogRig() {
+        log.LogPath = dir.filePath(QStringLiteral("log.dat"));
+        QFile file(log.LogPath);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(Earlier);
+    }
+    QByteArray content() const {
+        QFile file(log.LogPath);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    MaybeError append() const {
+        return log.AppendLogEntry(QStringLiteral("    Connection Timed Out"));
+    }
+    QString failure(const QString& reason) const {
+        return QStringLiteral("Cannot write to the log file %1: %2").arg(log.LogPath, reason);
+    }
+
+    static inline const QByteArray Earlier = "::Thursday March 07 10:15:30 AM::\r\n"
+                                             "    Connection Timed Out\r\n" +
+                                             QByteArray(64, '-') + "\r\n";
+    QTemporaryDir dir;
+    FakeClock clock{QDateTime(QDate(2024, 3, 7), QTime(10, 15, 31))};
+    FakeLocale locale;
+    FakeLogFiles files;
+    SyncLog log{clock, locale, files};
+};
+const QByteArray NextEntry = "::Thursday March 07 10:15:31 AM::\r\n"
+                             "    Connection Timed Out\r\n" +
+                             QByteArray(64, '-') + "\r\n";
+} // namespace
+
 class TestSyncLog : public QObject {
     Q_OBJECT
 private:
@@ -49,7 +85,8 @@ private slots:
         QTemporaryDir dir;
         FakeClock clock(QDateTime(QDate(2024, 3, 7), QTime(10, 15, 30)));
         FakeLocale locale;
-        SyncLog log(clock, locale);
+        FakeLogFiles files;
+        SyncLog log(clock, locale, files);
         log.LogPath = dir.filePath(QStringLiteral("log.dat"));
         QVERIFY(!log.AppendLogEntry(QStringLiteral("    Connection Timed Out")));
         const QByteArray expected = "::Thursday March 07 10:15:30 AM::\r\n"
@@ -69,7 +106,8 @@ private slots:
         QTemporaryDir dir;
         FakeClock clock;
         FakeLocale locale;
-        SyncLog log(clock, locale);
+        FakeLogFiles files;
+        SyncLog log(clock, locale, files);
         log.LogPath = dir.filePath(QStringLiteral("log.dat"));
         log.LogEnabled = false;
         QVERIFY(!log.AppendLogEntry(QStringLiteral("    Connection Timed Out")));
@@ -80,7 +118,8 @@ private slots:
         QTemporaryDir dir;
         FakeClock clock;
         FakeLocale locale;
-        SyncLog log(clock, locale);
+        FakeLogFiles files;
+        SyncLog log(clock, locale, files);
         // A folder where the file should be cannot be opened for appending, even as root.
         log.LogPath = dir.filePath(QStringLiteral("log.dat"));
         QVERIFY(QDir().mkdir(log.LogPath));
@@ -89,31 +128,217 @@ private slots:
         QVERIFY(!error->isEmpty());
     }
 
+    void entryGoesInWholeOrNotAtAll_data() {
+        QTest::addColumn<qint64>("room");
+        QTest::addColumn<qint64>("step");
+        QTest::addColumn<bool>("whole");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("room for it") << qint64(-1) << qint64(-1) << true << false;
+        QTest::newRow("taken in small pieces") << qint64(-1) << qint64(7) << true << false;
+        QTest::newRow("exactly enough room") << NextEntry.size() << qint64(-1) << true << false;
+        QTest::newRow("full after a fragment") << qint64(50) << qint64(-1) << false << true;
+        QTest::newRow("full after pieces") << qint64(50) << qint64(20) << false << true;
+        QTest::newRow("one byte short") << NextEntry.size() - 1 << qint64(-1) << false << true;
+        QTest::newRow("full before the first byte") << qint64(0) << qint64(-1) << false << false;
+    }
+    // A disk that fills up inside an entry leaves the file as it was before the entry, and
+    // the error says so in the system's words, naming the file.
+    void entryGoesInWholeOrNotAtAll() {
+        QFETCH(qint64, room);
+        QFETCH(qint64, step);
+        QFETCH(bool, whole);
+        QFETCH(bool, cut);
+        LogRig rig;
+        rig.files.room = room;
+        rig.files.writeStep = step;
+        const MaybeError error = rig.append();
+        if (whole) {
+            QCOMPARE(error, std::nullopt);
+            QCOMPARE(rig.content(), LogRig::Earlier + NextEntry);
+        } else {
+            QCOMPARE(error, rig.failure(QStringLiteral("No space left on device")));
+            QCOMPARE(rig.content(), LogRig::Earlier);
+        }
+        QCOMPARE(rig.files.truncations,
+                 cut ? QList<qint64>{LogRig::Earlier.size()} : QList<qint64>{});
+        QCOMPARE(rig.files.openHandles(), 0);
+    }
+
+    void fragmentThatCannotBeCutIsReported_data() {
+        QTest::addColumn<bool>("lengthFails");
+        QTest::newRow("cut fails") << false;
+        QTest::newRow("length unknown") << true;
+    }
+    void fragmentThatCannotBeCutIsReported() {
+        QFETCH(bool, lengthFails);
+        LogRig rig;
+        rig.files.room = 10;
+        (lengthFails ? rig.files.lengthError : rig.files.truncateError) =
+            QStringLiteral("Input/output error");
+        QCOMPARE(rig.append(), rig.failure(QStringLiteral(
+                                   "No space left on device; the incomplete entry could not be "
+                                   "removed: Input/output error")));
+        QCOMPARE(rig.files.openHandles(), 0);
+    }
+
+    void onlyRegularFileIsWritten_data() {
+        QTest::addColumn<bool>("openFails");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("named pipe with a reader")
+            << false << int(Kind::NamedPipe) << "it is a named pipe, not a regular file";
+        QTest::newRow("device") << false << int(Kind::Device)
+                                << "it is a device, not a regular file";
+        QTest::newRow("named pipe, no reader")
+            << true << int(Kind::NamedPipe) << "it is a named pipe, not a regular file";
+        QTest::newRow("symbolic link")
+            << true << int(Kind::SymbolicLink) << "it is a symbolic link, not a regular file";
+        QTest::newRow("folder") << true << int(Kind::Folder)
+                                << "it is a folder, not a regular file";
+        QTest::newRow("socket") << true << int(Kind::Socket)
+                                << "it is a socket, not a regular file";
+        QTest::newRow("regular file, no right")
+            << true << int(Kind::Regular) << "Permission denied";
+        QTest::newRow("read-only file system")
+            << true << int(Kind::Missing) << "Read-only file system";
+    }
+    // What the open found decides: the system's reason, or what stands there instead of a file.
+    void onlyRegularFileIsWritten() {
+        QFETCH(bool, openFails);
+        QFETCH(int, kind);
+        QFETCH(QString, reason);
+        LogRig rig;
+        if (openFails)
+            rig.files.failedOpen = LogFileSystem::Opened{LogFileSystem::NoHandle, Kind(kind),
+                                                         QStringLiteral("Permission denied")};
+        else
+            rig.files.openedKind = Kind(kind);
+        if (reason == QLatin1String("Read-only file system"))
+            rig.files.failedOpen->error = reason;
+        QCOMPARE(rig.append(), rig.failure(reason));
+        QCOMPARE(rig.content(), LogRig::Earlier);
+        QCOMPARE(rig.files.openHandles(), 0);
+    }
+
+    void missingFolderIsMade_data() {
+        QTest::addColumn<QString>("folderError");
+        QTest::newRow("made") << QString();
+        QTest::newRow("cannot be made") << "Permission denied";
+    }
+    // The state folder on a first run, or one removed since: made with the entry, or its own
+    // failure told instead of the file's "No such file or directory".
+    void missingFolderIsMade() {
+        QFETCH(QString, folderError);
+        LogRig rig;
+        const QString folder = rig.dir.filePath(QStringLiteral("state/quellmoor"));
+        rig.log.LogPath = folder + QStringLiteral("/log.dat");
+        if (!folderError.isEmpty())
+            rig.files.folderError = folderError;
+        const MaybeError error = rig.append();
+        QCOMPARE(rig.files.folderMakes, 1);
+        if (folderError.isEmpty()) {
+            QCOMPARE(error, std::nullopt);
+            QCOMPARE(rig.content(), NextEntry);
+        } else {
+            QCOMPARE(error, rig.failure(QStringLiteral("the folder %1 cannot be created: %2")
+                                            .arg(folder, folderError)));
+        }
+    }
+
+    void closeErrorIsReported() {
+        LogRig rig;
+        rig.files.closeError = QStringLiteral("Disk quota exceeded");
+        QCOMPARE(rig.append(), rig.failure(QStringLiteral("Disk quota exceeded")));
+    }
+
+    // Start-up that stopped early leaves no path: the error says why, not "No file name".
+    void noPathSaysSo() {
+        LogRig rig;
+        rig.log.LogPath.clear();
+        const MaybeError error = rig.append();
+        QVERIFY(error.has_value());
+        QVERIFY2(error->contains(QLatin1String("no location")), qPrintable(*error));
+        QCOMPARE(rig.files.opens, 0);
+    }
+
+    void encodedInCharacterSet_data() {
+        QTest::addColumn<QByteArray>("set");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("Latin-1") << QByteArray("ISO-8859-1") << QString::fromUtf8("décembre")
+                                 << QByteArray("d\xe9"
+                                               "cembre");
+        QTest::newRow("Latin-1, no euro")
+            << QByteArray("ISO-8859-1") << QString::fromUtf8("5 €") << QByteArray("5 ?");
+        QTest::newRow("Latin-9 has the euro")
+            << QByteArray("ISO-8859-15") << QString::fromUtf8("5 €") << QByteArray("5 \xa4");
+        QTest::newRow("KOI8-R") << QByteArray("KOI8-R") << QString::fromUtf8("май")
+                                << QByteArray("\xcd\xc1\xca");
+        QTest::newRow("KOI8-R, no accents")
+            << QByteArray("KOI8-R") << QString::fromUtf8("mé") << QByteArray("m?");
+        QTest::newRow("UTF-8") << QByteArray("UTF-8") << QString::fromUtf8("décembre €")
+                               << QByteArray("d\xc3\xa9"
+                                             "cembre \xe2\x82\xac");
+        QTest::newRow("C locale's ASCII")
+            << QByteArray("ANSI_X3.4-1968") << QString::fromUtf8("août") << QByteArray("ao?t");
+        QTest::newRow("unknown set")
+            << QByteArray("no-such-set") << QString::fromUtf8("août") << QByteArray("ao?t");
+    }
+    void encodedInCharacterSet() {
+        QFETCH(QByteArray, set);
+        QFETCH(QString, text);
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(encodedIn(set, text), bytes);
+    }
+
+    void entryIsInLocaleCharacterSet() {
+        LogRig rig;
+        rig.locale.charset = "ISO-8859-1";
+        QVERIFY(!rig.log.AppendLogEntry(QString::fromUtf8("    Sync Failed: refusé (€)")));
+        QCOMPARE(rig.content(), LogRig::Earlier +
+                                    "::Thursday March 07 10:15:31 AM::\r\n"
+                                    "    Sync Failed: refus\xe9 (?)\r\n" +
+                                    QByteArray(64, '-') + "\r\n");
+    }
+
     void appFolder_data() {
         QTest::addColumn<QString>("exeFolder");
-        QTest::addColumn<bool>("writable");
+        QTest::addColumn<bool>("own");
         QTest::addColumn<QString>("stateHome");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("writable") << "/opt/q" << true << ""
-                                  << "/opt/q/";
+        QTest::newRow("own folder") << "/home/u/q" << true << ""
+                                    << "/home/u/q/";
         QTest::newRow("root") << "/" << true << ""
                               << "/";
-        QTest::newRow("trailing slash kept once") << "/opt/q/" << true << ""
-                                                  << "/opt/q/";
-        QTest::newRow("read-only, state home") << "/usr/bin" << false << "/s"
-                                               << "/s/quellmoor/";
-        QTest::newRow("read-only, no state home") << "/usr/bin" << false << ""
-                                                  << "/home/u/.local/state/quellmoor/";
-        QTest::newRow("relative state home ignored") << "/usr/bin" << false << "rel"
+        QTest::newRow("trailing slash kept once") << "/home/u/q/" << true << ""
+                                                  << "/home/u/q/";
+        QTest::newRow("not own, state home") << "/srv/q" << false << "/s"
+                                             << "/s/quellmoor/";
+        QTest::newRow("not own, no state home") << "/srv/q" << false << ""
+                                                << "/home/u/.local/state/quellmoor/";
+        QTest::newRow("relative state home ignored") << "/srv/q" << false << "rel"
                                                      << "/home/u/.local/state/quellmoor/";
+        // Installed copies never log beside themselves, even for root, who owns those folders.
+        QTest::newRow("/usr/bin, owned") << "/usr/bin" << true << "/s"
+                                         << "/s/quellmoor/";
+        QTest::newRow("/usr/local/bin, owned") << "/usr/local/bin" << true << "/s"
+                                               << "/s/quellmoor/";
+        QTest::newRow("/opt/q, owned") << "/opt/q" << true << "/s"
+                                       << "/s/quellmoor/";
+        QTest::newRow("/opt itself, owned") << "/opt" << true << "/s"
+                                            << "/s/quellmoor/";
+        QTest::newRow("/usr/../home, owned") << "/usr/../home/u" << true << "/s"
+                                             << "/usr/../home/u/";
+        QTest::newRow("only a name like /usr") << "/usrlocal/q" << true << "/s"
+                                               << "/usrlocal/q/";
     }
     void appFolder() {
         QFETCH(QString, exeFolder);
-        QFETCH(bool, writable);
+        QFETCH(bool, own);
         QFETCH(QString, stateHome);
         QFETCH(QString, expected);
         QCOMPARE(QuellmoorModule::appFolderFor(
-                     {exeFolder, [=](const QString&) { return writable; }, stateHome, "/home/u"}),
+                     {exeFolder, [=](const QString&) { return own; }, stateHome, "/home/u"}),
                  expected);
     }
 };

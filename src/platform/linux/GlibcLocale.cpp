@@ -170,6 +170,10 @@ QString GlibcLocale::decode(const QByteArray& localeText) const {
     return QString::fromUtf8(out);
 }
 
+QByteArray GlibcLocale::characterSet() const {
+    return item(CODESET);
+}
+
 QString GlibcLocale::dayName(int dayOfWeek) const {
     if (dayOfWeek < 1 || dayOfWeek > DaysPerWeek)
         return {};

@@ -28,6 +28,8 @@ public:
     // gives none.
     QString timeSeparator() const override;
     QString longTimeText(const QTime& time) const override;
+    // The locale's CODESET; "ANSI_X3.4-1968" (ASCII) for the C locale.
+    QByteArray characterSet() const override;
     // Knows UserDefaultLocale and MonetaryDecimalSeparator only. The text handed out is in
     // the program's 8-bit encoding (UTF-8, as QString::toLocal8Bit gives it).
     int getLocaleInfo(int locale, int type, char* buffer, int size) const override;

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "MaybeError.h"
+
+#include <QByteArray>
+#include <QString>
+
+// The file operations the sync log is built from, each one system call, so that the log's
+// own rules (only a regular file is written, an entry goes in whole or not at all) can be
+// tried against every way the system can fail. Errors are the system's own reason, in words.
+class LogFileSystem {
+public:
+    using Handle = int;
+    static constexpr Handle NoHandle = -1;
+
+    // What stands at a path.
+    enum class Kind { Missing, Regular, Folder, SymbolicLink, NamedPipe, Device, Socket, Other };
+
+    struct Opened {
+        Handle handle = NoHandle;
+        // What the handle is open on; when the open failed, what stands at the path itself.
+        Kind kind = Kind::Missing;
+        MaybeError error;
+    };
+    struct Written {
+        qint64 bytes = 0;
+        MaybeError error; // nothing could be written
+    };
+    struct Length {
+        qint64 bytes = 0;
+        MaybeError error;
+    };
+
+    virtual ~LogFileSystem() = default;
+
+    // A folder that this user owns and may create files in.
+    virtual bool isOwnWritableFolder(const QString& folder) const = 0;
+    // Creates the folder and any missing folder above it, each for this user alone; an
+    // existing folder is no error.
+    virtual MaybeError makeFolders(const QString& folder) = 0;
+    // Opens the file for appending, creating it when missing. A symbolic link at the path is
+    // never followed, and the call never waits: a named pipe without a reader fails at once.
+    virtual Opened openForAppend(const QString& path) = 0;
+    // One write of bytes[from..] at the end of the file; fewer bytes than asked is no error.
+    virtual Written write(Handle handle, const QByteArray& bytes, qint64 from) = 0;
+    virtual Length length(Handle handle) = 0;
+    virtual MaybeError truncate(Handle handle, qint64 length) = 0;
+    virtual MaybeError close(Handle handle) = 0;
+};
