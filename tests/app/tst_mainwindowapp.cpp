@@ -207,6 +207,30 @@ private slots:
         QVERIFY(first.window().isVisible());
     }
 
+    // A lock that cannot be taken (here a link planted at its path) stops start-up after the
+    // check; logging and its mark are on all the same, and a sync says why nothing is logged.
+    void lockErrorLeavesLoggingAndItsMarkInStep() {
+        QTemporaryDir runtime;
+        QVERIFY(QFile::link(runtime.filePath(QStringLiteral("elsewhere")),
+                            runtime.filePath(QStringLiteral("quellmoor.lock"))));
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+        MainWindowApp app(options());
+        BoxCatcher lockBox;
+        lockBox.arm();
+        const bool shown = app.start();
+        qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit());
+        QVERIFY(shown);
+        QVERIFY2(lockBox.text.contains(QLatin1String("quellmoor.lock")), qPrintable(lockBox.text));
+        QVERIFY(app.log().LogEnabled);
+        QVERIFY(app.window().action(QLatin1StringView("mnuLog"))->isChecked());
+
+        BoxCatcher logBox;
+        logBox.arm();
+        QTest::mouseClick(app.window().cmdSync(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(logBox.seen, 10000);
+        QVERIFY2(logBox.text.contains(QLatin1String("no location")), qPrintable(logBox.text));
+    }
+
     void everyWayOutEndsTheEventLoop_data() {
         QTest::addColumn<QString>("control");
         QTest::newRow("Quit") << "cmdQuit";

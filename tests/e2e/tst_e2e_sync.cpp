@@ -22,6 +22,8 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -316,6 +318,79 @@ QByteArray replyAt(qint64 offsetSeconds) {
 // A NIST reply with its date and time fields replaced.
 QByteArray replyWith(const QByteArray& date, const QByteArray& time) {
     return "\n61104 " + date + ' ' + time + " 00 0 0  50.0 UTC(NIST) * \n";
+}
+
+// The program's long timestamp under fr_FR: French names, ':' and the 12-hour clock.
+QString frenchTimestamp(const QDateTime& local) {
+    static const char* const Days[] = {"lundi",    "mardi",  "mercredi", "jeudi",
+                                       "vendredi", "samedi", "dimanche"};
+    static const char* const Months[] = {"janvier",   "février", "mars",     "avril",
+                                         "mai",       "juin",    "juillet",  "août",
+                                         "septembre", "octobre", "novembre", "décembre"};
+    const QString english = longTimestamp(local);
+    const QDate d = local.date();
+    return QString::fromUtf8(Days[d.dayOfWeek() - 1]) + u' ' +
+           QString::fromUtf8(Months[d.month() - 1]) +
+           english.mid(english.indexOf(u' ', english.indexOf(u' ') + 1));
+}
+
+// Every second of the run, one either side.
+QList<QDateTime> secondsOf(const Run& run, const QTimeZone& zone) {
+    QList<QDateTime> seconds;
+    for (QDateTime t = run.startedUtc.addSecs(-1); t <= run.endedUtc.addSecs(1); t = t.addSecs(1))
+        seconds.append(t.toTimeZone(zone));
+    return seconds;
+}
+
+// A run that says the log could not be written, names the file and gives this reason.
+#define VERIFY_LOG_REFUSED(run, path, reason)                                                      \
+    do {                                                                                           \
+        VERIFY_RUN_ENDED(run);                                                                     \
+        QVERIFY2(QueryLine.match(QString::fromLatin1((run).out)).hasMatch(),                       \
+                 (run).out.constData());                                                           \
+        QCOMPARE((run).exitCode, ExitNotSet);                                                      \
+        const QByteArray expected_ =                                                               \
+            "Cannot write to the log file " + QFile::encodeName(path) + ": " + (reason) + '\n';    \
+        QCOMPARE((run).err, expected_);                                                            \
+    } while (false)
+
+// A mount namespace of our own, where a tmpfs can be mounted: root, or a kernel that lets
+// this user have one. The reason when not.
+QString privateMountsUnavailable() {
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    if (unshare.isEmpty())
+        return QStringLiteral("unshare is not installed");
+    QTemporaryDir probe;
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(unshare, {QStringLiteral("-m"), QStringLiteral("--propagation"),
+                          QStringLiteral("private"), QStringLiteral("mount"), QStringLiteral("-t"),
+                          QStringLiteral("tmpfs"), QStringLiteral("-o"), QStringLiteral("size=64k"),
+                          QStringLiteral("quellmoor-probe"), probe.path()});
+    if (!child.waitForFinished(ChildLimitMs) || child.exitCode() != 0)
+        return QStringLiteral("no private mount namespace with a tmpfs here: ") +
+               QString::fromLocal8Bit(child.readAll()).trimmed();
+    return {};
+}
+
+// Runs the command in a private mount namespace after the shell lines of `setup`, which see
+// the command as "$@"; the namespace and its mounts end with it.
+Run runInMountNamespace(const QString& setup, const QStringList& command,
+                        const QProcessEnvironment& env) {
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    return Sandbox::runProgram(unshare,
+                               QStringList{QStringLiteral("-m"), QStringLiteral("--propagation"),
+                                           QStringLiteral("private"), QStringLiteral("/bin/sh"),
+                                           QStringLiteral("-c"), setup, QStringLiteral("sh")} +
+                                   command,
+                               env);
+}
+
+// The command as user and group nobody, with no other groups, and nothing else changed.
+QStringList asNobody(const QString& setpriv, const QStringList& command) {
+    return QStringList{setpriv, QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                       QStringLiteral("--clear-groups"), QStringLiteral("--")} +
+           command;
 }
 } // namespace
 
@@ -649,6 +724,260 @@ private slots:
         QCOMPARE(run.err, QByteArray());
         QCOMPARE(run.exitCode, ExitSynced);
         QVERIFY(!QFileInfo::exists(box.logPath()));
+        const QByteArray log = readAll(box.stateHome() + QStringLiteral("/quellmoor/log.dat"));
+        VERIFY_ONE_ENTRY(log, run, QTimeZone("UTC"), "    " + run.out.chopped(1));
+    }
+
+    void logIsNoRegularFile_data() {
+        QTest::addColumn<QString>("standing");
+        QTest::addColumn<QByteArray>("reason");
+        const QByteArray pipe("it is a named pipe, not a regular file");
+        const QByteArray link("it is a symbolic link, not a regular file");
+        QTest::newRow("named pipe, no reader") << "pipe" << pipe;
+        QTest::newRow("named pipe with a reader") << "pipe with reader" << pipe;
+        QTest::newRow("link to a file") << "link" << link;
+        QTest::newRow("dangling link") << "dangling link" << link;
+    }
+    // Only a regular file at the log's path is written to: the run never waits on a pipe,
+    // never follows a link (which anyone who may write the folder could plant), and says why.
+    void logIsNoRegularFile() {
+        QFETCH(QString, standing);
+        QFETCH(QByteArray, reason);
+        DaytimeServer server;
+        QVERIFY(server.start());
+        Sandbox box;
+        QVERIFY(box.isValid());
+        const QString target = box.folder() + QStringLiteral("/elsewhere.txt");
+        const QByteArray targetText = "not the log\n";
+        int reader = -1;
+        if (standing.startsWith(QLatin1String("pipe"))) {
+            QCOMPARE(::mkfifo(QFile::encodeName(box.logPath()).constData(), 0644), 0);
+            if (standing.endsWith(QLatin1String("reader"))) {
+                reader = ::open(QFile::encodeName(box.logPath()).constData(),
+                                O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+                QVERIFY(reader >= 0);
+            }
+        } else {
+            if (standing == QLatin1String("link"))
+                QVERIFY(writeAll(target, targetText));
+            QVERIFY(QFile::link(target, box.logPath()));
+        }
+
+        const Run run = box.syncAgainst(server, box.environment());
+        QByteArray piped;
+        if (reader >= 0) {
+            char buffer[4096];
+            ssize_t got = 0;
+            while ((got = ::read(reader, buffer, sizeof buffer)) > 0)
+                piped.append(buffer, got);
+            ::close(reader);
+        }
+        VERIFY_LOG_REFUSED(run, box.logPath(), reason);
+        QCOMPARE(piped, QByteArray());
+        if (standing == QLatin1String("link"))
+            QCOMPARE(readAll(target), targetText);
+        if (standing == QLatin1String("dangling link"))
+            QVERIFY(!QFileInfo::exists(target));
+        QVERIFY(QDir(box.stateHome()).isEmpty());
+    }
+
+    void fullFileSystem_data() {
+        QTest::addColumn<int>("roomInLastPage");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("room for a fragment only") << 50 << false;
+        QTest::newRow("no room at all") << 0 << false;
+        QTest::newRow("room for the entry") << 1000 << true;
+    }
+    // A full disk: the log is the file system's only file besides a filler, and its last page
+    // has a little room. The entry goes in whole or not at all, and the run says why.
+    void fullFileSystem() {
+        QFETCH(int, roomInLastPage);
+        QFETCH(bool, fits);
+        const QString unavailable = privateMountsUnavailable();
+        if (!unavailable.isEmpty())
+            QSKIP(qPrintable(unavailable));
+        DaytimeServer server;
+        QVERIFY(server.start());
+        Sandbox box;
+        QVERIFY(box.isValid());
+        // Whole entries, cut to leave that much room in the tmpfs's second page.
+        constexpr int Page = 4096;
+        const QByteArray entry =
+            "::Thursday March 07 10:15:30 AM::\r\n    Connection Timed Out\r\n" + Separator +
+            "\r\n";
+        const QByteArray earlier =
+            entry.repeated(2 * Page / entry.size() + 1).left(2 * Page - roomInLastPage);
+        QVERIFY(writeAll(box.folder() + QStringLiteral("/earlier.dat"), earlier));
+        QVERIFY(writeAll(box.logPath(), {}));
+        QVERIFY(QDir(box.folder()).mkdir(QStringLiteral("full")));
+        // The tmpfs's log.dat is bound over the sandbox's, so the program finds it where it
+        // always does; what it holds afterwards is copied out before the namespace ends.
+        const QString setup =
+            QStringLiteral("set -e\n"
+                           "full=$1 box=$2\n"
+                           "shift 2\n"
+                           "mount -t tmpfs -o size=64k quellmoor-full \"$full\"\n"
+                           "cp \"$box/earlier.dat\" \"$full/log.dat\"\n"
+                           "mount --bind \"$full/log.dat\" \"$box/log.dat\"\n"
+                           "dd if=/dev/zero of=\"$full/filler\" bs=4096 2>/dev/null || true\n"
+                           "set +e\n"
+                           "\"$@\"\n"
+                           "status=$?\n"
+                           "cp \"$box/log.dat\" \"$box/after.dat\"\n"
+                           "exit $status\n");
+        const Run run = runInMountNamespace(
+            setup,
+            QStringList{box.folder() + QStringLiteral("/full"), box.folder(), box.binary()} +
+                syncArguments({server.address()}),
+            box.environment());
+        const QByteArray after = readAll(box.folder() + QStringLiteral("/after.dat"));
+        if (fits) {
+            VERIFY_QUERY(run, 0);
+            QVERIFY(after.startsWith(earlier));
+            VERIFY_ONE_ENTRY(after.mid(earlier.size()), run, QTimeZone("UTC"),
+                             "    " + run.out.chopped(1));
+        } else {
+            VERIFY_LOG_REFUSED(run, box.logPath(), QByteArray("No space left on device"));
+            QCOMPARE(after, earlier);
+        }
+    }
+
+    // A file system mounted read-only: the log's home is the state folder, which cannot be
+    // made, and the run tells that cause.
+    void readOnlyFileSystem() {
+        const QString unavailable = privateMountsUnavailable();
+        if (!unavailable.isEmpty())
+            QSKIP(qPrintable(unavailable));
+        DaytimeServer server;
+        QVERIFY(server.start());
+        Sandbox box;
+        QVERIFY(box.isValid());
+        const QString setup = QStringLiteral("set -e\n"
+                                             "box=$1\n"
+                                             "shift\n"
+                                             "mount --bind \"$box\" \"$box\"\n"
+                                             "mount -o remount,bind,ro \"$box\"\n"
+                                             "exec \"$@\"\n");
+        const Run run = runInMountNamespace(
+            setup, QStringList{box.folder(), box.binary()} + syncArguments({server.address()}),
+            box.environment());
+        const QString folder = box.stateHome() + QStringLiteral("/quellmoor");
+        VERIFY_LOG_REFUSED(run, folder + QStringLiteral("/log.dat"),
+                           "the folder " + QFile::encodeName(folder) +
+                               " cannot be created: Read-only file system");
+        QVERIFY(QDir(box.stateHome()).isEmpty());
+    }
+
+    void readOnlyFolderAsUnprivilegedUser_data() {
+        QTest::addColumn<bool>("logFolderExists");
+        QTest::newRow("log folder cannot be made") << false;
+        QTest::newRow("log folder read-only") << true;
+    }
+    // As nobody, with the program's folder and the state folder root's: the run tells the
+    // real cause, not "No such file or directory".
+    void readOnlyFolderAsUnprivilegedUser() {
+        QFETCH(bool, logFolderExists);
+        if (::geteuid() != 0)
+            QSKIP("running the program as another user needs root");
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (setpriv.isEmpty())
+            QSKIP("setpriv is not installed");
+        DaytimeServer server;
+        QVERIFY(server.start());
+        Sandbox box;
+        QVERIFY(box.isValid());
+        QVERIFY(QFile::setPermissions(
+            box.folder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                              QFileDevice::ReadOther | QFileDevice::ExeOther));
+        const QString folder = box.stateHome() + QStringLiteral("/quellmoor");
+        if (logFolderExists)
+            QVERIFY(QDir().mkdir(folder));
+        const QStringList command =
+            asNobody(setpriv, QStringList{box.binary()} + syncArguments({server.address()}));
+
+        const Run run =
+            Sandbox::runProgram(command.constFirst(), command.mid(1), box.environment());
+        const QString logPath = folder + QStringLiteral("/log.dat");
+        if (logFolderExists)
+            VERIFY_LOG_REFUSED(run, logPath, QByteArray("Permission denied"));
+        else
+            VERIFY_LOG_REFUSED(run, logPath,
+                               "the folder " + QFile::encodeName(folder) +
+                                   " cannot be created: Permission denied");
+        QVERIFY(!QFileInfo::exists(logPath));
+        QVERIFY(!QFileInfo::exists(box.logPath()));
+    }
+
+    // Under an 8-bit locale the log is in that locale's character set: "décembre" is one
+    // byte for the é, not UTF-8's two.
+    void logInLocaleCharacterSet() {
+        const QString localedef = QStandardPaths::findExecutable(QStringLiteral("localedef"));
+        if (localedef.isEmpty())
+            QSKIP("localedef is not installed");
+        QTemporaryDir locales;
+        QVERIFY(locales.isValid());
+        QProcess build;
+        build.setProcessChannelMode(QProcess::MergedChannels);
+        build.start(localedef, {QStringLiteral("-i"), QStringLiteral("fr_FR"), QStringLiteral("-f"),
+                                QStringLiteral("ISO-8859-1"),
+                                locales.filePath(QStringLiteral("fr_FR.ISO-8859-1"))});
+        QVERIFY(build.waitForFinished(ChildLimitMs));
+        QVERIFY2(build.exitCode() == 0, build.readAll().constData());
+        DaytimeServer server;
+        QVERIFY(server.start());
+        Sandbox box;
+        QVERIFY(box.isValid());
+        QProcessEnvironment env = box.environment();
+        env.insert(QStringLiteral("LOCPATH"), locales.path());
+        env.insert(QStringLiteral("LANG"), QStringLiteral("fr_FR.ISO-8859-1"));
+
+        const Run run = box.syncAgainst(server, env);
+        VERIFY_QUERY(run, 0);
+        const QByteArray log = box.log();
+        QList<QByteArray> expected;
+        for (const QDateTime& second : secondsOf(run, QTimeZone("UTC")))
+            expected.append("::" + frenchTimestamp(second).toLatin1() + "::\r\n    " +
+                            run.out.chopped(1) + "\r\n" + Separator + "\r\n");
+        QVERIFY2(expected.contains(log), log.constData());
+    }
+
+    void installedCopyLogsToStateFolder_data() {
+        QTest::addColumn<QString>("mountPoint");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("/opt") << "/opt"
+                              << "/opt/quellmoor";
+        QTest::newRow("/usr/local/bin") << "/usr/local"
+                                        << "/usr/local/bin";
+    }
+    // A copy installed for everyone logs to the user's state folder, also when run by root,
+    // who may write beside it. The install folder is a tmpfs of a private mount namespace.
+    void installedCopyLogsToStateFolder() {
+        QFETCH(QString, mountPoint);
+        QFETCH(QString, folder);
+        const QString unavailable = privateMountsUnavailable();
+        if (!unavailable.isEmpty())
+            QSKIP(qPrintable(unavailable));
+        DaytimeServer server;
+        QVERIFY(server.start());
+        Sandbox box;
+        QVERIFY(box.isValid());
+        const QString setup =
+            QStringLiteral("set -e\n"
+                           "mountpoint=$1 folder=$2 binary=$3\n"
+                           "shift 3\n"
+                           "mount -t tmpfs quellmoor-install \"$mountpoint\"\n"
+                           "mkdir -p \"$folder\"\n"
+                           "cp \"$binary\" \"$folder/quellmoor\"\n"
+                           "set +e\n"
+                           "\"$folder/quellmoor\" \"$@\"\n"
+                           "status=$?\n"
+                           "[ ! -e \"$folder/log.dat\" ] || echo \"$folder/log.dat written\" >&2\n"
+                           "exit $status\n");
+        const Run run = runInMountNamespace(setup,
+                                            QStringList{mountPoint, folder, box.binary()} +
+                                                syncArguments({server.address()}),
+                                            box.environment());
+        VERIFY_QUERY(run, 0);
         const QByteArray log = readAll(box.stateHome() + QStringLiteral("/quellmoor/log.dat"));
         VERIFY_ONE_ENTRY(log, run, QTimeZone("UTC"), "    " + run.out.chopped(1));
     }
