@@ -1,0 +1,89 @@
+#include "platform/linux/PosixLogFileSystem.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+constexpr uid_t Nobody = 65534;
+
+mode_t modeOf(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+} // namespace
+
+// The log's file operations on this machine's file system, where the end-to-end runs of the
+// program do not look: which folders count as the user's own, and how missing ones are made.
+class TestLogFileSystem : public QObject {
+    Q_OBJECT
+private slots:
+    void ownWritableFolder_data() {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<bool>("own");
+        QTest::newRow("own folder") << "folder" << true;
+        QTest::newRow("a file") << "file" << false;
+        QTest::newRow("missing") << "missing" << false;
+        QTest::newRow("another user's folder") << "other's" << false;
+        QTest::newRow("own folder, read-only") << "read-only" << false;
+    }
+    void ownWritableFolder() {
+        QFETCH(QString, setup);
+        QFETCH(bool, own);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("x"));
+        if (setup == QLatin1String("file")) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        } else if (setup != QLatin1String("missing")) {
+            QVERIFY(QDir().mkdir(path));
+        }
+        if (setup == QLatin1String("other's")) {
+            if (::geteuid() != 0)
+                QSKIP("giving a folder to another user needs root");
+            QCOMPARE(::chown(QFile::encodeName(path).constData(), Nobody, Nobody), 0);
+        }
+        if (setup == QLatin1String("read-only")) {
+            if (::geteuid() == 0)
+                QSKIP("root may write into a read-only folder");
+            QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        }
+        QCOMPARE(PosixLogFileSystem().isOwnWritableFolder(path), own);
+    }
+
+    // Missing folders are made for this user alone; what exists is left as it is.
+    void makeFoldersForThisUserOnly() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                      QFileDevice::ExeOwner |
+                                                      QFileDevice::ExeOther));
+        const QString top = dir.filePath(QStringLiteral("state"));
+        const QString folder = top + QStringLiteral("/quellmoor/");
+        PosixLogFileSystem files;
+        QCOMPARE(files.makeFolders(folder), std::nullopt);
+        QCOMPARE(modeOf(top), mode_t(0700));
+        QCOMPARE(modeOf(folder), mode_t(0700));
+        QCOMPARE(modeOf(dir.path()), mode_t(0701));
+        QCOMPARE(files.makeFolders(folder), std::nullopt);
+    }
+
+    void makeFoldersReportsWhatIsInTheWay() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString file = dir.filePath(QStringLiteral("state"));
+        QFile plain(file);
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        const MaybeError error =
+            PosixLogFileSystem().makeFolders(file + QStringLiteral("/quellmoor"));
+        QCOMPARE(error, QStringLiteral("Not a directory"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLogFileSystem)
+#include "tst_logfilesystem.moc"
