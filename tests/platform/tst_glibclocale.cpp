@@ -27,6 +27,8 @@ private slots:
     void longTimeText();
     void timeOfDayFormat_data();
     void timeOfDayFormat();
+    void characterSet_data();
+    void characterSet();
     void monetarySeparatorContract_data();
     void monetarySeparatorContract();
     void bufferTooSmallOrMissing_data();
@@ -203,6 +205,21 @@ void GlibcLocaleTest::timeOfDayFormat() {
     const QByteArray result = GlibcLocale::timeOfDayFormat(timeFormat, amPmFormat);
     QCOMPARE(result, format);
     QCOMPARE(GlibcLocale::separatorOf(result), separator);
+}
+
+void GlibcLocaleTest::characterSet_data() {
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QByteArray>("set");
+    QTest::newRow("en_US.UTF-8") << QByteArray("en_US.UTF-8") << QByteArray("UTF-8");
+    QTest::newRow("de_DE, Latin-1") << QByteArray("de_DE.ISO-8859-1") << QByteArray("ISO-8859-1");
+    QTest::newRow("C is ASCII") << QByteArray("C") << QByteArray("ANSI_X3.4-1968");
+}
+
+// The name the log's text is encoded by.
+void GlibcLocaleTest::characterSet() {
+    QFETCH(QByteArray, locale);
+    QFETCH(QByteArray, set);
+    QCOMPARE(GlibcLocale(locale).characterSet(), set);
 }
 
 void GlibcLocaleTest::monetarySeparatorContract_data() {
