@@ -12,7 +12,7 @@ inline constexpr QLatin1StringView Folder{"a folder"};
 inline constexpr QLatin1StringView NamedPipe{"a named pipe"};
 inline constexpr QLatin1StringView Device{"a device"};
 inline constexpr QLatin1StringView Socket{"a socket"};
-inline constexpr QLatin1StringView SomethingElse{"something other"};
+inline constexpr QLatin1StringView NotRegularAtAll{"it is not a regular file"};
 inline constexpr QLatin1StringView NothingWritten{"the system took no more of the entry"};
 inline constexpr QLatin1StringView NotRemoved{"%1; the incomplete entry could not be removed: %2"};
 inline constexpr QLatin1StringView NoLocation{

@@ -30,11 +30,14 @@ QString kindName(LogFileSystem::Kind kind) {
     case Kind::Other:
         break;
     }
-    return LogTexts::SomethingElse;
+    return {};
 }
 
 QString notRegular(LogFileSystem::Kind kind) {
-    return QString(LogTexts::NotRegularFile).arg(kindName(kind));
+    const QString name = kindName(kind);
+    if (name.isEmpty())
+        return LogTexts::NotRegularAtAll;
+    return QString(LogTexts::NotRegularFile).arg(name);
 }
 
 QByteArray asciiOnly(const QString& text) {

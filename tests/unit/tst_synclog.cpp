@@ -195,6 +195,7 @@ private slots:
             << true << int(Kind::SymbolicLink) << "it is a symbolic link, not a regular file";
         QTest::newRow("folder") << true << int(Kind::Folder)
                                 << "it is a folder, not a regular file";
+        QTest::newRow("anything else") << false << int(Kind::Other) << "it is not a regular file";
         QTest::newRow("socket") << true << int(Kind::Socket)
                                 << "it is a socket, not a regular file";
         QTest::newRow("regular file, no right")
