@@ -3,61 +3,60 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 namespace {
 using Files = QMap<QString, QString>; // path under the test folder -> content
 
 const QString TrickyPath = QStringLiteral("/tmp/x/My Logs/it's $HOME; rm -rf ~/log.dat");
 
-QString entry(const QString& program, const QString& more = {}) {
-    return QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%1 %f\n%2")
-        .arg(program, more);
-}
-QString group(const QString& name, const QString& ids) {
-    return QStringLiteral("[%1]\ntext/plain=%2\n").arg(name, ids);
+// A desktop entry that opens plain text with the program of that name.
+QString entry(const QString& program, const QString& more = {},
+              const QString& code = QStringLiteral("%f")) {
+    return QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%1 %3\n"
+                          "MimeType=text/plain;\n%2")
+        .arg(program, more, code);
 }
 QString defaults(const QString& ids) {
-    return group(QStringLiteral("Default Applications"), ids);
+    return QStringLiteral("[Default Applications]\ntext/plain=%1\n").arg(ids);
 }
-QString added(const QString& ids) {
-    return group(QStringLiteral("Added Associations"), ids);
-}
-QString removed(const QString& ids) {
-    return group(QStringLiteral("Removed Associations"), ids);
-}
+const QString UserList = QStringLiteral("config/mimeapps.list");
+// The index of the handlers by type that the desktop's tools keep beside the entries.
+const QString DataCache = QStringLiteral("data/applications/mimeinfo.cache");
 QString cache(const QString& ids) {
-    return group(QStringLiteral("MIME Cache"), ids);
+    return QStringLiteral("[MIME Cache]\ntext/plain=%1\n").arg(ids);
+}
+QString installed(const QString& id) {
+    return QStringLiteral("data/applications/") + id;
 }
 
 // Writes its arguments, each ended by a NUL, next to its folder; the rename makes the file
-// appear only once it is complete.
+// appear only once it is complete. It runs with PATH holding only the test's programs, so
+// it uses nothing but the shell and absolute paths.
 constexpr char StubScript[] =
     "#!/bin/sh\n"
-    "out=\"$(dirname \"$0\")/../$(basename \"$0\").argv\"\n"
-    "printf '%s\\0' \"$@\" > \"$out.part\" && mv \"$out.part\" \"$out\"\n";
+    "out=\"${0%/*}/../${0##*/}.argv\"\n"
+    "printf '%s\\0' \"$@\" > \"$out.part\" && /bin/mv \"$out.part\" \"$out\"\n";
 constexpr char BrokenScript[] = "#!/nonexistent/interpreter\n";
+
+const QString NoKnownEditor = QStringLiteral(
+    "none of gnome-text-editor, gedit, kate, kwrite, mousepad, pluma, xed, featherpad, "
+    "leafpad, geany was found on PATH");
 } // namespace
 
+// Every case runs the editor lookup in a helper process over a private set of XDG folders and
+// a PATH of stub programs, so that nothing of this machine's own desktop takes part.
 class TestDesktopTextEditor : public QObject {
     Q_OBJECT
 
 private slots:
     void init();
 
-    void expandExec_data();
-    void expandExec();
-
-    void chooses_data();
-    void chooses();
-    void commandOfTheHandler();
-    void userFoldersDefaultToHome_data();
-    void userFoldersDefaultToHome();
-
-    void launches_data();
-    void launches();
-    void startFailureFallsThrough();
+    void opens_data();
+    void opens();
     void failures_data();
     void failures();
 
@@ -67,7 +66,12 @@ private:
                QFileDevice::Permissions permissions = {});
     void writeFiles(const Files& files);
     void installPrograms(const QStringList& names);
-    QProcessEnvironment environment(const QString& desktops = {}) const;
+    void installBroken(const QString& name);
+    struct Run {
+        int exitCode;
+        QString output;
+    };
+    Run openInHelper(const QString& path, const QString& ranFile = {});
     QByteArray argvOf(const QString& program) const;
 
     std::unique_ptr<QTemporaryDir> root_;
@@ -76,9 +80,8 @@ private:
 void TestDesktopTextEditor::init() {
     root_ = std::make_unique<QTemporaryDir>();
     QVERIFY(root_->isValid());
-    // The machine's own lists and entries must never take part, so every folder exists, empty.
     for (const char* folder :
-         {"config", "etc-xdg", "data/applications", "share/applications", "bin", "home"})
+         {"config", "etc-xdg", "data/applications", "share/applications", "bin", "home", "work"})
         QVERIFY(QDir().mkpath(at(QString::fromLatin1(folder))));
 }
 
@@ -105,7 +108,13 @@ void TestDesktopTextEditor::installPrograms(const QStringList& names) {
         write(QStringLiteral("bin/") + name, StubScript, executable);
 }
 
-QProcessEnvironment TestDesktopTextEditor::environment(const QString& desktops) const {
+void TestDesktopTextEditor::installBroken(const QString& name) {
+    write(QStringLiteral("bin/") + name, BrokenScript,
+          QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+}
+
+TestDesktopTextEditor::Run TestDesktopTextEditor::openInHelper(const QString& path,
+                                                               const QString& ranFile) {
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("HOME"), at(QStringLiteral("home")));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), at(QStringLiteral("config")));
@@ -113,9 +122,20 @@ QProcessEnvironment TestDesktopTextEditor::environment(const QString& desktops) 
     environment.insert(QStringLiteral("XDG_DATA_HOME"), at(QStringLiteral("data")));
     environment.insert(QStringLiteral("XDG_DATA_DIRS"), at(QStringLiteral("share")));
     environment.insert(QStringLiteral("PATH"), at(QStringLiteral("bin")));
-    if (!desktops.isEmpty())
-        environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), desktops);
-    return environment;
+    // No session bus: GIO would otherwise start handlers that declare D-Bus activation there.
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+    QProcess helper;
+    helper.setProcessEnvironment(environment);
+    helper.setWorkingDirectory(at(QStringLiteral("work")));
+    helper.setProcessChannelMode(QProcess::MergedChannels);
+    QStringList arguments{path};
+    if (!ranFile.isEmpty())
+        arguments << ranFile;
+    helper.start(QStringLiteral(QUELLMOOR_OPEN_HELPER), arguments);
+    if (!helper.waitForFinished(60000))
+        return {-1, QStringLiteral("the helper did not finish")};
+    return {helper.exitStatus() == QProcess::NormalExit ? helper.exitCode() : -1,
+            QString::fromUtf8(helper.readAll()).trimmed()};
 }
 
 QByteArray TestDesktopTextEditor::argvOf(const QString& program) const {
@@ -123,363 +143,139 @@ QByteArray TestDesktopTextEditor::argvOf(const QString& program) const {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void TestDesktopTextEditor::expandExec_data() {
-    QTest::addColumn<QString>("exec"); // as written in the desktop file
-    QTest::addColumn<QStringList>("arguments");
-    const QString p = TrickyPath;
-
-    QTest::newRow("plain %f") << "editor %f" << QStringList{"editor", p};
-    QTest::newRow("quoted program") << "\"my editor\" %f" << QStringList{"my editor", p};
-    QTest::newRow("quoted arg") << "editor \"quoted arg\" %f"
-                                << QStringList{"editor", "quoted arg", p};
-    QTest::newRow("option and %U")
-        << "editor --new-window %U" << QStringList{"editor", "--new-window", p};
-    QTest::newRow("%F then more") << "editor %F --line 1"
-                                  << QStringList{"editor", p, "--line", "1"};
-    QTest::newRow("%u") << "editor %u" << QStringList{"editor", p};
-    QTest::newRow("no field code") << "editor -n" << QStringList{"editor", "-n", p};
-    QTest::newRow("single quotes") << "sh -c 'exec editor \"$1\"' sh %f"
-                                   << QStringList{"sh", "-c", "exec editor \"$1\"", "sh", p};
-    QTest::newRow("no code inside quotes")
-        << "sh -c \"editor %f\"" << QStringList{"sh", "-c", "editor %f", p};
-    QTest::newRow("escaped quote")
-        << R"(editor "say \\"hi\\"" %f)" << QStringList{"editor", "say \"hi\"", p};
-    QTest::newRow("escaped dollar")
-        << R"(editor "\\$HOME" %f)" << QStringList{"editor", "$HOME", p};
-    QTest::newRow("escaped backtick")
-        << R"(editor "\\`id\\`" %f)" << QStringList{"editor", "`id`", p};
-    QTest::newRow("literal backslash")
-        << R"(editor "back\\\\slash" %f)" << QStringList{"editor", "back\\slash", p};
-    QTest::newRow("\\s is a space") << R"(editor\s%f)" << QStringList{"editor", p};
-    QTest::newRow("%%") << "editor --width=100%% %f" << QStringList{"editor", "--width=100%", p};
-    QTest::newRow("code inside an argument")
-        << "editor --file=%f" << QStringList{"editor", "--file=" + p};
-    QTest::newRow("%i %c %k dropped") << "editor %i %c %k %f" << QStringList{"editor", p};
-    QTest::newRow("deprecated dropped")
-        << "editor %d %D %n %N %v %m %f" << QStringList{"editor", p};
-    QTest::newRow("one file only") << "editor %f %U" << QStringList{"editor", p};
-    QTest::newRow("empty quoted argument") << "editor \"\" %f" << QStringList{"editor", "", p};
-    QTest::newRow("runs of spaces") << "  editor \t  %f  " << QStringList{"editor", p};
-
-    QTest::newRow("unclosed quote") << "editor \"%f" << QStringList{};
-    QTest::newRow("unclosed single quote") << "editor '%f" << QStringList{};
-    QTest::newRow("trailing backslash") << R"(editor %f \\)" << QStringList{};
-    QTest::newRow("empty") << "   " << QStringList{};
-    QTest::newRow("file as program") << "%f" << QStringList{};
-}
-
-void TestDesktopTextEditor::expandExec() {
-    QFETCH(QString, exec);
-    QFETCH(QStringList, arguments);
-
-    const DesktopEntryExec::Expanded expanded =
-        DesktopEntryExec::expand(DesktopEntryExec::unescapeValue(exec), TrickyPath);
-
-    QCOMPARE(expanded.arguments, arguments);
-    QCOMPARE(expanded.error.isEmpty(), !arguments.isEmpty());
-}
-
-void TestDesktopTextEditor::chooses_data() {
+void TestDesktopTextEditor::opens_data() {
     QTest::addColumn<Files>("files");
     QTest::addColumn<QStringList>("programs");
-    QTest::addColumn<QString>("desktops");
-    QTest::addColumn<QString>("chosen"); // program's name, empty for none
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("editor");   // the program that must receive the file
+    QTest::addColumn<QString>("received"); // its one argument; relative: in the helper's folder
 
-    const QString userList = QStringLiteral("config/mimeapps.list");
-    const QString systemList = QStringLiteral("etc-xdg/mimeapps.list");
-    const QString dataHomeList = QStringLiteral("data/applications/mimeapps.list");
-    const QString dataList = QStringLiteral("share/applications/mimeapps.list");
-    const QString dataCache = QStringLiteral("share/applications/mimeinfo.cache");
-    const Files entries = {{"share/applications/a.desktop", entry("a")},
-                           {"share/applications/b.desktop", entry("b")},
-                           {"share/applications/c.desktop", entry("c")}};
-    const QStringList abc = {"a", "b", "c"};
-    const auto with = [&entries](const Files& more) {
-        Files files = entries;
-        files.insert(more);
-        return files;
+    const Files stub = {{UserList, defaults("stub-editor.desktop")},
+                        {installed("stub-editor.desktop"), entry("stub-editor")}};
+    const QStringList stubOnly = {"stub-editor"};
+    const QString folder = QDir::tempPath();
+    const auto viaHandler = [&](const char* name, const QString& path) {
+        QTest::newRow(name) << stub << stubOnly << path << "stub-editor" << path;
     };
+    viaHandler("spaces, quote, $ and ;", TrickyPath);
+    viaHandler("quotes and backslashes", folder + "/a \"b\" \\c `id` (d) | e & f > g/log.dat");
+    viaHandler("newline and tab", folder + "/line\nbreak\ttab/log.dat");
+    viaHandler("field codes in the path", folder + "/100%f %U %%/log.dat");
+    viaHandler("not ASCII", folder + QString::fromUtf8("/Jörg’s Ünïcode/log.dat"));
+    QTest::newRow("leading dash") << stub << stubOnly << "-rf log.dat"
+                                  << "stub-editor"
+                                  << "-rf log.dat";
 
-    QTest::newRow("user default") << with({{userList, defaults("a.desktop")}}) << abc << ""
-                                  << "a";
-    QTest::newRow("desktop's own list first")
-        << with({{"config/gnome-mimeapps.list", defaults("b.desktop")},
-                 {userList, defaults("a.desktop")}})
-        << abc << "GNOME"
-        << "b";
-    QTest::newRow("first desktop name first")
-        << with({{"config/ubuntu-mimeapps.list", defaults("c.desktop")},
-                 {"config/gnome-mimeapps.list", defaults("b.desktop")},
-                 {userList, defaults("a.desktop")}})
-        << abc << "ubuntu:GNOME"
-        << "c";
-    QTest::newRow("other desktop's list ignored")
-        << with({{"config/gnome-mimeapps.list", defaults("b.desktop")},
-                 {userList, defaults("a.desktop")}})
-        << abc << "KDE"
-        << "a";
-    QTest::newRow("user before system")
-        << with({{userList, defaults("a.desktop")}, {systemList, defaults("b.desktop")}}) << abc
-        << ""
-        << "a";
-    QTest::newRow("system config before data")
-        << with({{systemList, defaults("b.desktop")}, {dataList, defaults("a.desktop")}}) << abc
-        << ""
-        << "b";
-    QTest::newRow("data home before data dirs")
-        << with({{dataHomeList, defaults("a.desktop")}, {dataList, defaults("b.desktop")}}) << abc
-        << ""
-        << "a";
-    QTest::newRow("uninstalled default skipped")
-        << with({{userList, defaults("gone.desktop;b.desktop;")}}) << abc << ""
-        << "b";
-    QTest::newRow("any default before added")
-        << with({{userList, added("a.desktop")}, {dataList, defaults("b.desktop")}}) << abc << ""
-        << "b";
-    QTest::newRow("added before cache")
-        << with({{userList, added("a.desktop")}, {dataCache, cache("b.desktop")}}) << abc << ""
-        << "a";
-    QTest::newRow("cache alone") << with({{dataCache, cache("b.desktop;a.desktop")}}) << abc << ""
-                                 << "b";
-    QTest::newRow("removed hides cache")
-        << with({{userList, removed("b.desktop")}, {dataCache, cache("b.desktop;c.desktop")}})
-        << abc << ""
-        << "c";
-    QTest::newRow("removed in the same folder")
-        << with({{dataList, removed("b.desktop")}, {dataCache, cache("b.desktop;c.desktop")}})
-        << abc << ""
-        << "c";
-    QTest::newRow("removed hides added below")
-        << with({{userList, removed("a.desktop")}, {systemList, added("a.desktop;c.desktop")}})
-        << abc << ""
-        << "c";
-    QTest::newRow("removal leaves a default")
-        << with({{userList, defaults("a.desktop") + removed("a.desktop")},
-                 {dataCache, cache("b.desktop")}})
-        << abc << ""
-        << "a";
-    QTest::newRow("hidden skipped")
-        << with({{"share/applications/h.desktop", entry("h", "Hidden=true\n")},
-                 {userList, defaults("h.desktop;b.desktop")}})
-        << QStringList{"h", "b"} << ""
-        << "b";
-    QTest::newRow("TryExec missing skipped")
-        << with({{"share/applications/t.desktop", entry("t", "TryExec=not-installed\n")},
-                 {userList, defaults("t.desktop;b.desktop")}})
-        << QStringList{"t", "b"} << ""
-        << "b";
-    QTest::newRow("TryExec found")
-        << with({{"share/applications/t.desktop", entry("t", "TryExec=t\n")},
-                 {userList, defaults("t.desktop;b.desktop")}})
-        << QStringList{"t", "b"} << ""
-        << "t";
-    QTest::newRow("terminal program skipped")
-        << with({{"share/applications/v.desktop", entry("v", "Terminal=true\n")},
-                 {userList, defaults("v.desktop;b.desktop")}})
-        << QStringList{"v", "b"} << ""
-        << "b";
-    QTest::newRow("link entry skipped")
-        << with({{"share/applications/l.desktop",
-                  "[Desktop Entry]\nType=Link\nURL=file:///\nExec=l %f\n"},
-                 {userList, defaults("l.desktop;b.desktop")}})
-        << QStringList{"l", "b"} << ""
-        << "b";
-    QTest::newRow("Exec of another group ignored")
-        << with({{"share/applications/g.desktop",
-                  "[Desktop Entry]\nType=Application\n[Desktop Action new]\nExec=g %f\n"},
-                 {userList, defaults("g.desktop;b.desktop")}})
-        << QStringList{"g", "b"} << ""
-        << "b";
-    QTest::newRow("program missing skipped") << with({{"share/applications/m.desktop", entry("m")},
-                                                      {userList, defaults("m.desktop;b.desktop")}})
-                                             << abc << ""
-                                             << "b";
-    QTest::newRow("ID of a subfolder")
-        << with({{"data/applications/vendor/sub.desktop", entry("s")},
-                 {userList, defaults("vendor-sub.desktop")}})
-        << QStringList{"s"} << ""
-        << "s";
-    QTest::newRow("data home entry first")
-        << with({{"data/applications/b.desktop", entry("c")}, {userList, defaults("b.desktop")}})
-        << abc << ""
-        << "c";
-    QTest::newRow("known editor without handler") << Files{} << QStringList{"kate", "gedit"} << ""
-                                                  << "gedit";
-    QTest::newRow("handler before known editor")
-        << with({{userList, defaults("a.desktop")}}) << QStringList{"geany", "a"} << ""
-        << "a";
-    QTest::newRow("nothing") << entries << QStringList{} << ""
-                             << "";
-    QTest::newRow("ID with a slash refused")
-        << Files{{"evil.desktop", entry("a")}, {userList, defaults("../../evil.desktop")}} << abc
-        << ""
-        << "";
-    QTest::newRow("ID climbing folders refused")
-        << Files{{"evil.desktop", entry("a")}, {userList, defaults("..-..-evil.desktop")}} << abc
-        << ""
-        << "";
+    QTest::newRow("handler taking URIs")
+        << Files{{UserList, defaults("uri-editor.desktop")},
+                 {installed("uri-editor.desktop"), entry("uri-editor", {}, "--new-window %U")}}
+        << QStringList{"uri-editor"} << TrickyPath << "uri-editor" << TrickyPath;
+    QTest::newRow("default before another handler")
+        << Files{{UserList, defaults("b.desktop")},
+                 {installed("a.desktop"), entry("a")},
+                 {installed("b.desktop"), entry("b")},
+                 {DataCache, cache("a.desktop;b.desktop;")}}
+        << QStringList{"a", "b"} << TrickyPath << "b" << TrickyPath;
+    QTest::newRow("a handler without a default")
+        << Files{{installed("a.desktop"), entry("a")}, {DataCache, cache("a.desktop;")}}
+        << QStringList{"a", "xed"} << TrickyPath << "a" << TrickyPath;
+    QTest::newRow("terminal handler passed over, even with a terminal")
+        << Files{{UserList, defaults("vi.desktop")},
+                 {installed("vi.desktop"), entry("vi", "Terminal=true\n")}}
+        << QStringList{"vi", "xterm", "x-terminal-emulator", "mousepad"} << TrickyPath << "mousepad"
+        << TrickyPath;
+    QTest::newRow("terminal handler passed over for the next handler")
+        << Files{{UserList, defaults("vi.desktop")},
+                 {installed("vi.desktop"), entry("vi", "Terminal=true\n")},
+                 {installed("a.desktop"), entry("a")},
+                 {DataCache, cache("vi.desktop;a.desktop;")}}
+        << QStringList{"vi", "xterm", "a"} << TrickyPath << "a" << TrickyPath;
+    QTest::newRow("known editor, shell characters")
+        << Files{} << QStringList{"xed"} << TrickyPath << "xed" << TrickyPath;
+    QTest::newRow("known editor, leading dash") << Files{} << QStringList{"xed"} << "--help"
+                                                << "xed"
+                                                << "--help";
+    QTest::newRow("known editors in order")
+        << Files{} << QStringList{"kate", "gedit"} << TrickyPath << "gedit" << TrickyPath;
 }
 
-void TestDesktopTextEditor::chooses() {
+void TestDesktopTextEditor::opens() {
     QFETCH(Files, files);
     QFETCH(QStringList, programs);
-    QFETCH(QString, desktops);
-    QFETCH(QString, chosen);
+    QFETCH(QString, path);
+    QFETCH(QString, editor);
+    QFETCH(QString, received);
+    if (!QDir::isAbsolutePath(received))
+        received = at(QStringLiteral("work/") + received);
     writeFiles(files);
     installPrograms(programs);
 
-    const auto candidates = DesktopTextEditor(environment(desktops)).candidatesFor(TrickyPath);
+    // The helper also fails when the editor is left behind as its child.
+    const Run run = openInHelper(path, at(editor + QStringLiteral(".argv")));
 
-    const QString first = candidates.commands.isEmpty()
-                              ? QString()
-                              : QFileInfo(candidates.commands.first().program).fileName();
-    QCOMPARE(first, chosen);
-}
-
-void TestDesktopTextEditor::commandOfTheHandler() {
-    writeFiles({{"config/mimeapps.list", defaults("ed.desktop")},
-                {"share/applications/ed.desktop",
-                 "[Desktop Entry]\nType=Application\nExec=ed --new-window %U\nIcon=ed\n"}});
-    installPrograms({"ed", "mousepad"});
-
-    const auto candidates = DesktopTextEditor(environment()).candidatesFor(TrickyPath);
-
-    const QList<EditorCommand> expected = {
-        {at("bin/ed"), {"--new-window", TrickyPath}},
-        {at("bin/mousepad"), {TrickyPath}},
-    };
-    QCOMPARE(candidates.commands.size(), expected.size());
-    for (qsizetype i = 0; i < expected.size(); ++i) {
-        QCOMPARE(QFileInfo(candidates.commands[i].program).canonicalFilePath(),
-                 QFileInfo(expected[i].program).canonicalFilePath());
-        QCOMPARE(candidates.commands[i].arguments, expected[i].arguments);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.output));
+    QList<QByteArray> argv = argvOf(editor).split('\0');
+    QCOMPARE(argv.takeLast(), QByteArray()); // after the last NUL
+    if (editor == u"uri-editor") {
+        QCOMPARE(argv.size(), 2);
+        QCOMPARE(argv.takeFirst(), QByteArray("--new-window"));
+        // A file: URI or the path itself, both name the one file.
+        const QByteArray file = argv.first();
+        QCOMPARE(file.startsWith("file:") ? QUrl::fromEncoded(file).toLocalFile()
+                                          : QString::fromUtf8(file),
+                 received);
+    } else {
+        QCOMPARE(argv, QList<QByteArray>{received.toUtf8()});
     }
-}
-
-void TestDesktopTextEditor::userFoldersDefaultToHome_data() {
-    QTest::addColumn<QString>("configHome");
-    QTest::addColumn<QString>("dataHome");
-    QTest::newRow("unset") << QString() << QString();
-    QTest::newRow("relative, so ignored") << "config"
-                                          << "data";
-}
-
-void TestDesktopTextEditor::userFoldersDefaultToHome() {
-    QFETCH(QString, configHome);
-    QFETCH(QString, dataHome);
-    writeFiles({{"home/.config/mimeapps.list", defaults("a.desktop")},
-                {"home/.local/share/applications/a.desktop", entry("a")},
-                {"config/mimeapps.list", defaults("b.desktop")},
-                {"data/applications/b.desktop", entry("b")}});
-    installPrograms({"a", "b"});
-    QProcessEnvironment env = environment();
-    env.remove(QStringLiteral("XDG_CONFIG_HOME"));
-    env.remove(QStringLiteral("XDG_DATA_HOME"));
-    if (!configHome.isNull()) {
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
-        env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
-    }
-
-    const auto candidates = DesktopTextEditor(env).candidatesFor(TrickyPath);
-
-    QVERIFY(!candidates.commands.isEmpty());
-    QCOMPARE(QFileInfo(candidates.commands.first().program).fileName(), QStringLiteral("a"));
-}
-
-void TestDesktopTextEditor::launches_data() {
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("received");
-    QTest::addColumn<bool>("viaHandler");
-
-    const QString folder = QDir::tempPath();
-    QTest::newRow("spaces and shell characters") << TrickyPath << TrickyPath << true;
-    const QString quotes = folder + "/a \"b\" \\c `id` (d) | e & f > g/log.dat";
-    QTest::newRow("quotes and backslashes") << quotes << quotes << true;
-    const QString newline = folder + "/line\nbreak\ttab/log.dat";
-    QTest::newRow("newline and tab") << newline << newline << true;
-    const QString codes = folder + "/100%f %U %%/log.dat";
-    QTest::newRow("field codes in the path") << codes << codes << true;
-    const QString accents = folder + QString::fromUtf8("/Jörg’s Ünïcode/log.dat");
-    QTest::newRow("not ASCII") << accents << accents << true;
-    QTest::newRow("leading dash") << "-rf log.dat" << QDir::currentPath() + "/-rf log.dat" << true;
-    QTest::newRow("known editor, shell characters") << TrickyPath << TrickyPath << false;
-    QTest::newRow("known editor, leading dash")
-        << "--help" << QDir::currentPath() + "/--help" << false;
-}
-
-void TestDesktopTextEditor::launches() {
-    QFETCH(QString, path);
-    QFETCH(QString, received);
-    QFETCH(bool, viaHandler);
-    const QString program = viaHandler ? QStringLiteral("stub-editor") : QStringLiteral("xed");
-    if (viaHandler)
-        writeFiles({{"config/mimeapps.list", defaults("stub-editor.desktop")},
-                    {"data/applications/stub-editor.desktop", entry("stub-editor")}});
-    installPrograms({program});
-
-    DesktopTextEditor editor(environment());
-    const MaybeError failure = editor.openInTextEditor(path);
-
-    QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
-    QTRY_VERIFY(!argvOf(program).isEmpty());
-    QCOMPARE(argvOf(program), received.toUtf8() + '\0');
-}
-
-void TestDesktopTextEditor::startFailureFallsThrough() {
-    writeFiles({{"config/mimeapps.list", defaults("broken.desktop")},
-                {"data/applications/broken.desktop", entry("broken")}});
-    write(QStringLiteral("bin/broken"), BrokenScript,
-          QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    installPrograms({"leafpad"});
-
-    const MaybeError failure = DesktopTextEditor(environment()).openInTextEditor(TrickyPath);
-
-    QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
-    QTRY_VERIFY(!argvOf("leafpad").isEmpty());
-    QCOMPARE(argvOf("leafpad"), TrickyPath.toUtf8() + '\0');
 }
 
 void TestDesktopTextEditor::failures_data() {
     QTest::addColumn<Files>("files");
-    QTest::addColumn<bool>("brokenProgram");
+    QTest::addColumn<QStringList>("programs");
+    QTest::addColumn<QString>("path");
     QTest::addColumn<QStringList>("reasons"); // each must be in the text
 
-    const Files handler = {{"config/mimeapps.list", defaults("stub-editor.desktop")},
-                           {"data/applications/stub-editor.desktop", entry("stub-editor")}};
-    const QString noKnownEditor = QStringLiteral(
-        "none of gnome-text-editor, gedit, kate, kwrite, mousepad, pluma, xed, featherpad, "
-        "leafpad, geany was found on PATH");
-
     QTest::newRow("nothing at all")
-        << Files{} << false
-        << QStringList{"no application is set to open plain text files", noKnownEditor};
+        << Files{} << QStringList{} << TrickyPath
+        << QStringList{"no application is set to open plain text files", NoKnownEditor};
     QTest::newRow("handler's program missing")
-        << handler << false
-        << QStringList{"stub-editor.desktop: program stub-editor was not found", noKnownEditor};
-    QTest::newRow("handler cannot start")
-        << handler << true << QStringList{"could not be started", noKnownEditor};
-    QTest::newRow("handler not installed")
-        << Files{{"config/mimeapps.list", defaults("stub-editor.desktop")}} << false
-        << QStringList{"stub-editor.desktop is not installed"};
-    QTest::newRow("empty path") << handler << false << QStringList{"no file was named"};
+        << Files{{UserList, defaults("gone.desktop")}, {installed("gone.desktop"), entry("gone")}}
+        << QStringList{} << TrickyPath
+        << QStringList{"no application is set to open plain text files", NoKnownEditor};
+    QTest::newRow("known editor cannot start")
+        << Files{} << QStringList{} << TrickyPath << QStringList{"xed could not be started"};
+    QTest::newRow("only a terminal handler")
+        << Files{{UserList, defaults("vi.desktop")},
+                 {installed("vi.desktop"), entry("vi", "Terminal=true\n")}}
+        << QStringList{"vi", "xterm"} << TrickyPath
+        << QStringList{"vi.desktop needs a terminal", NoKnownEditor};
+    QTest::newRow("ID with a slash refused")
+        << Files{{"evil.desktop", entry("stub-editor")}, {UserList, defaults("../../evil.desktop")}}
+        << QStringList{"stub-editor"} << TrickyPath
+        << QStringList{"no application is set to open plain text files"};
+    QTest::newRow("empty path") << Files{{UserList, defaults("a.desktop")},
+                                         {installed("a.desktop"), entry("a")}}
+                                << QStringList{"a"} << QString()
+                                << QStringList{"no file was named"};
 }
 
 void TestDesktopTextEditor::failures() {
     QFETCH(Files, files);
-    QFETCH(bool, brokenProgram);
+    QFETCH(QStringList, programs);
+    QFETCH(QString, path);
     QFETCH(QStringList, reasons);
     writeFiles(files);
-    if (brokenProgram)
-        write(QStringLiteral("bin/stub-editor"), BrokenScript,
-              QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    const QString path =
-        QTest::currentDataTag() == QLatin1String("empty path") ? QString() : TrickyPath;
+    installPrograms(programs);
+    if (QTest::currentDataTag() == QLatin1String("known editor cannot start"))
+        installBroken(QStringLiteral("xed"));
 
-    const MaybeError failure = DesktopTextEditor(environment()).openInTextEditor(path);
+    const Run run = openInHelper(path);
 
-    QVERIFY(failure.has_value());
+    QCOMPARE(run.exitCode, 1);
     for (const QString& reason : reasons)
-        QVERIFY2(failure->contains(reason), qPrintable(*failure));
+        QVERIFY2(run.output.contains(reason), qPrintable(run.output));
+    const QStringList started = QDir(at({})).entryList({QStringLiteral("*.argv")});
+    QVERIFY2(started.isEmpty(), qPrintable(started.join(u' ')));
 }
 
 QTEST_GUILESS_MAIN(TestDesktopTextEditor)
