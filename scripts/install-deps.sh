@@ -12,6 +12,8 @@ packages=(
     # time service, locale sources, desktop file checks, capability dropping
     xvfb openbox trayer xdotool x11-utils imagemagick python3-dbusmock locales libc-bin
     desktop-file-utils appstream util-linux clang-format
+    # the Debian package: cpack computes Depends with dpkg-shlibdeps and file; lintian checks it
+    dpkg-dev file lintian
 )
 
 missing=()

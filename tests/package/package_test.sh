@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Builds the Debian package, checks it with lintian, installs it into a scratch root (never the
+# real system: dpkg works on a private admin folder), starts the installed program the way the
+# desktop's menu starts it, for one dry-run sync against a loopback server, then purges the
+# package and checks that nothing of it is left but the user's own log.
+#
+#   package_test.sh CPACK BUILD_DIR WORK_DIR DAYTIME_SERVER
+set -euo pipefail
+cpack=$1 build=$2 work=$3 daytime_server=$4
+app_id=io.github.quellmoor.Quellmoor
+
+for tool in dpkg dpkg-deb dpkg-shlibdeps lintian; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIPPED: $tool is not installed (apt-get install dpkg-dev lintian)"
+        exit 77
+    fi
+done
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+rm -rf "$work"
+mkdir -p "$work"
+server_pid=
+trap '[ -z "$server_pid" ] || kill "$server_pid" 2>/dev/null || true' EXIT
+
+echo "== cpack -G DEB"
+"$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
+    { cat "$work/cpack.log"; fail "cpack could not build the package"; }
+debs=("$work"/out/*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one .deb in $work/out: ${debs[*]}"
+deb=${debs[0]}
+dpkg-deb --info "$deb"
+
+depends=$(dpkg-deb --field "$deb" Depends)
+for library in libc6 libqt6core6 libqt6widgets6 libglib2.0-0; do
+    [[ ", $depends," == *", $library "* ]] || fail "Depends lacks $library: $depends"
+done
+
+echo "== lintian (errors fail, warnings are shown)"
+lintian --fail-on error --display-info "$deb" 2>&1 | grep -v 'running with root privileges' ||
+    [ "${PIPESTATUS[0]}" -eq 0 ] || fail "lintian found errors"
+
+echo "== install into $work/root"
+root=$work/root
+mkdir -p "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/info" "$root/var/log" "$root/etc"
+touch "$root/var/lib/dpkg/status"
+# dpkg runs maintainer scripts chrooted into the root. CPack's own scripts (ldconfig, when a
+# library lands under /usr/lib) need a shell and ldconfig there: copy the host's, with the
+# libraries they load. ldconfig then writes the root's cache, never the host's.
+# Kept out of /usr, so that /usr holds only what the package installs.
+provide() { # host program, its path in the root
+    local library
+    mkdir -p "$root$(dirname "$2")"
+    cp -L "$1" "$root$2"
+    for library in $(ldd "$1" 2>/dev/null | grep -o '/[^ ]*'); do
+        mkdir -p "$root$(dirname "$library")"
+        cp -L "$library" "$root$library"
+    done
+}
+provide /bin/sh /bin/sh
+provide "$(PATH=/usr/sbin:/sbin:$PATH command -v ldconfig)" /sbin/ldconfig
+before=$(cd "$root" && find . | sort)
+dpkg=(dpkg --root="$root" --log="$root/var/log/dpkg.log" --force-depends)
+export PATH=/usr/sbin:/usr/bin:/sbin:/bin
+[ "$(id -u)" -eq 0 ] || dpkg+=(--force-not-root)
+# Nothing of the machine's own dpkg database is consulted, so the libraries count as missing.
+"${dpkg[@]}" --install "$deb"
+
+packaged=$(dpkg-deb --contents "$deb" | awk '{print $NF}' | sed 's|^\./|/|; s|/$||' | sort)
+installed=$(cd "$root" && find usr -mindepth 0 | sed 's|^|/|' | sort)
+[ "$packaged" = "$installed" ] ||
+    fail "installed files differ from the package: $(diff <(echo "$packaged") <(echo "$installed"))"
+for file in usr/bin/quellmoor "usr/share/applications/$app_id.desktop" \
+    "usr/share/metainfo/$app_id.metainfo.xml" "usr/share/icons/hicolor/48x48/apps/$app_id.png" \
+    usr/share/doc/quellmoor/copyright usr/share/man/man1/quellmoor.1.gz; do
+    [ -f "$root/$file" ] || fail "not installed: /$file"
+done
+
+echo "== start it from its desktop entry"
+python3 "$daytime_server" "$work/port" 7 &
+server_pid=$!
+for _ in $(seq 100); do
+    [ -s "$work/port" ] && break
+    sleep 0.1
+done
+[ -s "$work/port" ] || fail "the loopback server did not start"
+port=$(cat "$work/port")
+# The menu runs the Exec line, its field codes stand for nothing here, with the user's PATH.
+exec_line=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/$app_id.desktop" | sed 's/ *%[a-zA-Z]//g')
+read -r -a command <<<"$exec_line"
+menu_path="$root/usr/bin:/usr/bin:/bin"
+program=$(PATH=$menu_path command -v "${command[0]}") || fail "Exec program not found: $exec_line"
+[ "$program" = "$root/usr/bin/quellmoor" ] || fail "Exec starts $program, not the installed program"
+mkdir -p "$work/home"
+output=$(env -i PATH="$menu_path" HOME="$work/home" XDG_STATE_HOME="$work/state" LANG=C.UTF-8 \
+    QT_QPA_PLATFORM=offscreen DBUS_SESSION_BUS_ADDRESS=disabled: \
+    DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/quellmoor-test-bus \
+    "${command[@]}" --sync --dry-run --server "127.0.0.1:$port") ||
+    fail "the installed program failed ($?): $output"
+echo "$output"
+[[ "$output" == *"7 seconds"* ]] || fail "no difference of 7 seconds reported: $output"
+log=$work/state/quellmoor/log.dat
+[ -f "$log" ] || fail "no log in the state folder: $(find "$work" -name log.dat)"
+now=$(cd "$root" && find usr | sed 's|^|/|' | sort)
+[ "$now" = "$installed" ] || fail "the program wrote into the installed tree: \
+$(diff <(echo "$installed") <(echo "$now"))"
+
+echo "== purge"
+"${dpkg[@]}" --purge quellmoor
+# The root is as it was before, but for dpkg's own records and the library cache.
+after=$(cd "$root" && find . -not -path './var/lib/dpkg/*' -not -path './var/log/*' \
+    -not -path ./etc/ld.so.cache | sort)
+[ "$after" = "$(grep -v '^\./var/lib/dpkg/\|^\./var/log/' <<<"$before")" ] ||
+    fail "left behind after purge: $(diff <(echo "$before") <(echo "$after"))"
+[ -f "$log" ] || fail "the purge removed the user's log"
+echo "package built, clean in lintian, installed, run and purged"
