@@ -49,8 +49,8 @@ mkdir -p "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/info" "$root/var/log" 
 touch "$root/var/lib/dpkg/status"
 # dpkg runs maintainer scripts chrooted into the root. CPack's own scripts (ldconfig, when a
 # library lands under /usr/lib) need a shell and ldconfig there: copy the host's, with the
-# libraries they load. ldconfig then writes the root's cache, never the host's.
-# Kept out of /usr, so that /usr holds only what the package installs.
+# libraries they load, outside /usr so that /usr holds only what the package installs.
+# ldconfig then writes the root's cache, never the host's.
 provide() { # host program, its path in the root
     local library
     mkdir -p "$root$(dirname "$2")"
@@ -94,15 +94,27 @@ read -r -a command <<<"$exec_line"
 menu_path="$root/usr/bin:/usr/bin:/bin"
 program=$(PATH=$menu_path command -v "${command[0]}") || fail "Exec program not found: $exec_line"
 [ "$program" = "$root/usr/bin/quellmoor" ] || fail "Exec starts $program, not the installed program"
-mkdir -p "$work/home"
-output=$(env -i PATH="$menu_path" HOME="$work/home" XDG_STATE_HOME="$work/state" LANG=C.UTF-8 \
-    QT_QPA_PLATFORM=offscreen DBUS_SESSION_BUS_ADDRESS=disabled: \
+# As a user runs it: one who does not own the installed files. As root that is nobody; a
+# user's own scratch install is made read-only for the run instead.
+user=$work/user
+mkdir -p "$user/home"
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+    chown -R nobody:nogroup "$user"
+    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+else
+    chmod -R a-w "$root/usr"
+fi
+status=0
+output=$("${as_user[@]}" env -i PATH="$menu_path" HOME="$user/home" XDG_STATE_HOME="$user/state" \
+    LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen DBUS_SESSION_BUS_ADDRESS=disabled: \
     DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/quellmoor-test-bus \
-    "${command[@]}" --sync --dry-run --server "127.0.0.1:$port") ||
-    fail "the installed program failed ($?): $output"
+    "${command[@]}" --sync --dry-run --server "127.0.0.1:$port" 2>&1) || status=$?
+[ "$(id -u)" -eq 0 ] || chmod -R u+w "$root/usr"
 echo "$output"
-[[ "$output" == *"7 seconds"* ]] || fail "no difference of 7 seconds reported: $output"
-log=$work/state/quellmoor/log.dat
+[ "$status" -eq 0 ] || fail "the installed program failed ($status)"
+[[ "$output" == *"7 seconds"* ]] || fail "no difference of 7 seconds reported"
+log=$user/state/quellmoor/log.dat
 [ -f "$log" ] || fail "no log in the state folder: $(find "$work" -name log.dat)"
 now=$(cd "$root" && find usr | sed 's|^|/|' | sort)
 [ "$now" = "$installed" ] || fail "the program wrote into the installed tree: \
