@@ -1,6 +1,7 @@
 #include "MainWindowApp.h"
 
 #include "log/AppFolder.h"
+#include "window/FrmAbout.h"
 #include "window/MainWindowLayout.h"
 
 #include <QAction>
@@ -45,7 +46,8 @@ void MainWindowApp::connectSignals() {
     QObject::connect(frmMain_.tmrTime(), &QTimer::timeout, &frmMain_,
                      [this] { startup_.tmrTime_Timer(); });
     onTriggered(MenuNames::mnuLog, [this] { logCommands_.mnuLog_Click(); });
-    onTriggered(MenuNames::mnuOpenLog, [this] { logCommands_.mnuOpenLog_Click(); });
+    onTriggeredLater(MenuNames::mnuOpenLog, [this] { logCommands_.mnuOpenLog_Click(); });
+    onTriggeredLater(MenuNames::mnuAbout, [this] { mnuAbout_Click(&frmMain_); });
 
     // Quit, File > Exit and the tray menu's Close all end the program as the close box does:
     // through the window's one close.
@@ -62,4 +64,13 @@ void MainWindowApp::connectSignals() {
 template <typename Handler>
 void MainWindowApp::onTriggered(QLatin1StringView name, Handler handler) {
     QObject::connect(frmMain_.action(name), &QAction::triggered, &frmMain_, handler);
+}
+
+// For the commands that can open a box or a window: they run once the click has been
+// delivered, so that whoever triggered the item (a screen reader over the accessibility bus, a
+// panel over D-Bus) gets its answer instead of waiting until the box is closed.
+template <typename Handler>
+void MainWindowApp::onTriggeredLater(QLatin1StringView name, Handler handler) {
+    QObject::connect(frmMain_.action(name), &QAction::triggered, &frmMain_, handler,
+                     Qt::QueuedConnection);
 }

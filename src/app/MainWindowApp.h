@@ -31,6 +31,7 @@ public:
 private:
     void connectSignals();
     template <typename Handler> void onTriggered(QLatin1StringView name, Handler handler);
+    template <typename Handler> void onTriggeredLater(QLatin1StringView name, Handler handler);
 
     PlatformServices services_;
     FrmMain frmMain_;

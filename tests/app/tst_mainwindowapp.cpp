@@ -1,6 +1,7 @@
 #include "DaytimeServer.h"
 
 #include "app/MainWindowApp.h"
+#include "window/FrmAbout.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 using Field = DisplayFields::Field;
 
@@ -142,7 +144,9 @@ private slots:
         BoxCatcher box;
         box.arm();
         app.window().action(QLatin1StringView("mnuOpenLog"))->trigger();
-        QVERIFY(box.seen);
+        // The command returns to whoever pressed it first; the box follows.
+        QVERIFY(!box.seen);
+        QTRY_VERIFY(box.seen);
         QCOMPARE(box.text, QStringLiteral("This file does not exist"));
         QCOMPARE(box.title, QStringLiteral("Error"));
         QCOMPARE(box.icon, QMessageBox::Critical);
@@ -190,6 +194,47 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 10000);
         QCOMPARE(readFile(record), app.log().LogPath.toLocal8Bit() + "\n");
         qputenv("PATH", oldPath);
+    }
+
+    // Help > About: the command returns at once, the About window shows the caption, the
+    // clock runs on behind it, Esc closes it and the program goes on.
+    void aboutShowsTheCaptionWhileTheClockRuns() {
+        MainWindowApp app(options());
+        QVERIFY(app.start());
+        FrmMain& window = app.window();
+        window.setWindowTitle(QStringLiteral("Quellmoor v3.7"));
+        QString title, label1, timeAtOpening, timeLater;
+        bool closed = false;
+        int polls = 0;
+        std::function<void()> watch = [&] {
+            auto* about = qobject_cast<FrmAbout*>(QApplication::activeModalWidget());
+            if (!about) {
+                QTimer::singleShot(10, watch);
+                return;
+            }
+            if (title.isEmpty()) {
+                title = about->windowTitle();
+                label1 = about->label1()->text();
+                timeAtOpening = window.text(Field::Time);
+            }
+            timeLater = window.text(Field::Time);
+            // A clock that stops shows as a failure below, not as a window left open.
+            if (timeLater == timeAtOpening && ++polls < 30) {
+                QTimer::singleShot(100, watch);
+                return;
+            }
+            QTest::keyClick(about, Qt::Key_Escape);
+            closed = true;
+        };
+        QTimer::singleShot(0, watch);
+        window.action(QLatin1StringView("mnuAbout"))->trigger();
+        QVERIFY(title.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(closed, 5000);
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(title, QStringLiteral("Quellmoor v3.7"));
+        QCOMPARE(label1, title);
+        QVERIFY(timeLater != timeAtOpening);
+        QVERIFY(window.isVisible());
     }
 
     void secondStartShowsMessageAndEnds() {

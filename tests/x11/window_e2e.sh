@@ -108,6 +108,39 @@ wait "$second" || fail "the second start ended with an error"
 [ "$(xdotool search --name '^Quellmoor v3' | wc -l)" -ge 1 ] || fail "the first window went away"
 kill -0 "$first" || fail "the first instance ended"
 
+# Help > About opens the About window over the main window, with the main window's caption,
+# at its first position; Esc closes it and the program runs on.
+caption=$(xdotool getwindowname "$window")
+xdotool windowactivate --sync "$window" key --clearmodifiers alt+h
+sleep 0.3
+xdotool key --clearmodifiers a
+about_window() {
+    for id in $(xdotool search --name "^$caption\$"); do
+        xprop -id "$id" WM_TRANSIENT_FOR 2>/dev/null | grep -q "window id" && echo "$id" && return 0
+    done
+    return 1
+}
+wait_for 100 about_window || fail "Help > About opened no window above the main one"
+about=$(about_window)
+wait_for 50 sh -c "xwininfo -id $about | grep -q IsViewable" || fail "the About window is not shown"
+sleep 0.5
+import -window root "$artefacts/about.png"
+about_geometry=$(xwininfo -id "$about")
+about_x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$about_geometry")
+about_y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$about_geometry")
+about_size=$(sed -n 's/.*Width: *//p' <<<"$about_geometry")x$(sed -n 's/.*Height: *//p' <<<"$about_geometry")
+echo "About window at $about_x,$about_y size $about_size"
+# 7725 and 5790 twips from the screen's corner, 4260 x 2880 twips, at 15 twips a pixel.
+((about_x == 515 && about_y == 386)) || fail "About window at $about_x,$about_y, not 515,386"
+[ "$about_size" = "284x192" ] || fail "About window size $about_size"
+xprop -id "$about" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_DIALOG || fail "not a dialog"
+xdotool windowactivate --sync "$about" key --clearmodifiers Escape
+wait_for 50 sh -c "! xwininfo -id $about 2>/dev/null | grep -q IsViewable" || fail "Esc did not close it"
+sleep 0.5
+kill -0 "$first" && ! grep -q '^[^ ]* [^ ]* Z' "/proc/$first/stat" || fail "the program ended"
+xwininfo -id "$window" | grep -q IsViewable || fail "the main window went away"
+import -window root "$artefacts/after-about.png"
+
 # Quit ends the program.
 xdotool windowactivate --sync "$window"
 click_button 2760 1680 1815 255 # Quit
