@@ -14,6 +14,8 @@ packages=(
     desktop-file-utils appstream util-linux clang-format
     # the Debian package: cpack computes Depends with dpkg-shlibdeps and file; lintian checks it
     dpkg-dev file lintian
+    # test: the accessibility bus and a client that reads it as a screen reader does
+    at-spi2-core python3-pyatspi gir1.2-atspi-2.0
 )
 
 missing=()

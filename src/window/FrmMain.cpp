@@ -2,11 +2,14 @@
 
 #include "ClockIcon.h"
 #include "MainWindowLayout.h"
+#include "TextLabel.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QHash>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
@@ -62,10 +65,7 @@ protected:
 };
 
 QLabel* makeLabel(const Layout::Control& control, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    // The texts come from the network and the system; they are shown, never interpreted.
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
+    auto* label = new TextLabel(parent);
     // Text starts at the top, so a label with room for more lines than it holds reads from
     // its first line.
     const Qt::Alignment horizontal = control.centred ? Qt::AlignHCenter : Qt::AlignLeft;
@@ -74,8 +74,25 @@ QLabel* makeLabel(const Layout::Control& control, QWidget* parent) {
     return label;
 }
 
+// Return and Enter press the button that has the focus, as Space does. Qt leaves that to
+// default buttons, which only dialogs have.
+class CommandButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool returnKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (returnKey && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            click();
+            return;
+        }
+        QPushButton::keyPressEvent(event);
+    }
+};
+
 QPushButton* makeButton(const Layout::Control& control, QWidget* parent) {
-    auto* button = new QPushButton(control.caption, parent);
+    auto* button = new CommandButton(control.caption, parent);
     // Enter must not press either button behind the user's back.
     button->setAutoDefault(false);
     button->setDefault(false);
@@ -93,6 +110,28 @@ QWidget* makeControl(const Layout::Control& control, QWidget* parent) {
         return makeButton(control, parent);
     }
     Q_UNREACHABLE();
+}
+
+// Tells a screen reader that the item's mark changed: the menus that hold it report a change
+// of the checked state of the item's place among their children.
+void announceCheckMark(QAction* action) {
+    QAccessible::State changed;
+    changed.checked = true;
+    for (QObject* holder : action->associatedObjects()) {
+        auto* menu = qobject_cast<QMenu*>(holder);
+        if (!menu)
+            continue;
+        QAccessibleStateChangeEvent event(menu, changed);
+        event.setChild(int(menu->actions().indexOf(action)));
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+// The column a control of the client area belongs to, left of the divider, the divider
+// itself, or right of it.
+int columnOf(const QWidget* control, int dividerX) {
+    const int x = control->geometry().left();
+    return x < dividerX ? 0 : x == dividerX ? 1 : 2;
 }
 
 void nameMenu(QMenu* menu, QLatin1StringView name) {
@@ -120,9 +159,27 @@ FrmMain::FrmMain(QWidget* parent)
 
     buildControls(clientArea);
     buildLine1(clientArea);
+    orderForReading(clientArea);
     buildMenus();
     buildTimers();
     setTabOrderFromLayout();
+}
+
+// A screen reader reads the controls in the order of their widgets. That order becomes the
+// one of the screen, the left column from top to bottom, then the right one, whatever the
+// order of the layout table; the tab order is set apart from it.
+void FrmMain::orderForReading(QWidget* clientArea) {
+    QList<QWidget*> controls = clientArea->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    const int dividerX = Layout::line1InPixels(twipsPerPixel_).left();
+    std::stable_sort(controls.begin(), controls.end(), [dividerX](QWidget* a, QWidget* b) {
+        const int columnA = columnOf(a, dividerX);
+        const int columnB = columnOf(b, dividerX);
+        return columnA != columnB ? columnA < columnB : a->geometry().top() < b->geometry().top();
+    });
+    // Raising moves a widget to the end of its parent's list; the controls do not overlap,
+    // so what is drawn stays the same.
+    for (QWidget* control : controls)
+        control->raise();
 }
 
 void FrmMain::buildControls(QWidget* clientArea) {
@@ -174,6 +231,7 @@ void FrmMain::buildMenus() {
             item->setObjectName(entry.name);
             item->setCheckable(true);
             keepCheckMarksForTheProgram(item);
+            announceCheckMarkChanges(item);
             break;
         }
         case Layout::MenuKind::Separator:
@@ -191,6 +249,22 @@ void FrmMain::buildMenus() {
 void FrmMain::keepCheckMarksForTheProgram(QAction* action) {
     connect(action, &QAction::triggered, action,
             [action] { action->setChecked(!action->isChecked()); });
+}
+
+// Every change of a mark reaches the screen reader, whoever made it. Qt's flip and its undo
+// above come in one go and cancel out, so changes are told once control is back in the event
+// loop, and only where the mark differs from what was told last.
+void FrmMain::announceCheckMarkChanges(QAction* action) {
+    connect(
+        action, &QAction::toggled, this,
+        [this, action] {
+            bool& told = announcedMarks_[action];
+            if (told == action->isChecked())
+                return;
+            told = action->isChecked();
+            announceCheckMark(action);
+        },
+        Qt::QueuedConnection);
 }
 
 void FrmMain::buildTimers() {

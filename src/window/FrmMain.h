@@ -2,6 +2,7 @@
 
 #include "view/DisplayFields.h"
 
+#include <QHash>
 #include <QLatin1StringView>
 #include <QMainWindow>
 
@@ -63,10 +64,12 @@ protected:
 private:
     void buildControls(QWidget* clientArea);
     void buildLine1(QWidget* clientArea);
+    void orderForReading(QWidget* clientArea);
     void buildMenus();
     void buildTimers();
     void setTabOrderFromLayout();
     void keepCheckMarksForTheProgram(QAction* action);
+    void announceCheckMarkChanges(QAction* action);
     void centreOnScreen();
 
     double twipsPerPixel_;
@@ -76,4 +79,6 @@ private:
     QTimer* tmrTime_ = nullptr;
     QTimer* tmrUpdate_ = nullptr;
     bool centred_ = false;
+    // The marks as a screen reader was last told them; none is set at creation.
+    QHash<const QAction*, bool> announcedMarks_;
 };

@@ -1,6 +1,7 @@
 #include "window/ActionCheckMark.h"
 #include "window/FrmMain.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QFontDatabase>
@@ -50,6 +51,14 @@ QList<QWidget*> focusCycleFrom(QWidget* start) {
     return cycle;
 }
 
+// Every state change the window tells the accessibility layer: the object and the child.
+QList<QPair<QObject*, int>> stateChangesSeen;
+void recordStateChange(QAccessibleEvent* event) {
+    if (event->type() == QAccessible::StateChanged &&
+        static_cast<QAccessibleStateChangeEvent*>(event)->changedStates().checked)
+        stateChangesSeen.append({event->object(), event->child()});
+}
+
 const QString LongTimestamp = QStringLiteral("Wednesday September 30 12:34:56 PM");
 
 } // namespace
@@ -90,6 +99,12 @@ private slots:
     void minimisingIsAnnouncedOnEntryOnly();
     void firstShowCentresLaterShowsDoNot();
     void longTimestampWrapsOntoTwoLines();
+    void returnPressesTheFocusedButton_data();
+    void returnPressesTheFocusedButton();
+    void everyChangeOfAMarkIsAnnouncedOnce_data();
+    void everyChangeOfAMarkIsAnnouncedOnce();
+    void readingOrderFollowsTheScreen();
+    void labelsReadTheirTextEvenWhenEmpty();
 
 private:
     std::unique_ptr<FrmMain> window;
@@ -538,3 +553,123 @@ void TestFrmMain::longTimestampWrapsOntoTwoLines() {
 
 QTEST_MAIN(TestFrmMain)
 #include "tst_frmmain.moc"
+
+void TestFrmMain::returnPressesTheFocusedButton_data() {
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("presses");
+    for (const char* button : {"cmdSync", "cmdQuit"}) {
+        QTest::addRow("Return on %s", button) << button << int(Qt::Key_Return) << 0 << true;
+        QTest::addRow("keypad Enter on %s", button)
+            << button << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true;
+        QTest::addRow("Space on %s", button) << button << int(Qt::Key_Space) << 0 << true;
+        QTest::addRow("Ctrl+Return on %s", button)
+            << button << int(Qt::Key_Return) << int(Qt::ControlModifier) << false;
+    }
+}
+
+void TestFrmMain::returnPressesTheFocusedButton() {
+    QFETCH(QString, focused);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, presses);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QPushButton* target =
+        focused == QLatin1StringView("cmdSync") ? window->cmdSync() : window->cmdQuit();
+    QPushButton* other = target == window->cmdSync() ? window->cmdQuit() : window->cmdSync();
+    target->setFocus();
+    QSignalSpy targetClicks(target, &QPushButton::clicked);
+    QSignalSpy otherClicks(other, &QPushButton::clicked);
+    QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(targetClicks.count(), presses ? 1 : 0);
+    QCOMPARE(otherClicks.count(), 0);
+}
+
+void TestFrmMain::everyChangeOfAMarkIsAnnouncedOnce_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<int>("index");
+    QTest::newRow("Logging") << "mnuLog"
+                             << "mnuTools" << 1;
+    QTest::newRow("1 Hour") << "mnu1Hour"
+                            << "mnuUpdate" << 0;
+    QTest::newRow("2 Hours") << "mnu2Hour"
+                             << "mnuUpdate" << 1;
+    QTest::newRow("tray 1 Hour") << "mnuHour"
+                                 << "mnuAutoUpdate" << 0;
+    QTest::newRow("tray 2 Hours") << "mnuHour2"
+                                  << "mnuAutoUpdate" << 1;
+}
+
+// Through the mark the logic holds, through the item itself, and a click that the program
+// answers by setting the mark: one event each, from the menu, for the item's place in it. A
+// click that leaves the mark as it was, and setting a mark to what it is, tell nothing.
+void TestFrmMain::everyChangeOfAMarkIsAnnouncedOnce() {
+    QFETCH(QString, name);
+    QFETCH(QString, menu);
+    QFETCH(int, index);
+    QAction* item = window->action(QLatin1StringView(name.toLatin1()));
+    QMenu* holder = window->menu(QLatin1StringView(menu.toLatin1()));
+    QCOMPARE(holder->actions().indexOf(item), index);
+    ActionCheckMark mark(item);
+    stateChangesSeen.clear();
+    // Qt tells nothing unless a screen reader may be listening: the accessibility test runs
+    // this on X with an accessibility bus.
+    if (QGuiApplication::platformName() == QLatin1StringView("offscreen"))
+        QSKIP("no accessibility bridge without a display");
+    // The bridge switches on once it has found the accessibility bus.
+    QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 10000);
+    QAccessible::installUpdateHandler(recordStateChange);
+    const QList<QPair<QObject*, int>> once{{holder, index}};
+
+    mark.setChecked(true);
+    QCoreApplication::processEvents();
+    QCOMPARE(stateChangesSeen, once);
+
+    stateChangesSeen.clear();
+    mark.setChecked(true);
+    item->trigger();
+    QCoreApplication::processEvents();
+    QCOMPARE(stateChangesSeen, {});
+
+    const auto programAnswers =
+        connect(item, &QAction::triggered, item, [&] { mark.setChecked(!mark.isChecked()); });
+    item->trigger();
+    QCoreApplication::processEvents();
+    QCOMPARE(stateChangesSeen, once);
+    QVERIFY(!item->isChecked());
+    disconnect(programAnswers);
+
+    stateChangesSeen.clear();
+    item->setChecked(true);
+    QCoreApplication::processEvents();
+    QCOMPARE(stateChangesSeen, once);
+    QAccessible::installUpdateHandler(nullptr);
+}
+
+void TestFrmMain::readingOrderFollowsTheScreen() {
+    QAccessibleInterface* clientArea =
+        QAccessible::queryAccessibleInterface(window->centralWidget());
+    QVERIFY(clientArea);
+    QStringList order;
+    for (int i = 0; i < clientArea->childCount(); ++i)
+        order << clientArea->child(i)->object()->objectName();
+    QCOMPARE(order, QStringList({"fraTimeZone", "fraTime", "frmLastUpdated", "Line1",
+                                 "fraDifference", "fraStatus", "cmdSync", "cmdQuit"}));
+}
+
+void TestFrmMain::labelsReadTheirTextEvenWhenEmpty() {
+    QAccessibleInterface* status =
+        QAccessible::queryAccessibleInterface(window->label(Field::Status));
+    QVERIFY(status);
+    QCOMPARE(status->role(), QAccessible::StaticText);
+    QCOMPARE(status->text(QAccessible::Name), QString());
+    const auto labelledBy = status->relations(QAccessible::Label);
+    QCOMPARE(labelledBy.size(), 1);
+    QCOMPARE(labelledBy.first().first->object()->objectName(), QStringLiteral("fraStatus"));
+    QCOMPARE(labelledBy.first().first->text(QAccessible::Name), QStringLiteral("Status"));
+    window->setText(Field::Status, QStringLiteral("Query Complete"));
+    QCOMPARE(status->text(QAccessible::Name), QStringLiteral("Query Complete"));
+}

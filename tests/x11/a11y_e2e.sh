@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The real program as a screen reader meets it: on Xvfb with a window manager, with a private
+# session bus that carries the accessibility bus, against a loopback Daytime server.
+# a11y_check.py does the reading and pressing; a screenshot goes to the artefacts folder.
+# Then the window test's announcement cases run in-process on the same buses.
+# usage: a11y_e2e.sh BINARY ARTEFACT_DIR [WINDOW_TEST]
+set -euo pipefail
+binary=$1
+artefacts=$2
+window_test=${3:-}
+here=$(cd "$(dirname "$0")" && pwd)
+mkdir -p "$artefacts"
+rm -f "$artefacts/a11y-failure.png"
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    import -window root "$artefacts/a11y-failure.png" 2>/dev/null || true
+    exit 1
+}
+wait_for() {
+    local tries=$1; shift
+    for ((i = 0; i < tries; i++)); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+    return 1
+}
+
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
+export DBUS_SYSTEM_BUS_ADDRESS=unix:path=$work/no-bus
+export LANG=C TZ=UTC QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+unset LC_ALL WAYLAND_DISPLAY
+
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -nolisten unix-abstract 2>"$work/xvfb.log" &
+pids+=($!)
+exec 3>&-
+wait_for 100 test -s "$work/display" || fail "Xvfb did not start"
+export DISPLAY=:$(head -n1 "$work/display")
+grep -v debian-menu /etc/xdg/openbox/rc.xml >"$work/rc.xml"
+openbox --config-file "$work/rc.xml" >"$work/openbox.log" 2>&1 &
+pids+=($!)
+wait_for 100 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window' || fail "no window manager"
+
+# A session bus of our own, and the accessibility bus on it.
+dbus-daemon --session --nofork --print-address=4 4>"$work/bus" 2>"$work/dbus.log" &
+pids+=($!)
+wait_for 100 test -s "$work/bus" || fail "no session bus"
+export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus")
+/usr/libexec/at-spi-bus-launcher --launch-immediately --a11y=1 >"$work/atspi.log" 2>&1 &
+pids+=($!)
+wait_for 100 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
+    org.a11y.Bus.GetAddress || fail "no accessibility bus"
+
+/usr/bin/python3 "$here/daytime_server.py" "$work/port" 3 &
+pids+=($!)
+wait_for 100 test -s "$work/port" || fail "Daytime server did not start"
+port=$(cat "$work/port")
+
+# A folder of its own, so that there is no log until the first sync.
+mkdir "$work/app"
+cp "$binary" "$work/app/quellmoor"
+"$work/app/quellmoor" --dry-run --server "127.0.0.1:$port" >"$work/app.out" 2>&1 &
+app=$!
+pids+=($app)
+wait_for 100 xdotool search --name '^Quellmoor v3' || fail "the window did not appear"
+sleep 0.5
+import -window root "$artefacts/a11y-window.png"
+
+timeout 120 /usr/bin/python3 "$here/a11y_check.py" "Quellmoor v3" ||
+    { cat "$work/app.out" >&2; fail "the accessibility checks failed"; }
+import -window root "$artefacts/a11y-after.png"
+grep -q "Query Complete with" "$work/app/log.dat" || fail "the sync wrote no log entry"
+! grep -q ' Z ' "/proc/$app/stat" && kill -0 "$app" || fail "the program ended"
+kill "$app"
+
+if [ -n "$window_test" ]; then
+    "$window_test" -platform xcb everyChangeOfAMarkIsAnnouncedOnce >"$work/window_test.out" 2>&1 ||
+        { cat "$work/window_test.out" >&2; fail "the announcement cases failed"; }
+    ! grep -q '^SKIP' "$work/window_test.out" || fail "the announcement cases were skipped"
+    grep -E '^(PASS|FAIL)' "$work/window_test.out"
+fi
+echo "1 passed, 0 failed"
