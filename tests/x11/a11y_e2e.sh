@@ -33,7 +33,7 @@ wait_for() {
 
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
-export DBUS_SYSTEM_BUS_ADDRESS=unix:path=$work/no-bus
+export DBUS_SYSTEM_BUS_ADDRESS=unix:path=$work/no-bus XDG_STATE_HOME=$work/state
 export LANG=C TZ=UTC QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 unset LC_ALL WAYLAND_DISPLAY
 
