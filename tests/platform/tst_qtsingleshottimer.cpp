@@ -1,5 +1,6 @@
 #include "platform/linux/QtSingleShotTimer.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -10,6 +11,7 @@ private slots:
     void firesOnceAndIsThenInactive();
     void stoppedTimerDoesNotFire();
     void startingAgainStartsOver();
+    void neverEndsEarly();
 };
 
 // A timer of our own, started after the one under test, that ends the observation window.
@@ -52,6 +54,20 @@ void QtSingleShotTimerTest::startingAgainStartsOver() {
     waitPast(200);
     QCOMPARE(fired.count(), 0);
     QVERIFY(timer.isActive());
+}
+
+// The user watches this wait: Qt's default, coarse timer may end it up to 5 % early.
+void QtSingleShotTimerTest::neverEndsEarly() {
+    QtSingleShotTimer timer;
+    const QTimer* inner = timer.findChild<QTimer*>();
+    QVERIFY(inner);
+    QCOMPARE(inner->timerType(), Qt::PreciseTimer);
+    QSignalSpy fired(&timer, &SingleShotTimer::timeout);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    timer.start(400);
+    QVERIFY(fired.wait(30000));
+    QVERIFY2(elapsed.elapsed() >= 400, qPrintable(QString::number(elapsed.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(QtSingleShotTimerTest)

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
-QtSingleShotTimer::QtSingleShotTimer(QObject* parent) : SingleShotTimer(parent) {
+QtSingleShotTimer::QtSingleShotTimer(QObject* parent) : SingleShotTimer(parent), timer_(this) {
     timer_.setSingleShot(true);
+    // The user sees this wait end; a coarse timer may end it up to 5 % early.
+    timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &SingleShotTimer::timeout);
 }
 
