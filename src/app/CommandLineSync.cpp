@@ -24,6 +24,11 @@ int exitCodeFor(SyncOutcome outcome) {
 
 CommandLineSync::CommandLineSync(ClockSync& sync) : sync_(sync) {
     connect(&sync_, &ClockSync::finished, this, [this](SyncOutcome outcome, const QString& line) {
+        // A reply handled inside the connect wait ends the sync, and the wait then still runs
+        // out on its timeout path. What happened to the clock is the reply's outcome.
+        if (finished_ && outcome == SyncOutcome::TimedOut && outcome_ != SyncOutcome::TimedOut &&
+            outcome_ != SyncOutcome::Aborted)
+            return;
         finished_ = true;
         outcome_ = outcome;
         message_ = line;

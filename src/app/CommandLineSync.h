@@ -9,6 +9,9 @@ public:
     explicit CommandLineSync(ClockSync& sync);
     // Prints the outcome's log line, less its indent, to standard output; returns the exit code.
     int run();
+    // The outcome that decided the exit code, and its log line.
+    SyncOutcome outcome() const { return outcome_; }
+    QString outcomeLine() const { return message_; }
 
 private:
     ClockSync& sync_;

@@ -1,5 +1,6 @@
 #include "ClockSync.h"
 
+#include "BuildDate.h"
 #include "DaytimeReply.h"
 #include "SecondsFromNow.h"
 #include "SyncTexts.h"
@@ -18,9 +19,16 @@ namespace {
 constexpr int CompleteReplyLength = 24;
 // The system record holds at most this many UTF-16 units of the zone name.
 constexpr int ZoneNameUnits = 32;
+constexpr qint64 MsPerSecond = 1000;
 
 QDateTime wholeSeconds(const QDateTime& value) {
     return value.addMSecs(-value.time().msec());
+}
+
+// The whole second a moment lies in, counted from the epoch; rounds down before 1970 too.
+qint64 secondOf(qint64 msSinceEpoch) {
+    return msSinceEpoch >= 0 ? msSinceEpoch / MsPerSecond
+                             : -((-msSinceEpoch + MsPerSecond - 1) / MsPerSecond);
 }
 
 QString zoneNameFromRecord(const QString& record) {
@@ -30,7 +38,8 @@ QString zoneNameFromRecord(const QString& record) {
 } // namespace
 
 ClockSync::ClockSync(const SyncServices& services, QObject* parent)
-    : QObject(parent), s_(services), servers_(ServerTable::builtIn()) {
+    : QObject(parent), s_(services), servers_(ServerTable::builtIn()),
+      earliestReplyDate_(BuildInfo::buildDate()) {
     connect(&s_.connection, &Connection::connectionUp, this, &ClockSync::onConnectionUp);
     connect(&s_.connection, &Connection::dataArrival, this, &ClockSync::Winsock1_DataArrival);
     connect(&s_.connection, &Connection::closedByPeer, this, &ClockSync::onPeerClosed);
@@ -63,8 +72,9 @@ void ClockSync::cmdSync_Click() {
     s_.connection.setRemotePort(server.port);
     const qint64 deadline = connectDeadlineMs();
     received_.clear();
+    connectStartedMs_ = s_.clock.monotonicMs();
     if (MaybeError error = s_.connection.Connect()) {
-        reportError(*error);
+        reportError(SyncTexts::ConnectFailed.arg(serverName(server), *error));
         return;
     }
     if (!waitForConnection(deadline))
@@ -73,6 +83,7 @@ void ClockSync::cmdSync_Click() {
     if (s_.connection.State() == Connection::StateConnected) {
         setText(Field::Status, SyncTexts::Connected);
         ConnectTime = wholeSeconds(s_.clock.localNow());
+        connectTimeMs_ = s_.clock.monotonicMs();
         refreshTimeZoneName();
         return;
     }
@@ -127,12 +138,16 @@ void ClockSync::onConnectionUp() {
     awaitingReply_ = true;
     peerClosed_ = false;
     connectionUpAt_ = wholeSeconds(s_.clock.localNow());
+    connectionUpMs_ = s_.clock.monotonicMs();
+    replyArrivedMs_ = -1;
     s_.replyTimer.start(ReplyWaitMs);
 }
 
 void ClockSync::Winsock1_DataArrival(qint64 /*bytesTotal*/) {
     if (!awaitingReply_)
         return;
+    if (replyArrivedMs_ < 0)
+        replyArrivedMs_ = s_.clock.monotonicMs();
     received_ += takeReceived();
     if (received_.size() < CompleteReplyLength && !peerClosed_)
         return;
@@ -162,6 +177,8 @@ void ClockSync::handleReply() {
     awaitingReply_ = false;
     s_.replyTimer.stop();
     pendingErrors_.clear();
+    if (replyArrivedMs_ < 0)
+        replyArrivedMs_ = s_.clock.monotonicMs();
     const QString NetTime = received_;
 
     FormatDateTime(NetTime);
@@ -171,15 +188,32 @@ void ClockSync::handleReply() {
     s_.display.setSyncCaption(SyncTexts::SyncCaption);
 
     // Shown only now, so that the handler itself never runs a nested event loop.
-    const QStringList errors = std::exchange(pendingErrors_, {});
-    for (const QString& error : errors)
-        reportError(error);
+    const QList<PendingError> errors = std::exchange(pendingErrors_, {});
+    for (const PendingError& error : errors)
+        reportError(error.text, error.icon);
     recordOutcome(replyOutcome_, replyLogMessage_);
 }
 
+// A usable reply that is dated before this program was built cannot be true: applying it
+// would move the clock back by years.
+std::optional<QDateTime> ClockSync::usableTime(const QString& NetTime) const {
+    std::optional<QDateTime> value = DaytimeReply::readUtc(NetTime, s_.clock.localNow().date());
+    if (value && earliestReplyDate_.isValid() && value->date() < earliestReplyDate_)
+        value.reset();
+    return value;
+}
+
+// How long ago the server read its clock: the one-way trip, half the connection's set-up
+// time, plus what has passed since the reply arrived.
+qint64 ClockSync::replyAgeMs() const {
+    const qint64 now = s_.clock.monotonicMs();
+    const qint64 setUp = std::max<qint64>(0, connectionUpMs_ - connectStartedMs_);
+    const qint64 arrived = replyArrivedMs_ >= 0 ? replyArrivedMs_ : now;
+    return setUp / 2 + std::max<qint64>(0, now - arrived);
+}
+
 QDateTime ClockSync::FormatDateTime(const QString& NetTime) {
-    const std::optional<QDateTime> value =
-        DaytimeReply::readUtc(NetTime, s_.clock.localNow().date());
+    const std::optional<QDateTime> value = usableTime(NetTime);
     if (!value) {
         setText(Field::Difference, SyncTexts::NoDifference);
         setText(Field::Status, SyncTexts::InvalidReply);
@@ -188,42 +222,65 @@ QDateTime ClockSync::FormatDateTime(const QString& NetTime) {
         return {};
     }
 
-    const QDateTime utcBefore = wholeSeconds(s_.clock.utcNow());
-    const ClockSetResult result = s_.clockSetter.setUtc(*value);
-    if (result.kind == ClockSetResult::Refused) {
-        setText(Field::Difference, SyncTexts::NoDifference);
-        setText(Field::Status, SyncTexts::SyncFailed);
-        pendingErrors_.append(result.reason);
-        finishReply(SyncOutcome::Failed, SyncTexts::SyncFailedEntry + result.reason);
-        return {};
+    // The reply names the second the server read its clock in, cut off. The local clock
+    // agrees with it when, at that moment, it read the same second: then it stays as it is.
+    const qint64 ageMs = replyAgeMs();
+    const qint64 localMs = s_.clock.utcNow().toMSecsSinceEpoch();
+    const qint64 secondsOff = value->toSecsSinceEpoch() - secondOf(localMs - ageMs);
+    const SyncOutcome done =
+        s_.clockSetter.changesClock() ? SyncOutcome::Completed : SyncOutcome::Queried;
+    if (secondsOff == 0) {
+        showCompleted(done, 0);
+        return *value;
     }
 
-    SyncOutcome outcome = SyncOutcome::Completed;
-    if (result.kind == ClockSetResult::NotSet) {
-        setText(Field::Difference, differenceText(std::llabs(utcBefore.secsTo(*value))));
-        setText(Field::Status, SyncTexts::QueryComplete);
-        outcome = SyncOutcome::Queried;
-    } else {
-        const QDateTime now = wholeSeconds(s_.clock.localNow());
-        // A reply handled inside the wait, before the wait saw its connection up, finds no
-        // ConnectTime yet, or one left by an earlier sync: then the moment this connection
-        // came up is the one to measure from.
-        const bool connectTimeIsOurs = ConnectTime.isValid() && ConnectTime >= connectionUpAt_;
-        const QDateTime from = connectTimeIsOurs ? ConnectTime : connectionUpAt_;
-        setText(Field::Difference, differenceText(std::llabs(from.secsTo(now))));
-        setText(Field::Status, SyncTexts::Complete);
+    // The middle of the named second is the best guess at the server's reading; the time
+    // since then is added, so the clock is off by at most half a second either way.
+    const QDateTime target = value->addMSecs(HalfSecondMs + ageMs);
+    const ClockSetResult result = s_.clockSetter.setUtc(target);
+    if (result.kind == ClockSetResult::Refused) {
+        refuseClockChange(result);
+        return {};
     }
+    if (result.kind == ClockSetResult::NotSet) {
+        showCompleted(SyncOutcome::Queried, std::llabs(secondsOff));
+        return target;
+    }
+    const QDateTime now = wholeSeconds(s_.clock.localNow());
+    // A reply handled inside the wait, before the wait saw its connection up, finds no
+    // ConnectTime yet, or one left by an earlier sync: then the moment this connection
+    // came up is the one to measure from. Which came first is told by the monotonic clock,
+    // as an earlier sync may have set the wall clock back past it.
+    const bool connectTimeIsOurs = ConnectTime.isValid() && connectTimeMs_ >= connectionUpMs_;
+    const QDateTime from = connectTimeIsOurs ? ConnectTime : connectionUpAt_;
+    showCompleted(SyncOutcome::Completed, std::llabs(from.secsTo(now)));
+    return target;
+}
+
+void ClockSync::showCompleted(SyncOutcome outcome, qint64 differenceSeconds) {
+    setText(Field::Difference, differenceText(differenceSeconds));
+    setText(Field::Status, outcome == SyncOutcome::Queried ? QString(SyncTexts::QueryComplete)
+                                                           : QString(SyncTexts::Complete));
     finishReply(outcome, SyncTexts::EntryIndent + s_.display.text(Field::Status) +
                              SyncTexts::DifferenceWith + s_.display.text(Field::Difference) +
                              SyncTexts::DifferenceTail);
-    return *value;
+}
+
+void ClockSync::refuseClockChange(const ClockSetResult& result) {
+    setText(Field::Difference, SyncTexts::NoDifference);
+    setText(Field::Status, SyncTexts::SyncFailed);
+    const QString box = result.cause == ClockSetResult::Cause::AutomaticTimeSync
+                            ? SyncTexts::ClockSyncedBySystem.arg(result.reason)
+                            : SyncTexts::ClockNotSet.arg(result.reason);
+    pendingErrors_.append({box, MessageBox::Icon::Warning});
+    finishReply(SyncOutcome::Failed, SyncTexts::SyncFailedEntry + result.reason);
 }
 
 void ClockSync::finishReply(SyncOutcome outcome, const QString& logMessage) {
     replyOutcome_ = outcome;
     replyLogMessage_ = logMessage;
     if (MaybeError error = s_.log.AppendLogEntry(logMessage))
-        pendingErrors_.append(*error);
+        pendingErrors_.append({*error, MessageBox::Icon::None});
 }
 
 void ClockSync::refreshTimeZoneName() {
@@ -243,12 +300,12 @@ void ClockSync::recordOutcome(SyncOutcome outcome, const QString& logMessage) {
 
 void ClockSync::appendLog(const QString& message) {
     if (MaybeError error = s_.log.AppendLogEntry(message))
-        reportError(*error);
+        reportError(*error); // the log's own words name the file
 }
 
-void ClockSync::reportError(const QString& text) {
+void ClockSync::reportError(const QString& text, MessageBox::Icon icon) {
     emit errorShown(text);
-    s_.messageBox.show(text);
+    s_.messageBox.show(text, {}, icon);
 }
 
 void ClockSync::closeConnection() {
@@ -261,6 +318,14 @@ void ClockSync::closeConnection() {
 QString ClockSync::takeReceived() {
     const QString data = s_.connection.GetData();
     return data.left(std::max<qsizetype>(0, MaxReplyBytes - received_.size()));
+}
+
+// The server as the user would name it: "HOST", or "HOST:PORT" ("[V6]:PORT") off port 13.
+QString ClockSync::serverName(const ServerAddress& server) {
+    if (server.port == ServerTable::DaytimePort)
+        return server.host;
+    const QString host = server.host.contains(u':') ? u'[' + server.host + u']' : server.host;
+    return host + u':' + QString::number(server.port);
 }
 
 QString ClockSync::differenceText(qint64 seconds) const {

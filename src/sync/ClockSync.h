@@ -15,6 +15,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <optional>
 
 class SyncLog;
 
@@ -51,6 +52,11 @@ public:
     void setServers(const QList<ServerAddress>& servers);
     const QList<ServerAddress>& servers() const { return servers_; }
 
+    // A reply dated before this day cannot be true and is not used; the default is the day
+    // this program was built.
+    void setEarliestReplyDate(const QDate& date) { earliestReplyDate_ = date; }
+    QDate earliestReplyDate() const { return earliestReplyDate_; }
+
     void cmdSync_Click();
     void Winsock1_DataArrival(qint64 bytesTotal);
     QDateTime FormatDateTime(const QString& NetTime);
@@ -64,6 +70,9 @@ public:
     QString TimeZoneName;
     // The local date-time, in whole seconds, at which the last connection was seen up.
     QDateTime ConnectTime;
+
+    // Half a second: a Daytime reply names the second it was read in, cut off.
+    static constexpr qint64 HalfSecondMs = 500;
 
 signals:
     void finished(SyncOutcome outcome, const QString& logMessage);
@@ -81,10 +90,15 @@ private:
     bool waitForConnection(qint64 deadlineMs);
     qint64 connectDeadlineMs() const;
 
+    std::optional<QDateTime> usableTime(const QString& NetTime) const;
+    qint64 replyAgeMs() const;
+    void showCompleted(SyncOutcome outcome, qint64 differenceSeconds);
+    void refuseClockChange(const ClockSetResult& result);
     void finishReply(SyncOutcome outcome, const QString& logMessage);
     void recordOutcome(SyncOutcome outcome, const QString& logMessage);
     void appendLog(const QString& message);
-    void reportError(const QString& text);
+    void reportError(const QString& text, MessageBox::Icon icon = MessageBox::Icon::None);
+    static QString serverName(const ServerAddress& server);
     void closeConnection();
     QString takeReceived();
     QString differenceText(qint64 seconds) const;
@@ -100,8 +114,20 @@ private:
     QString received_;
     QDateTime connectionUpAt_;
 
+    // Moments on the monotonic clock, which no setting of the wall clock moves: the
+    // connection asked for, seen up and its first bytes come, and ConnectTime taken.
+    qint64 connectStartedMs_ = 0;
+    qint64 connectionUpMs_ = 0;
+    qint64 replyArrivedMs_ = -1;
+    qint64 connectTimeMs_ = -1;
+    QDate earliestReplyDate_;
+
     // Set while the reply handler runs: what to tell the user once it has finished.
-    QStringList pendingErrors_;
+    struct PendingError {
+        QString text;
+        MessageBox::Icon icon;
+    };
+    QList<PendingError> pendingErrors_;
     SyncOutcome replyOutcome_ = SyncOutcome::Completed;
     QString replyLogMessage_;
 };

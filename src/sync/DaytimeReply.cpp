@@ -68,7 +68,17 @@ std::optional<QTime> DaytimeReply::readTime(const QString& timeText) {
     return time;
 }
 
+bool DaytimeReply::saysUnhealthy(const QString& netTime) {
+    static const QRegularExpression nistLayout(
+        QStringLiteral("^\\s*\\d{5} \\d{2}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2} \\d{2} \\d (\\d) "
+                       "+\\d+\\.\\d +UTC\\(NIST\\)(?:\\s|$)"));
+    const QRegularExpressionMatch match = nistLayout.match(netTime);
+    return match.hasMatch() && match.captured(1) != u'0';
+}
+
 std::optional<QDateTime> DaytimeReply::readUtc(const QString& netTime, const QDate& today) {
+    if (saysUnhealthy(netTime))
+        return std::nullopt;
     const std::optional<QDate> date = readDate(dateText(netTime), today);
     const std::optional<QTime> time = readTime(timeText(netTime));
     if (!date || !time)

@@ -16,7 +16,13 @@ QString timeText(const QString& netTime);
 std::optional<QDate> readDate(const QString& dateText, const QDate& today);
 std::optional<QTime> readTime(const QString& timeText);
 
-// The reply's date and time as one UTC value, or nothing when either is unusable.
+// NIST's layout, "JJJJJ YY-MM-DD HH:MM:SS TT L H msADV UTC(NIST) OTM", carries a health
+// digit H: 0 when the server's time is good, anything else when it must not be used. True
+// only for a reply in that layout whose H is not 0; other layouts carry no such claim.
+bool saysUnhealthy(const QString& netTime);
+
+// The reply's date and time as one UTC value, or nothing when either is unusable or the
+// server says its time is not to be trusted.
 std::optional<QDateTime> readUtc(const QString& netTime, const QDate& today);
 
 // The reply's printable ASCII characters, at most maxLength of them, for the log.

@@ -27,4 +27,17 @@ inline constexpr QLatin1StringView SyncFailedEntry{"    Sync Failed: "};
 inline constexpr QLatin1StringView EntryIndent{"    "};
 inline constexpr QLatin1StringView DifferenceWith{" with "};
 inline constexpr QLatin1StringView DifferenceTail{" time difference"};
+
+// Message boxes: each names what failed, then gives the system's own words (%1 or %2). The
+// log's errors come from the log, which names its file.
+inline constexpr QLatin1StringView ConnectFailed{"Could not connect to the time server %1: %2"};
+inline constexpr QLatin1StringView ClockNotSet{"The clock was not set: %1"};
+inline constexpr QLatin1StringView ClockSyncedBySystem{
+    "The clock was not set: %1\n"
+    "\n"
+    "This system already keeps its clock in step by itself (automatic time synchronisation). "
+    "To let Quellmoor set the clock instead, switch off automatic time in the desktop's "
+    "Date & Time settings, or run:\n"
+    "\n"
+    "    timedatectl set-ntp false"};
 } // namespace SyncTexts

@@ -7,6 +7,18 @@ void WidgetMessageBox::show(const QString& text, const QString& title, Icon icon
     makeBox(text, title, icon, systemModal, parent_)->exec();
 }
 
+QMessageBox::Icon WidgetMessageBox::standardIcon(Icon icon) {
+    switch (icon) {
+    case Icon::Warning:
+        return QMessageBox::Warning;
+    case Icon::Critical:
+        return QMessageBox::Critical;
+    case Icon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
 std::unique_ptr<QMessageBox> WidgetMessageBox::makeBox(const QString& text, const QString& title,
                                                        Icon icon, bool systemModal,
                                                        QWidget* parent) {
@@ -16,7 +28,7 @@ std::unique_ptr<QMessageBox> WidgetMessageBox::makeBox(const QString& text, cons
     // shown as it is, never rendered.
     box->setTextFormat(Qt::PlainText);
     box->setText(text);
-    box->setIcon(icon == Icon::Critical ? QMessageBox::Critical : QMessageBox::NoIcon);
+    box->setIcon(standardIcon(icon));
     box->setStandardButtons(QMessageBox::Ok);
     box->setDefaultButton(QMessageBox::Ok);
     box->setWindowModality(Qt::ApplicationModal);

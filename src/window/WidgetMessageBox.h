@@ -22,5 +22,6 @@ public:
                                                 QWidget* parent = nullptr);
 
 private:
+    static QMessageBox::Icon standardIcon(Icon icon);
     QPointer<QWidget> parent_;
 };

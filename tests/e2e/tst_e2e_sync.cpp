@@ -1096,8 +1096,10 @@ private slots:
         QCOMPARE(calls.size(), 1);
         QVERIFY(calls.constFirst().relative);
         QVERIFY(calls.constFirst().interactive);
+        // The clock goes to the middle of the reply's second: within half a second of the
+        // server's clock, the moments spent on loopback aside.
         const qint64 errorUs = calls.constFirst().usecUtc - offset * 1'000'000;
-        QVERIFY2(std::abs(errorUs) <= 1'500'000,
+        QVERIFY2(std::abs(errorUs) <= 600'000,
                  qPrintable(QStringLiteral("asked to move by %1 us for an offset of %2 s")
                                 .arg(calls.constFirst().usecUtc)
                                 .arg(offset)));
@@ -1108,12 +1110,15 @@ private slots:
         QTest::addColumn<QString>("errorName");
         QTest::addColumn<QString>("errorMessage");
         QTest::addColumn<QByteArray>("reason");
+        QTest::addColumn<QByteArray>("advice");
         QTest::newRow("automatic synchronisation on")
             << true << QString() << QString()
-            << QByteArray("Automatic time synchronization is enabled");
-        QTest::newRow("not authorised") << false << "org.freedesktop.DBus.Error.AccessDenied"
-                                        << "Permission to set the time was denied"
-                                        << QByteArray("Permission to set the time was denied");
+            << QByteArray("Automatic time synchronization is enabled")
+            << QByteArray("\n\nThis system already keeps its clock in step by itself");
+        QTest::newRow("not authorised")
+            << false << "org.freedesktop.DBus.Error.AccessDenied"
+            << "Permission to set the time was denied"
+            << QByteArray("Permission to set the time was denied") << QByteArray();
     }
     // A refusal is no success: the line, the log and standard error all give the reason.
     void refusedByTimeService() {
@@ -1121,6 +1126,7 @@ private slots:
         QFETCH(QString, errorName);
         QFETCH(QString, errorMessage);
         QFETCH(QByteArray, reason);
+        QFETCH(QByteArray, advice);
         MockTimeService::Parameters parameters;
         parameters.ntp = ntp;
         parameters.errorName = errorName;
@@ -1138,7 +1144,14 @@ private slots:
             server, box.environment(QStringLiteral("UTC"), service.busAddress()), false);
         VERIFY_RUN_ENDED(run);
         QCOMPARE(run.out, "Sync Failed: " + reason + '\n');
-        QCOMPARE(run.err, reason + '\n');
+        // The box, on standard error: the clock was not set, and why.
+        if (advice.isEmpty()) {
+            QCOMPARE(run.err, "The clock was not set: " + reason + '\n');
+        } else {
+            QVERIFY2(run.err.startsWith("The clock was not set: " + reason + advice),
+                     run.err.constData());
+            QVERIFY2(run.err.endsWith("timedatectl set-ntp false\n"), run.err.constData());
+        }
         QCOMPARE(run.exitCode, ExitNotSet);
         VERIFY_ONE_ENTRY(box.log(), run, QTimeZone("UTC"), "    Sync Failed: " + reason);
         QCOMPARE(service.setTimeCalls().size(), 1);
@@ -1150,6 +1163,9 @@ private slots:
         QTest::newRow("closed without a word") << true << QByteArray();
         QTest::newRow("30 February") << false << replyWith("26-02-30", "10:00:00");
         QTest::newRow("second 60") << false << replyWith("26-03-01", "23:59:60");
+        QTest::newRow("dated before this build") << false << replyWith("00-02-29", "10:00:00");
+        QTest::newRow("server says it is unhealthy")
+            << false << replyAt(30).replace(" 00 0 0 ", " 00 0 1 ");
     }
     void noUsableTimeLeavesClockAlone() {
         QFETCH(bool, closeAtOnce);
@@ -1174,14 +1190,15 @@ private slots:
     }
 
     // A bus without the time service, and no right to set the clock directly (every child
-    // runs without CAP_SYS_TIME): the run fails and says why. The server is in step, so even
-    // a clock that were set would not move.
+    // runs without CAP_SYS_TIME): the run fails and says why.
     void noTimeServiceAndNoRightToSetClock() {
         MockTimeService::Parameters parameters;
         parameters.presence = MockTimeService::Parameters::Presence::Absent;
         MockTimeService service(parameters);
         QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
-        DaytimeServer server;
+        DaytimeServer::Behaviour behaviour;
+        behaviour.offsetSeconds = 30;
+        DaytimeServer server(behaviour);
         QVERIFY(server.start());
         Sandbox box;
         QVERIFY(box.isValid());
@@ -1191,7 +1208,7 @@ private slots:
         VERIFY_RUN_ENDED(run);
         QVERIFY2(run.out.startsWith("Sync Failed: ") && run.out.size() > 14, run.out.constData());
         const QByteArray reason = run.out.mid(13).chopped(1);
-        QCOMPARE(run.err, reason + '\n');
+        QCOMPARE(run.err, "The clock was not set: " + reason + '\n');
         QCOMPARE(run.exitCode, ExitNotSet);
         VERIFY_ONE_ENTRY(box.log(), run, QTimeZone("UTC"), "    Sync Failed: " + reason);
     }

@@ -11,7 +11,12 @@ struct FakeSync {
     explicit FakeSync(const QDateTime& localStart)
         : clock(localStart), pump(clock), setter(clock), log(clock, locale, logFiles),
           sync({connection, clock, setter, pump, replyTimer, random, timeZone, locale, messages,
-                display, log}) {}
+                display, log}) {
+        // The fake clock's days lie before this build; replies from them are still true here.
+        sync.setEarliestReplyDate(EarliestReplyDate);
+    }
+
+    static inline const QDate EarliestReplyDate{2020, 1, 1};
 
     FakeClock clock;
     FakeConnection connection;

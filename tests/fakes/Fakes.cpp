@@ -115,7 +115,7 @@ ClockSetResult FakeClockSetter::setUtc(const QDateTime& utc) {
     case ClockSetResult::Refused:
         break;
     }
-    return ClockSetResult::refused(refusal);
+    return ClockSetResult::refused(refusal, refusalCause);
 }
 
 MaybeError FakeLogFiles::makeFolders(const QString& folder) {

@@ -159,8 +159,10 @@ class FakeClockSetter : public ClockSetter {
 public:
     explicit FakeClockSetter(FakeClock& clock) : clock_(clock) {}
     ClockSetResult setUtc(const QDateTime& utc) override;
+    bool changesClock() const override { return behaviour != ClockSetResult::NotSet; }
     ClockSetResult::Kind behaviour = ClockSetResult::Set;
     QString refusal = QStringLiteral("Operation not permitted");
+    ClockSetResult::Cause refusalCause = ClockSetResult::Cause::Other;
     QList<QDateTime> calls;
 
 private:

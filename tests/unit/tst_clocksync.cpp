@@ -1,4 +1,5 @@
 #include "fakes/FakeSync.h"
+#include "sync/BuildDate.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,11 +8,12 @@
 #include <QTest>
 
 using Field = DisplayFields::Field;
+Q_DECLARE_METATYPE(ClockSetResult::Cause)
 
 namespace {
-QString nistReply(const QString& date, const QString& time) {
-    return QStringLiteral("\n61117 ") + date + u' ' + time +
-           QStringLiteral(" 00 0 0 123.4 UTC(NIST) *\n");
+QString nistReply(const QString& date, const QString& time, char health = '0') {
+    return QStringLiteral("\n61117 ") + date + u' ' + time + QStringLiteral(" 00 0 ") +
+           QLatin1Char(health) + QStringLiteral(" 123.4 UTC(NIST) *\n");
 }
 
 // The faked sync with its log in a private folder.
@@ -59,9 +61,10 @@ private slots:
 
         rig.clock.advanceMs(400);
         rig.connection.receive(AheadReply);
+        // The middle of the reply's second: the set-up took no time, nor did the reply.
         QCOMPARE(rig.setter.calls,
-                 QList<QDateTime>{QDateTime(QDate(2026, 3, 5), QTime(10, 0, 3), Qt::UTC)});
-        // Local clock now 11:00:03 (UTC+1); connected at 10:00:00 local.
+                 QList<QDateTime>{QDateTime(QDate(2026, 3, 5), QTime(10, 0, 3, 500), Qt::UTC)});
+        // Local clock now 11:00:03.5 (UTC+1); connected at 10:00:00 local.
         QCOMPARE(rig.text(Field::Difference), QStringLiteral("3603 seconds"));
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Sync Complete"));
         QCOMPARE(rig.text(Field::LastUpdated), QStringLiteral("Thursday March 05 11:00:03 AM"));
@@ -221,6 +224,107 @@ private slots:
                  QStringLiteral("    Sync Complete with 2 seconds time difference"));
     }
 
+    // The first sync sets the clock back 55 s, so its ConnectTime lies after the moment the
+    // second connection comes up on the wall clock, though it is the older one.
+    void replyInsideWaitAfterClockWasSetBack() {
+        Rig rig;
+        rig.pump.onPass(1, [&] { rig.connection.comeUp(); });
+        rig.sync.cmdSync_Click();
+        rig.connection.receive(nistReply("26-03-05", "08:59:05"));
+        QCOMPARE(rig.clock.localNow().time(), QTime(9, 59, 5, 500));
+
+        rig.clock.advanceMs(10'000); // 09:59:15.5 local
+        rig.pump.onPass(2, [&] {
+            rig.connection.comeUp();
+            rig.connection.receive(nistReply("26-03-05", "08:59:17"));
+        });
+        rig.sync.cmdSync_Click();
+        QCOMPARE(rig.logMessages().at(1),
+                 QStringLiteral("    Sync Complete with 2 seconds time difference"));
+    }
+
+    // Where the clock is set: the middle of the named second, plus the one-way trip (half
+    // the connection's set-up) and the time since the reply's first bytes came.
+    void clockIsSetToMiddleOfSecondPlusTripAndAge_data() {
+        QTest::addColumn<int>("setUpMs");
+        QTest::addColumn<int>("restAfterMs");
+        QTest::addColumn<QTime>("target");
+        QTest::newRow("instant") << 0 << 0 << QTime(10, 0, 3, 500);
+        QTest::newRow("80 ms set-up") << 80 << 0 << QTime(10, 0, 3, 540);
+        QTest::newRow("80 ms set-up, rest 30 ms later") << 80 << 30 << QTime(10, 0, 3, 570);
+        QTest::newRow("slow link") << 1200 << 0 << QTime(10, 0, 4, 100);
+    }
+    void clockIsSetToMiddleOfSecondPlusTripAndAge() {
+        QFETCH(int, setUpMs);
+        QFETCH(int, restAfterMs);
+        QFETCH(QTime, target);
+        Rig rig;
+        rig.pump.onPass(1, [&] {
+            rig.clock.advanceMs(setUpMs);
+            rig.connection.comeUp();
+        });
+        rig.sync.cmdSync_Click();
+        rig.connection.receive(AheadReply.left(10));
+        rig.clock.advanceMs(restAfterMs);
+        rig.connection.receive(AheadReply.mid(10));
+        QCOMPARE(rig.setter.calls, QList<QDateTime>{QDateTime(QDate(2026, 3, 5), target, Qt::UTC)});
+    }
+
+    // The local clock starts at 09:00:00.200 UTC. It agrees with the reply when, at the
+    // moment the server read its clock (half the set-up before the reply came), it read
+    // the reply's second; then it is not touched and the sync shows 0 seconds.
+    void clockThatAgreesIsLeftAlone_data() {
+        QTest::addColumn<QString>("replyTime");
+        QTest::addColumn<int>("setUpMs");
+        QTest::addColumn<bool>("dryRun");
+        QTest::addColumn<int>("setCalls");
+        QTest::addColumn<QString>("logLine");
+        QTest::newRow("same second")
+            << "09:00:00" << 0 << false << 0 << "    Sync Complete with 0 seconds time difference";
+        QTest::newRow("same second, its last moment")
+            << "09:00:00" << 1598 << false << 0
+            << "    Sync Complete with 0 seconds time difference";
+        QTest::newRow("one second ahead")
+            << "09:00:01" << 0 << false << 1 << "    Sync Complete with 1 seconds time difference";
+        QTest::newRow("one second behind")
+            << "08:59:59" << 0 << false << 1 << "    Sync Complete with 1 seconds time difference";
+        QTest::newRow("the trip makes them agree")
+            << "09:00:01" << 1800 << false << 0
+            << "    Sync Complete with 0 seconds time difference";
+        QTest::newRow("the trip makes them differ")
+            << "09:00:00" << 1800 << false << 1
+            << "    Sync Complete with 1 seconds time difference";
+        QTest::newRow("dry run, same second")
+            << "09:00:00" << 0 << true << 0 << "    Query Complete with 0 seconds time difference";
+        QTest::newRow("dry run, one second ahead")
+            << "09:00:01" << 0 << true << 1 << "    Query Complete with 1 seconds time difference";
+    }
+    void clockThatAgreesIsLeftAlone() {
+        QFETCH(QString, replyTime);
+        QFETCH(int, setUpMs);
+        QFETCH(bool, dryRun);
+        QFETCH(int, setCalls);
+        QFETCH(QString, logLine);
+        Rig rig;
+        if (dryRun)
+            rig.setter.behaviour = ClockSetResult::NotSet;
+        rig.pump.onPass(1, [&] {
+            rig.clock.advanceMs(setUpMs);
+            rig.connection.comeUp();
+        });
+        rig.sync.cmdSync_Click();
+        const QDateTime before = rig.clock.utcNow();
+        rig.connection.receive(nistReply("26-03-05", replyTime));
+        QCOMPARE(rig.setter.calls.size(), setCalls);
+        if (setCalls == 0 || dryRun)
+            QCOMPARE(rig.clock.utcNow(), before);
+        QCOMPARE(rig.logMessages(), QStringList{logLine});
+        QCOMPARE(rig.text(Field::Status), logLine.mid(4).section(QStringLiteral(" with "), 0, 0));
+        QCOMPARE(rig.text(Field::Difference), logLine.section(u' ', 7, 8));
+        QVERIFY(rig.text(Field::LastUpdated) != QStringLiteral("_"));
+        QVERIFY(rig.messages.shown.isEmpty());
+    }
+
     void replyInPiecesIsReadWhenComplete() {
         Rig rig;
         rig.pump.onPass(1, [&] { rig.connection.comeUp(); });
@@ -263,6 +367,13 @@ private slots:
         QTest::newRow("impossible date")
             << nistReply("26-02-30", "10:00:00") << false
             << "    Invalid Reply from Server: 61117 26-02-30 10:00:00 00 0 0 123.4 UTC(NIST) *";
+        QTest::newRow("server says it is unhealthy")
+            << nistReply("26-03-05", "10:00:03", '1') << false
+            << "    Invalid Reply from Server: 61117 26-03-05 10:00:03 00 0 1 123.4 UTC(NIST) *";
+        // 29 February 2000, nearest to the local date of 2026, lies before any build of this.
+        QTest::newRow("dated before the build")
+            << nistReply("00-02-29", "10:00:03") << false
+            << "    Invalid Reply from Server: 61117 00-02-29 10:00:03 00 0 0 123.4 UTC(NIST) *";
         QTest::newRow("long junk is cut")
             << QString(200, u'z') << false << "    Invalid Reply from Server: " + QString(48, u'z');
     }
@@ -291,10 +402,61 @@ private slots:
         QCOMPARE(rig.logMessages(), QStringList{logLine});
     }
 
+    // The box says the clock was not set, and why in the system's words; where the system
+    // keeps the clock in step itself, also how to let this program set it.
+    void earliestReplyDateIsTheBuildDate() {
+        Rig rig;
+        const ClockSync fresh({rig.connection, rig.clock, rig.setter, rig.pump, rig.replyTimer,
+                               rig.random, rig.timeZone, rig.locale, rig.messages, rig.display,
+                               rig.log});
+        QVERIFY(BuildInfo::buildDate().isValid());
+        QCOMPARE(fresh.earliestReplyDate(), BuildInfo::buildDate());
+    }
+
+    void replyFromBeforeTheBuildIsNotUsed_data() {
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<bool>("used");
+        QTest::newRow("the build day") << "26-03-05" << true;
+        QTest::newRow("the day before") << "26-03-04" << false;
+        QTest::newRow("a day after") << "26-03-06" << true;
+    }
+    void replyFromBeforeTheBuildIsNotUsed() {
+        QFETCH(QString, date);
+        QFETCH(bool, used);
+        Rig rig;
+        rig.sync.setEarliestReplyDate(QDate(2026, 3, 5));
+        rig.pump.onPass(1, [&] { rig.connection.comeUp(); });
+        rig.sync.cmdSync_Click();
+        rig.connection.receive(nistReply(date, QStringLiteral("09:00:07")));
+        QCOMPARE(rig.setter.calls.size(), used ? 1 : 0);
+        QCOMPARE(rig.text(Field::Status),
+                 used ? QStringLiteral("Sync Complete") : QStringLiteral("Invalid Reply"));
+    }
+
+    void refusedClockChangeIsAFailure_data() {
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<ClockSetResult::Cause>("cause");
+        QTest::addColumn<QString>("boxStart");
+        QTest::addColumn<QString>("boxAdvice");
+        QTest::newRow("no right") << "Operation not permitted" << ClockSetResult::Cause::Other
+                                  << "The clock was not set: Operation not permitted" << QString();
+        QTest::newRow("automatic time on")
+            << "Automatic time synchronization is enabled"
+            << ClockSetResult::Cause::AutomaticTimeSync
+            << "The clock was not set: Automatic time synchronization is enabled\n\n"
+               "This system already keeps its clock in step by itself"
+            << "switch off automatic time in the desktop's Date & Time settings, or run:\n\n"
+               "    timedatectl set-ntp false";
+    }
     void refusedClockChangeIsAFailure() {
+        QFETCH(QString, reason);
+        QFETCH(ClockSetResult::Cause, cause);
+        QFETCH(QString, boxStart);
+        QFETCH(QString, boxAdvice);
         Rig rig;
         rig.setter.behaviour = ClockSetResult::Refused;
-        rig.setter.refusal = QStringLiteral("Automatic time synchronization is enabled");
+        rig.setter.refusal = reason;
+        rig.setter.refusalCause = cause;
         QStringList stateWhenShown;
         rig.messages.onShow = [&] {
             stateWhenShown << rig.display.syncCaption() << QString::number(rig.connection.State());
@@ -305,12 +467,15 @@ private slots:
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Sync Failed"));
         QCOMPARE(rig.text(Field::Difference), QStringLiteral("--"));
         QCOMPARE(rig.text(Field::LastUpdated), QStringLiteral("_"));
-        QCOMPARE(rig.logMessages(),
-                 QStringList{"    Sync Failed: Automatic time synchronization is enabled"});
+        QCOMPARE(rig.logMessages(), QStringList{"    Sync Failed: " + reason});
         QCOMPARE(rig.messages.shown.size(), 1);
-        QCOMPARE(rig.messages.shown.at(0).text,
-                 QStringLiteral("Automatic time synchronization is enabled"));
-        QCOMPARE(rig.messages.shown.at(0).title, QString());
+        const FakeMessageBox::Shown& box = rig.messages.shown.at(0);
+        QVERIFY2(box.text.startsWith(boxStart), qPrintable(box.text));
+        QVERIFY2(box.text.endsWith(boxAdvice), qPrintable(box.text));
+        if (boxAdvice.isEmpty())
+            QCOMPARE(box.text, boxStart);
+        QCOMPARE(box.title, QString());
+        QCOMPARE(box.icon, MessageBox::Icon::Warning);
         QCOMPARE(stateWhenShown, (QStringList{"Sync", QString::number(Connection::StateClosed)}));
     }
 
@@ -358,6 +523,7 @@ private slots:
             QStringLiteral("Cannot write to the log file %1: it is a folder, not a regular file")
                 .arg(rig.log.LogPath));
         QCOMPARE(rig.messages.shown.at(0).title, QString());
+        QCOMPARE(rig.messages.shown.at(0).icon, MessageBox::Icon::None);
     }
 
     void logFailureOnSuccessEntryIsShownAfterHandler() {
@@ -370,7 +536,8 @@ private slots:
         rig.connection.receive(AheadReply);
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Sync Complete"));
         QCOMPARE(rig.messages.shown.size(), 1);
-        QVERIFY(!rig.messages.shown.at(0).text.isEmpty());
+        QVERIFY2(rig.messages.shown.at(0).text.startsWith("Cannot write to the log file "),
+                 qPrintable(rig.messages.shown.at(0).text));
         QCOMPARE(captionWhenShown, QStringLiteral("Sync"));
     }
 
@@ -381,7 +548,9 @@ private slots:
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Connecting..."));
         QCOMPARE(rig.display.syncCaption(), QStringLiteral("Cancel"));
         QCOMPARE(rig.messages.shown.size(), 1);
-        QCOMPARE(rig.messages.shown.at(0).text, QStringLiteral("Invalid argument"));
+        QCOMPARE(rig.messages.shown.at(0).text, "Could not connect to the time server " +
+                                                    ServerTable::builtIn().at(0).host +
+                                                    ": Invalid argument");
         QVERIFY(rig.logMessages().isEmpty());
     }
 

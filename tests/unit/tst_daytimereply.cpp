@@ -67,6 +67,35 @@ private slots:
         }
     }
 
+    // H, the field after the leap digit L, in NIST's layout only.
+    void healthDigit_data() {
+        QTest::addColumn<QString>("netTime");
+        QTest::addColumn<bool>("unhealthy");
+        const QString line =
+            QStringLiteral("\n61392 26-12-18 10:12:20 00 0 %1  50.0 UTC(NIST) * \n");
+        QTest::newRow("healthy") << line.arg(QStringLiteral("0")) << false;
+        QTest::newRow("off by up to 5 s") << line.arg(QStringLiteral("1")) << true;
+        QTest::newRow("off by more") << line.arg(QStringLiteral("2")) << true;
+        QTest::newRow("failing") << line.arg(QStringLiteral("4")) << true;
+        QTest::newRow("leap digit set, healthy")
+            << QStringLiteral("\n61392 26-12-18 10:12:20 00 1 0 123.4 UTC(NIST) *\n") << false;
+        QTest::newRow("ends after the label")
+            << QStringLiteral("61392 26-12-18 10:12:20 00 0 3 50.0 UTC(NIST)") << true;
+        QTest::newRow("other label: not the layout")
+            << QStringLiteral("\n61392 26-12-18 10:12:20 00 0 3  50.0 UTC(XYZ) * \n") << false;
+        QTest::newRow("no health fields")
+            << QStringLiteral("\n61392 26-12-18 10:12:20 UTC(NIST) *\n") << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+    void healthDigit() {
+        QFETCH(QString, netTime);
+        QFETCH(bool, unhealthy);
+        QCOMPARE(DaytimeReply::saysUnhealthy(netTime), unhealthy);
+        // An unhealthy server's time is not used; any other reply here is read as before.
+        QCOMPARE(DaytimeReply::readUtc(netTime, QDate(2026, 12, 18)).has_value(),
+                 !unhealthy && netTime.size() >= 24);
+    }
+
     void printableKeepsAsciiOnly() {
         QCOMPARE(DaytimeReply::printable(QStringLiteral("\n61117 26\x01-12\r\n\xe9")),
                  QStringLiteral("61117 26-12"));

@@ -32,6 +32,9 @@ void TestWidgetMessageBox::boxes_data() {
     QTest::newRow("missing log file")
         << "This file does not exist"
         << "Error" << Icon::Critical << false << "Error" << QMessageBox::Critical;
+    QTest::newRow("clock not set")
+        << "The clock was not set: Operation not permitted"
+        << "" << Icon::Warning << false << "Quellmoor" << QMessageBox::Warning;
     QTest::newRow("markup stays text")
         << "<b>bad</b> <img src=\"/etc/passwd\">"
         << "" << Icon::None << false << "Quellmoor" << QMessageBox::NoIcon;

@@ -6,4 +6,5 @@
 class NullClockSetter : public ClockSetter {
 public:
     ClockSetResult setUtc(const QDateTime& utc) override;
+    bool changesClock() const override { return false; }
 };

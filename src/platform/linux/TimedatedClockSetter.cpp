@@ -23,6 +23,12 @@ bool meansServiceMissing(const QString& errorName) {
 QString reasonOf(const QDBusMessage& error) {
     return error.errorMessage().isEmpty() ? error.errorName() : error.errorMessage();
 }
+
+ClockSetResult::Cause causeOf(const QDBusMessage& error) {
+    return error.errorName() == TimedatedClockSetter::AutomaticTimeSyncError
+               ? ClockSetResult::Cause::AutomaticTimeSync
+               : ClockSetResult::Cause::Other;
+}
 } // namespace
 
 TimedatedClockSetter::TimedatedClockSetter(const Clock& clock, const QDBusConnection& bus)
@@ -49,7 +55,8 @@ TimedatedClockSetter::Attempt TimedatedClockSetter::trySetUtc(const QDateTime& u
 
     if (reply.type() == QDBusMessage::ReplyMessage)
         return {ClockSetResult::set()};
-    return {ClockSetResult::refused(reasonOf(reply)), meansServiceMissing(reply.errorName())};
+    return {ClockSetResult::refused(reasonOf(reply), causeOf(reply)),
+            meansServiceMissing(reply.errorName())};
 }
 
 bool TimedatedClockSetter::isAvailable() const {

@@ -16,12 +16,15 @@ public:
     static constexpr QLatin1StringView Service{"org.freedesktop.timedate1"};
     static constexpr QLatin1StringView ObjectPath{"/org/freedesktop/timedate1"};
     static constexpr QLatin1StringView Interface{"org.freedesktop.timedate1"};
+    // The refusal while automatic time synchronisation (NTP) is on.
+    static constexpr QLatin1StringView AutomaticTimeSyncError{
+        "org.freedesktop.timedate1.AutomaticTimeSyncEnabled"};
 
     explicit TimedatedClockSetter(const Clock& clock,
                                   const QDBusConnection& bus = QDBusConnection::systemBus());
 
     // Refused carries timedated's message ("Automatic time synchronization is enabled"),
-    // or the error's name when it sent none.
+    // or the error's name when it sent none; the cause tells the NTP refusal apart.
     ClockSetResult setUtc(const QDateTime& utc) override;
 
     struct Attempt {
