@@ -9,6 +9,7 @@
 
 #ifdef QUELLMOOR_HAVE_MOCK_TIMEDATED
 #include "MockTimeService.h"
+#include "RealTimeService.h"
 #endif
 
 #include <QDir>
@@ -1155,6 +1156,36 @@ private slots:
         QCOMPARE(run.exitCode, ExitNotSet);
         VERIFY_ONE_ENTRY(box.log(), run, QTimeZone("UTC"), "    Sync Failed: " + reason);
         QCOMPARE(service.setTimeCalls().size(), 1);
+    }
+
+    // The real systemd-timedated, as a desktop that keeps its clock in step runs it: the
+    // clock is not set, and the user is told why and what to do about it.
+    void refusedByRealTimeServiceWithAutomaticTime() {
+        RealTimeService service({/*automaticSync=*/true});
+        if (service.unavailable())
+            QSKIP(qPrintable(service.errorString()));
+        QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
+        DaytimeServer::Behaviour behaviour;
+        behaviour.offsetSeconds = 30;
+        DaytimeServer server(behaviour);
+        QVERIFY(server.start());
+        Sandbox box;
+        QVERIFY(box.isValid());
+
+        const Run run = box.syncAgainst(
+            server, box.environment(QStringLiteral("UTC"), service.busAddress()), false);
+        VERIFY_RUN_ENDED(run);
+        QCOMPARE(run.out, QByteArray("Sync Failed: Automatic time synchronization is enabled\n"));
+        QCOMPARE(run.exitCode, ExitNotSet);
+        QVERIFY2(run.err.startsWith("The clock was not set: Automatic time synchronization is "
+                                    "enabled\n\nThis system already keeps its clock in step by "
+                                    "itself"),
+                 run.err.constData());
+        QVERIFY2(run.err.contains("switch off automatic time in the desktop's Date & Time "
+                                  "settings, or run:\n\n    timedatectl set-ntp false\n"),
+                 run.err.constData());
+        VERIFY_ONE_ENTRY(box.log(), run, QTimeZone("UTC"),
+                         "    Sync Failed: Automatic time synchronization is enabled");
     }
 
     void noUsableTimeLeavesClockAlone_data() {

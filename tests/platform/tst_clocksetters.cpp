@@ -1,4 +1,5 @@
 #include "MockTimeService.h"
+#include "RealTimeService.h"
 #include "fakes/Fakes.h"
 #include "platform/linux/NullClockSetter.h"
 #include "platform/linux/SettimeClockSetter.h"
@@ -57,6 +58,7 @@ MockTimeService::Parameters withPresence(Presence presence) {
 } // namespace
 
 Q_DECLARE_METATYPE(Presence)
+Q_DECLARE_METATYPE(ClockSetResult::Cause)
 
 class ClockSettersTest : public QObject {
     Q_OBJECT
@@ -77,6 +79,8 @@ private slots:
     void timedatedAvailability();
     void activatableTimedatedIsStartedByTheCall();
     void timedatedThatFailsToStartIsMissing();
+    void realTimedatedRefusal_data();
+    void realTimedatedRefusal();
 
     void systemSetterUsesTimedatedWhenOffered_data();
     void systemSetterUsesTimedatedWhenOffered();
@@ -194,6 +198,9 @@ void ClockSettersTest::timedatedRefusalSaysWhy() {
     const TimedatedClockSetter::Attempt attempt = setter.trySetUtc(clock_.utcNow().addSecs(5));
     QCOMPARE(attempt.result.kind, ClockSetResult::Refused);
     QCOMPARE(attempt.result.reason, reason);
+    // Only the NTP refusal is told apart, by its error name.
+    QCOMPARE(attempt.result.cause,
+             ntp ? ClockSetResult::Cause::AutomaticTimeSync : ClockSetResult::Cause::Other);
     QVERIFY(!attempt.serviceMissing);
     QCOMPARE(service.setTimeCalls().size(), 1);
 }
@@ -226,6 +233,39 @@ void ClockSettersTest::timedatedThatFailsToStartIsMissing() {
     QCOMPARE(attempt.result.kind, ClockSetResult::Refused);
     QVERIFY(attempt.serviceMissing);
     QVERIFY(!attempt.result.reason.isEmpty());
+}
+
+void ClockSettersTest::realTimedatedRefusal_data() {
+    QTest::addColumn<bool>("automaticSync");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<ClockSetResult::Cause>("cause");
+    QTest::newRow("automatic time on")
+        << true << NtpRefusal << ClockSetResult::Cause::AutomaticTimeSync;
+    // timedated would set the clock itself here, and cannot: it runs without CAP_SYS_TIME.
+    QTest::newRow("automatic time off")
+        << false << QStringLiteral("Failed to set local time: Operation not permitted")
+        << ClockSetResult::Cause::Other;
+}
+
+// The real systemd-timedated, on a private bus, answering the setter as it answers on a
+// desktop that keeps its clock in step by NTP, and as it does where it may not set it.
+void ClockSettersTest::realTimedatedRefusal() {
+    QFETCH(bool, automaticSync);
+    QFETCH(QString, reason);
+    QFETCH(ClockSetResult::Cause, cause);
+    RealTimeService service({automaticSync});
+    if (service.unavailable())
+        QSKIP(qPrintable(service.errorString()));
+    QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
+    QVERIFY(!service.daemonMayChangeTheClock());
+
+    TimedatedClockSetter setter(clock_, service.connection());
+    QVERIFY(setter.isAvailable());
+    const TimedatedClockSetter::Attempt attempt = setter.trySetUtc(clock_.utcNow().addSecs(30));
+    QCOMPARE(attempt.result.kind, ClockSetResult::Refused);
+    QCOMPARE(attempt.result.reason, reason);
+    QCOMPARE(attempt.result.cause, cause);
+    QVERIFY(!attempt.serviceMissing);
 }
 
 void ClockSettersTest::activatableTimedatedIsStartedByTheCall() {
