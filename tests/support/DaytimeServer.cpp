@@ -79,8 +79,9 @@ private:
         }
         const QByteArray reply =
             behaviour.reply.isEmpty()
-                ? DaytimeServer::nistReply(
-                      QDateTime::currentDateTimeUtc().addSecs(behaviour.offsetSeconds))
+                ? DaytimeServer::nistReply(QDateTime::currentDateTimeUtc()
+                                               .addSecs(behaviour.offsetSeconds)
+                                               .addMSecs(behaviour.offsetMs))
                 : behaviour.reply;
 
         QList<QByteArray> pieces;

@@ -30,6 +30,8 @@ public:
         Mode mode = Mode::Reply;
         // The server's clock runs this far from the true UTC time.
         qint64 offsetSeconds = 0;
+        // ... and this many milliseconds more, for a clock that is off by a fraction.
+        qint64 offsetMs = 0;
         // Sent instead of the time reply when not empty.
         QByteArray reply;
         // Piece sizes in bytes: the reply goes out in these pieces, pieceDelayMs apart, the

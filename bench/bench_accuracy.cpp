@@ -1,0 +1,177 @@
+// How right the clock is after a sync, measured on loopback without touching the real clock.
+//
+// The program runs in-process with its real connection, event pump and timers, against a
+// Daytime server that knows the true time. The clock it reads and sets is simulated: the
+// machine's clock plus an error that the sync is meant to remove, and a setter that moves
+// only that error. Each round also shifts the true time by a random fraction of a second,
+// so that the rounds fall at every point of the second, as real syncs do.
+//
+// Reported: over ROUNDS syncs of a wrong clock (off by up to 5 s either way), the mean and
+// the largest absolute error left after the sync; over ROUNDS syncs of a clock that was
+// right, how many times it was moved. Goal: a mean error of at most 0.3 s, and never moved.
+//
+// Usage: bench_accuracy [ROUNDS]   (default 100)
+
+#include "DaytimeServer.h"
+
+#include "log/SyncLog.h"
+#include "platform/MessageBox.h"
+#include "platform/linux/ClockSeededRandom.h"
+#include "platform/linux/GlibcLocale.h"
+#include "platform/linux/QtEventPump.h"
+#include "platform/linux/QtSingleShotTimer.h"
+#include "platform/linux/SystemClock.h"
+#include "platform/linux/SystemTimeZone.h"
+#include "platform/linux/TcpConnection.h"
+#include "sync/ClockSync.h"
+#include "view/DisplayFields.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QRandomGenerator>
+
+#include <cmath>
+#include <cstdio>
+#include <optional>
+
+namespace {
+// The true time is the machine's clock shifted by trueShiftMs; the local clock is off from
+// the true time by errorMs. The monotonic clock is the machine's own.
+class SimulatedClock : public Clock {
+public:
+    QDateTime utcNow() const override { return trueUtcNow().addMSecs(errorMs); }
+    QDateTime localNow() const override { return utcNow().toLocalTime(); }
+    qint64 monotonicMs() const override { return machine_.monotonicMs(); }
+    QDateTime trueUtcNow() const { return machine_.utcNow().addMSecs(trueShiftMs); }
+
+    qint64 trueShiftMs = 0;
+    qint64 errorMs = 0;
+
+private:
+    SystemClock machine_;
+};
+
+// Setting the clock moves only the simulated error.
+class SimulatedClockSetter : public ClockSetter {
+public:
+    explicit SimulatedClockSetter(SimulatedClock& clock) : clock_(clock) {}
+    ClockSetResult setUtc(const QDateTime& utc) override {
+        clock_.errorMs = clock_.trueUtcNow().msecsTo(utc);
+        ++calls;
+        return ClockSetResult::set();
+    }
+    int calls = 0;
+
+private:
+    SimulatedClock& clock_;
+};
+
+class SilentMessageBox : public MessageBox {
+public:
+    void show(const QString&, const QString&, Icon, bool) override { ++shown; }
+    int shown = 0;
+};
+
+struct InProcessSync {
+    InProcessSync()
+        : setter(clock), log(clock, locale),
+          sync({connection, clock, setter, eventPump, replyTimer, random, timeZone, locale,
+                messages, display, log}) {
+        log.LogEnabled = false;
+        QObject::connect(&sync, &ClockSync::finished, &sync,
+                         [this](SyncOutcome outcome, const QString&) { last = outcome; });
+    }
+
+    std::optional<SyncOutcome> runOnce() {
+        last.reset();
+        QEventLoop loop;
+        QObject::connect(&sync, &ClockSync::finished, &loop, &QEventLoop::quit,
+                         Qt::QueuedConnection);
+        sync.cmdSync_Click();
+        if (!last)
+            loop.exec();
+        return last;
+    }
+
+    TcpConnection connection{ClockSync::MaxReplyBytes};
+    SimulatedClock clock;
+    SimulatedClockSetter setter;
+    QtEventPump eventPump;
+    QtSingleShotTimer replyTimer;
+    ClockSeededRandom random;
+    SystemTimeZone timeZone;
+    GlibcLocale locale;
+    SilentMessageBox messages;
+    MemoryDisplayFields display;
+    SyncLog log;
+    ClockSync sync;
+    std::optional<SyncOutcome> last;
+};
+
+struct Rounds {
+    int completed = 0;
+    int moved = 0;
+    double sumAbsErrorS = 0;
+    double maxAbsErrorS = 0;
+    double meanAbsErrorS() const { return completed > 0 ? sumAbsErrorS / completed : 0; }
+};
+
+// One sync after the other, each with its own fraction of a second and its own error.
+Rounds runRounds(InProcessSync& run, DaytimeServer& server, int rounds, qint64 maxErrorMs) {
+    QRandomGenerator* random = QRandomGenerator::global();
+    Rounds result;
+    for (int i = 0; i < rounds; ++i) {
+        const qint64 shiftMs = random->bounded(1000);
+        DaytimeServer::Behaviour behaviour;
+        behaviour.offsetMs = shiftMs;
+        server.setBehaviour(behaviour);
+        run.clock.trueShiftMs = shiftMs;
+        run.clock.errorMs = maxErrorMs > 0 ? random->bounded(2 * maxErrorMs + 1) - maxErrorMs : 0;
+
+        const int callsBefore = run.setter.calls;
+        if (run.runOnce() != SyncOutcome::Completed)
+            continue;
+        ++result.completed;
+        if (run.setter.calls != callsBefore)
+            ++result.moved;
+        const double absErrorS = std::abs(double(run.clock.errorMs)) / 1000.0;
+        result.sumAbsErrorS += absErrorS;
+        result.maxAbsErrorS = std::max(result.maxAbsErrorS, absErrorS);
+    }
+    return result;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 100;
+
+    DaytimeServer server;
+    if (!server.start()) {
+        std::fprintf(stderr, "cannot start the loopback server\n");
+        return 2;
+    }
+    InProcessSync run;
+    run.sync.setServers({{QStringLiteral("127.0.0.1"), server.port()}});
+
+    constexpr qint64 MaxErrorMs = 5000;
+    const Rounds wrong = runRounds(run, server, rounds, MaxErrorMs);
+    const Rounds right = runRounds(run, server, rounds, 0);
+
+    const bool accurate = wrong.completed == rounds && wrong.meanAbsErrorS() <= 0.3;
+    const bool rightStays = right.completed == rounds && right.moved == 0;
+    std::printf("Clock error after a sync, %d rounds each, loopback server with the true time\n",
+                rounds);
+    std::printf("    %-46s %9s %9s %9s\n", "", "mean |e|", "max |e|", "moved");
+    std::printf("    %-46s %8.3fs %8.3fs %9d\n", "clock off by up to 5 s either way",
+                wrong.meanAbsErrorS(), wrong.maxAbsErrorS, wrong.moved);
+    std::printf("    %-46s %8.3fs %8.3fs %9d\n", "clock that was right", right.meanAbsErrorS(),
+                right.maxAbsErrorS, right.moved);
+    std::printf("    syncs that did not complete: %d\n",
+                2 * rounds - wrong.completed - right.completed);
+    std::printf("    goal: mean |e| <= 0.3 s -> %s; a right clock never moved -> %s\n",
+                accurate ? "met" : "NOT MET", rightStays ? "met" : "NOT MET");
+    if (run.messages.shown > 0)
+        std::printf("    message boxes during the run: %d\n", run.messages.shown);
+    return accurate && rightStays ? 0 : 1;
+}
