@@ -32,6 +32,9 @@ public:
     virtual void Close() = 0;
 
 signals:
+    // The host's address is known (at once for an address, after the lookup for a name) and
+    // connecting to it has begun: from here on the attempt costs one round trip.
+    void hostFound();
     void connectionUp();
     void dataArrival(qint64 bytesTotal);
     void closedByPeer();

@@ -40,6 +40,7 @@ QString zoneNameFromRecord(const QString& record) {
 ClockSync::ClockSync(const SyncServices& services, QObject* parent)
     : QObject(parent), s_(services), servers_(ServerTable::builtIn()),
       earliestReplyDate_(BuildInfo::buildDate()) {
+    connect(&s_.connection, &Connection::hostFound, this, &ClockSync::onHostFound);
     connect(&s_.connection, &Connection::connectionUp, this, &ClockSync::onConnectionUp);
     connect(&s_.connection, &Connection::dataArrival, this, &ClockSync::Winsock1_DataArrival);
     connect(&s_.connection, &Connection::closedByPeer, this, &ClockSync::onPeerClosed);
@@ -130,6 +131,11 @@ void ClockSync::timeoutPath() {
     s_.display.setSyncCaption(SyncTexts::SyncCaption);
     appendLog(SyncTexts::TimedOutEntry);
     recordOutcome(SyncOutcome::TimedOut, SyncTexts::TimedOutEntry);
+}
+
+// A name's lookup is no part of the round trip: the set-up is measured from its end.
+void ClockSync::onHostFound() {
+    connectStartedMs_ = s_.clock.monotonicMs();
 }
 
 void ClockSync::onConnectionUp() {

@@ -80,6 +80,7 @@ signals:
     void errorShown(const QString& text);
 
 private:
+    void onHostFound();
     void onConnectionUp();
     void onPeerClosed();
     void onReplyDeadline();

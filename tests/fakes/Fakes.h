@@ -56,7 +56,8 @@ public:
     void Close() override;
 
     // Script helpers: what the network does.
-    void comeUp(); // state 7 and the connection-up signal
+    void lookUp() { emit hostFound(); } // the name is looked up; connecting begins
+    void comeUp();                      // state 7 and the connection-up signal
     void receive(const QString& data);
     void peerCloses();
 

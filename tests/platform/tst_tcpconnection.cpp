@@ -73,6 +73,9 @@ void TcpConnectionTest::reportsConnectingThenConnected() {
     QFETCH(QString, host);
     TcpConnection connection(ReadLimit);
     QSignalSpy up(&connection, &Connection::connectionUp);
+    QStringList order;
+    connect(&connection, &Connection::hostFound, this, [&] { order << QStringLiteral("found"); });
+    connect(&connection, &Connection::connectionUp, this, [&] { order << QStringLiteral("up"); });
     QCOMPARE(connection.State(), Connection::StateClosed);
 
     connection.setRemoteHost(host);
@@ -86,6 +89,8 @@ void TcpConnectionTest::reportsConnectingThenConnected() {
     QVERIFY(up.wait());
     QCOMPARE(up.count(), 1);
     QCOMPARE(connection.State(), Connection::StateConnected);
+    // The lookup is done before the round trip that the sync measures begins.
+    QCOMPARE(order, (QStringList{QStringLiteral("found"), QStringLiteral("up")}));
 }
 
 void TcpConnectionTest::emptyHostIsAnError() {

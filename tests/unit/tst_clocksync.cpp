@@ -246,20 +246,28 @@ private slots:
     // Where the clock is set: the middle of the named second, plus the one-way trip (half
     // the connection's set-up) and the time since the reply's first bytes came.
     void clockIsSetToMiddleOfSecondPlusTripAndAge_data() {
+        QTest::addColumn<int>("lookupMs");
         QTest::addColumn<int>("setUpMs");
         QTest::addColumn<int>("restAfterMs");
         QTest::addColumn<QTime>("target");
-        QTest::newRow("instant") << 0 << 0 << QTime(10, 0, 3, 500);
-        QTest::newRow("80 ms set-up") << 80 << 0 << QTime(10, 0, 3, 540);
-        QTest::newRow("80 ms set-up, rest 30 ms later") << 80 << 30 << QTime(10, 0, 3, 570);
-        QTest::newRow("slow link") << 1200 << 0 << QTime(10, 0, 4, 100);
+        QTest::newRow("instant") << 0 << 0 << 0 << QTime(10, 0, 3, 500);
+        QTest::newRow("80 ms set-up") << 0 << 80 << 0 << QTime(10, 0, 3, 540);
+        QTest::newRow("80 ms set-up, rest 30 ms later") << 0 << 80 << 30 << QTime(10, 0, 3, 570);
+        QTest::newRow("slow link") << 0 << 1200 << 0 << QTime(10, 0, 4, 100);
+        // The name's lookup is no part of the trip.
+        QTest::newRow("after a 300 ms lookup") << 300 << 80 << 0 << QTime(10, 0, 3, 540);
     }
     void clockIsSetToMiddleOfSecondPlusTripAndAge() {
+        QFETCH(int, lookupMs);
         QFETCH(int, setUpMs);
         QFETCH(int, restAfterMs);
         QFETCH(QTime, target);
         Rig rig;
         rig.pump.onPass(1, [&] {
+            if (lookupMs > 0) {
+                rig.clock.advanceMs(lookupMs);
+                rig.connection.lookUp();
+            }
             rig.clock.advanceMs(setUpMs);
             rig.connection.comeUp();
         });

@@ -16,6 +16,7 @@ MaybeError TcpConnection::Connect() {
 
     socket_ = new QTcpSocket(this);
     socket_->setReadBufferSize(readLimit_);
+    connect(socket_, &QTcpSocket::hostFound, this, &Connection::hostFound);
     connect(socket_, &QTcpSocket::connected, this, &TcpConnection::onConnected);
     connect(socket_, &QTcpSocket::readyRead, this, &TcpConnection::onReadyRead);
     connect(socket_, &QTcpSocket::errorOccurred, this, &TcpConnection::onErrorOccurred);
