@@ -18,6 +18,7 @@
 #include "platform/MessageBox.h"
 #include "platform/linux/ClockSeededRandom.h"
 #include "platform/linux/GlibcLocale.h"
+#include "platform/linux/PosixLogFileSystem.h"
 #include "platform/linux/QtEventPump.h"
 #include "platform/linux/QtSingleShotTimer.h"
 #include "platform/linux/SystemClock.h"
@@ -74,7 +75,7 @@ public:
 
 struct InProcessSync {
     InProcessSync()
-        : setter(clock), log(clock, locale),
+        : setter(clock), log(clock, locale, logFiles),
           sync({connection, clock, setter, eventPump, replyTimer, random, timeZone, locale,
                 messages, display, log}) {
         log.LogEnabled = false;
@@ -103,6 +104,7 @@ struct InProcessSync {
     GlibcLocale locale;
     SilentMessageBox messages;
     MemoryDisplayFields display;
+    PosixLogFileSystem logFiles;
     SyncLog log;
     ClockSync sync;
     std::optional<SyncOutcome> last;
