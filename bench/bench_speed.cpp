@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -539,9 +540,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot start the plain server\n");
         return 2;
     }
-    // The program runs from a copy of its own, so that its log lands in the scratch folder.
-    const QString copy = scratch.filePath(QStringLiteral("quellmoor"));
+    // The program runs from a copy of its own, laid out as installed, so that its log lands
+    // in the scratch folder.
+    QDir(scratch.path()).mkpath(QStringLiteral("bin"));
+    QDir(scratch.path()).mkpath(QStringLiteral(QUELLMOOR_PRIVATE_LIBDIR));
+    const QString copy = scratch.filePath(QStringLiteral("bin/quellmoor"));
     QFile::copy(QStringLiteral(QUELLMOOR_BENCH_PROGRAM), copy);
+    QFile::copy(QStringLiteral(QUELLMOOR_BENCH_WINDOW_PART),
+                scratch.filePath(QStringLiteral(QUELLMOOR_PRIVATE_LIBDIR "/") +
+                                 QFileInfo(QStringLiteral(QUELLMOOR_BENCH_WINDOW_PART)).fileName()));
     const std::string quellmoor = copy.toStdString();
     Environment env = currentEnvironment();
     for (const char* folder : {"home", "state", "run"}) {
