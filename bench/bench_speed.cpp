@@ -270,26 +270,34 @@ RoundTimes timeRounds(InProcessSync& run, std::uint16_t port, int rounds) {
 struct ProcessTimes {
     double oursUs = 0;
     double ncUs = 0;
+    double qtCoreUs = 0;
+    double qtClientUs = 0;
     int failures = 0;
 };
 
+// The program, nc and the two bare Qt processes take turns, run after run.
 ProcessTimes timeProcesses(const std::string& quellmoor, const std::string& nc,
                            const Environment& env, std::uint16_t port, int runs) {
     const std::string server = "127.0.0.1:" + std::to_string(port);
-    const std::vector<std::string> ours{quellmoor, "--sync", "--dry-run", "--server", server};
-    const std::vector<std::string> theirs{nc, "-d", "127.0.0.1", std::to_string(port)};
-    std::vector<double> oursUs, ncUs;
+    const std::vector<std::vector<std::string>> commands{
+        {quellmoor, "--sync", "--dry-run", "--server", server},
+        {nc, "-d", "127.0.0.1", std::to_string(port)},
+        {QUELLMOOR_BENCH_BARE_CLIENT},
+        {QUELLMOOR_BENCH_BARE_CLIENT, std::to_string(port)},
+    };
+    std::vector<std::vector<double>> times(commands.size());
     ProcessTimes result;
     for (int i = 0; i < runs; ++i) {
-        auto start = Clock::now();
-        result.failures += waitFor(spawn(ours, env).pid).exitedWith(0) ? 0 : 1;
-        oursUs.push_back(microsecondsSince(start));
-        start = Clock::now();
-        result.failures += waitFor(spawn(theirs, env).pid).exitedWith(0) ? 0 : 1;
-        ncUs.push_back(microsecondsSince(start));
+        for (size_t c = 0; c < commands.size(); ++c) {
+            const auto start = Clock::now();
+            result.failures += waitFor(spawn(commands[c], env).pid).exitedWith(0) ? 0 : 1;
+            times[c].push_back(microsecondsSince(start));
+        }
     }
-    result.oursUs = median(oursUs);
-    result.ncUs = median(ncUs);
+    result.oursUs = median(times[0]);
+    result.ncUs = median(times[1]);
+    result.qtCoreUs = median(times[2]);
+    result.qtClientUs = median(times[3]);
     return result;
 }
 
@@ -546,9 +554,10 @@ int main(int argc, char** argv) {
     QDir(scratch.path()).mkpath(QStringLiteral(QUELLMOOR_PRIVATE_LIBDIR));
     const QString copy = scratch.filePath(QStringLiteral("bin/quellmoor"));
     QFile::copy(QStringLiteral(QUELLMOOR_BENCH_PROGRAM), copy);
-    QFile::copy(QStringLiteral(QUELLMOOR_BENCH_WINDOW_PART),
-                scratch.filePath(QStringLiteral(QUELLMOOR_PRIVATE_LIBDIR "/") +
-                                 QFileInfo(QStringLiteral(QUELLMOOR_BENCH_WINDOW_PART)).fileName()));
+    QFile::copy(
+        QStringLiteral(QUELLMOOR_BENCH_WINDOW_PART),
+        scratch.filePath(QStringLiteral(QUELLMOOR_PRIVATE_LIBDIR "/") +
+                         QFileInfo(QStringLiteral(QUELLMOOR_BENCH_WINDOW_PART)).fileName()));
     const std::string quellmoor = copy.toStdString();
     Environment env = currentEnvironment();
     for (const char* folder : {"home", "state", "run"}) {
@@ -585,6 +594,12 @@ int main(int argc, char** argv) {
         failures += process.failures;
         rows.push_back({"--sync --dry-run process vs nc (ms)", format("%.2f", process.oursUs / 1e3),
                         format("%.2f", process.ncUs / 1e3), process.oursUs / process.ncUs, 3.0});
+        rows.push_back({"  bound: bare QCoreApplication start-end vs nc",
+                        format("%.2f", process.qtCoreUs / 1e3), format("%.2f", process.ncUs / 1e3),
+                        process.qtCoreUs / process.ncUs, 0});
+        rows.push_back({"  bound: bare Qt client (QTcpSocket) vs nc",
+                        format("%.2f", process.qtClientUs / 1e3),
+                        format("%.2f", process.ncUs / 1e3), process.qtClientUs / process.ncUs, 0});
     } else {
         rows.push_back({"--sync --dry-run process vs nc: nc not installed", "", "", 0, 0});
     }
@@ -600,9 +615,11 @@ int main(int argc, char** argv) {
             valgrind, {selfPath(), "--count-floor", port, std::to_string(counted)},
             "*measuredFloorRounds*", env, scratch.path());
         if (syncs && floor)
-            rows.push_back({"instructions per sync vs per floor round (k)",
+            // No ratio: the floor's work is nearly all in the kernel, which callgrind does
+            // not see.
+            rows.push_back({"instructions per sync, per floor round (k)",
                             format("%.1f", *syncs / counted / 1e3),
-                            format("%.1f", *floor / counted / 1e3), *syncs / *floor, 0});
+                            format("%.1f", *floor / counted / 1e3), 0, 0});
         const std::string server127 = "127.0.0.1:" + port;
         const auto ours = callgrindInstructions(
             valgrind, {quellmoor, "--sync", "--dry-run", "--server", server127}, {}, env,
