@@ -24,8 +24,10 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <xcb/xcb.h>
@@ -189,7 +191,7 @@ struct PlainServer {
 // The services exactly as `quellmoor --sync --dry-run` builds them.
 struct InProcessSync {
     explicit InProcessSync(const QString& logFolder)
-        : services(true), log(services.clock, services.locale),
+        : services(true), log(services.clock, services.locale, services.logFiles),
           sync({services.connection, services.clock, *services.clockSetter, services.eventPump,
                 services.replyTimer, services.random, services.timeZone, services.locale, messages,
                 display, log}) {
@@ -232,7 +234,21 @@ struct InProcessSync {
     return failures;
 }
 
+// The least Qt's own socket spends on the same exchange, blocking, without an event loop.
+bool bareQtRound(std::uint16_t port) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(5000))
+        return false;
+    QByteArray reply;
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(5000))
+        reply += socket.readAll();
+    reply += socket.readAll();
+    return reply.size() >= 24;
+}
+
 struct RoundTimes {
+    double bareQtUs = 0;
     double floorUs = 0;
     double syncUs = 0;
     double unloggedSyncUs = 0;
@@ -241,10 +257,14 @@ struct RoundTimes {
 
 // Floor and sync rounds take turns, so that a change in the machine's load hits both alike.
 RoundTimes timeRounds(InProcessSync& run, std::uint16_t port, int rounds) {
-    std::vector<double> floor, logged, unlogged;
+    std::vector<double> floor, logged, unlogged, bareQt;
     RoundTimes result;
     for (int i = 0; i < rounds; ++i) {
         auto start = Clock::now();
+        result.failures += bareQtRound(port) ? 0 : 1;
+        bareQt.push_back(microsecondsSince(start));
+
+        start = Clock::now();
         result.failures += PlainDaytime::fetchOnce(port) >= 24 ? 0 : 1;
         floor.push_back(microsecondsSince(start));
 
@@ -260,6 +280,7 @@ RoundTimes timeRounds(InProcessSync& run, std::uint16_t port, int rounds) {
     }
     run.log.LogEnabled = true;
     result.floorUs = median(floor);
+    result.bareQtUs = median(bareQt);
     result.syncUs = median(logged);
     result.unloggedSyncUs = median(unlogged);
     return result;
@@ -585,6 +606,9 @@ int main(int argc, char** argv) {
                     format("%.1f", round.floorUs), 1.0, 0});
     rows.push_back({"one sync in-process, log written (us)", format("%.1f", round.syncUs),
                     format("%.1f", round.floorUs), round.syncUs / round.floorUs, 1.5});
+    rows.push_back({"  bound: bare QTcpSocket connect-read-close (us)",
+                    format("%.1f", round.bareQtUs), format("%.1f", round.floorUs),
+                    round.bareQtUs / round.floorUs, 0});
     rows.push_back({"one sync in-process, logging off (us)", format("%.1f", round.unloggedSyncUs),
                     format("%.1f", round.floorUs), round.unloggedSyncUs / round.floorUs, 0});
 
