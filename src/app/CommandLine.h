@@ -27,4 +27,6 @@ inline constexpr int NotSet = 2;
 inline constexpr int Usage = 64;
 // The window was asked for where there is no display to show it on.
 inline constexpr int NoDisplay = 69;
+// The program's window part is missing or cannot be loaded.
+inline constexpr int WindowMissing = 70;
 } // namespace ExitCode

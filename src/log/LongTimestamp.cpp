@@ -1,18 +1,33 @@
 #include "LongTimestamp.h"
 
 namespace {
-QString twoDigits(int value) {
-    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+constexpr int StampCapacity = 64;
+
+void appendTwoDigits(QString& text, int value) {
+    text += QChar(u'0' + value / 10 % 10);
+    text += QChar(u'0' + value % 10);
 }
 } // namespace
 
+// Built in one buffer: every sync writes two of these.
 QString longTimestamp(const QDateTime& local, const LocaleInfo& locale) {
     const QDate date = local.date();
     const QTime time = local.time();
     const int hour12 = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
     const QString separator = locale.timeSeparator();
-    return locale.dayName(date.dayOfWeek()) + u' ' + locale.monthName(date.month()) + u' ' +
-           twoDigits(date.day()) + u' ' + twoDigits(hour12) + separator + twoDigits(time.minute()) +
-           separator + twoDigits(time.second()) +
-           (time.hour() < 12 ? QStringLiteral(" AM") : QStringLiteral(" PM"));
+    QString text;
+    text.reserve(StampCapacity);
+    text += locale.dayName(date.dayOfWeek());
+    text += u' ';
+    text += locale.monthName(date.month());
+    text += u' ';
+    appendTwoDigits(text, date.day());
+    text += u' ';
+    appendTwoDigits(text, hour12);
+    text += separator;
+    appendTwoDigits(text, time.minute());
+    text += separator;
+    appendTwoDigits(text, time.second());
+    text += time.hour() < 12 ? QLatin1StringView(" AM") : QLatin1StringView(" PM");
+    return text;
 }

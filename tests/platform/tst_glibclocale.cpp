@@ -37,6 +37,7 @@ private slots:
     void unknownQueriesFail();
     void uninstalledLocaleFailsEveryQuery();
     void environmentChoosesTheLocale();
+    void eachLocaleKeepsItsOwnTimeFormat();
 
 private:
     QTemporaryDir locales_;
@@ -308,6 +309,19 @@ void GlibcLocaleTest::environmentChoosesTheLocale() {
     const GlibcLocale fallback;
     QVERIFY(fallback.isValid());
     QCOMPARE(fallback.dayName(1), QStringLiteral("Monday"));
+}
+
+// The time format is worked out once per locale and kept; two locales side by side must not
+// share what one of them worked out.
+void GlibcLocaleTest::eachLocaleKeepsItsOwnTimeFormat() {
+    const GlibcLocale finnish("fi_FI.UTF-8");
+    const GlibcLocale english("en_US.UTF-8");
+    for (int round = 0; round < 2; ++round) {
+        QCOMPARE(finnish.timeSeparator(), QStringLiteral("."));
+        QCOMPARE(english.timeSeparator(), QStringLiteral(":"));
+        QCOMPARE(finnish.longTimeText(QTime(9, 5, 9)), QStringLiteral("09.05.09"));
+        QCOMPARE(english.longTimeText(QTime(14, 5, 9)), QStringLiteral("02:05:09 PM"));
+    }
 }
 
 QTEST_GUILESS_MAIN(GlibcLocaleTest)

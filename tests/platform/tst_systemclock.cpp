@@ -9,13 +9,14 @@ class SystemClockTest : public QObject {
 private slots:
     void localAndUtcAreTheSameMomentInTheirOwnZones();
     void monotonicClockDoesNotGoBack();
+    void localReadingsFollowAChangeOfZone();
 };
 
 void SystemClockTest::localAndUtcAreTheSameMomentInTheirOwnZones() {
     SystemClock clock;
     const QDateTime local = clock.localNow();
     const QDateTime utc = clock.utcNow();
-    QCOMPARE(local.timeSpec(), Qt::LocalTime);
+    QCOMPARE(local.offsetFromUtc(), QDateTime::currentDateTime().offsetFromUtc());
     QCOMPARE(utc.timeSpec(), Qt::UTC);
     QVERIFY2(local.offsetFromUtc() == -5 * 3600 || local.offsetFromUtc() == -4 * 3600,
              qPrintable(QString::number(local.offsetFromUtc())));
@@ -33,6 +34,19 @@ void SystemClockTest::monotonicClockDoesNotGoBack() {
     }
     QTest::qSleep(20);
     QVERIFY(clock.monotonicMs() > previous);
+}
+
+// The zone is looked at again at most once a second; a new one must show by then.
+void SystemClockTest::localReadingsFollowAChangeOfZone() {
+    SystemClock clock;
+    const int newYork = clock.localNow().offsetFromUtc();
+    QVERIFY(newYork == -5 * 3600 || newYork == -4 * 3600);
+    qputenv("TZ", "Asia/Kolkata");
+    QTest::qSleep(1100);
+    const QDateTime local = clock.localNow();
+    qputenv("TZ", "America/New_York");
+    QCOMPARE(local.offsetFromUtc(), 5 * 3600 + 30 * 60);
+    QVERIFY(qAbs(local.secsTo(QDateTime::currentDateTimeUtc())) <= 2);
 }
 
 QTEST_GUILESS_MAIN(SystemClockTest)

@@ -66,6 +66,11 @@ port=$(cat "$work/port")
 # A folder of its own, so that there is no log until the first sync.
 mkdir "$work/app"
 cp "$binary" "$work/app/quellmoor"
+# The copy finds its window part where an installed program would, relative to itself.
+if [ -n "${QUELLMOOR_WINDOW_PART:-}" ]; then
+    mkdir -p "$work/$QUELLMOOR_PRIVATE_LIBDIR"
+    cp "$QUELLMOOR_WINDOW_PART" "$work/$QUELLMOOR_PRIVATE_LIBDIR/"
+fi
 "$work/app/quellmoor" --dry-run --server "127.0.0.1:$port" >"$work/app.out" 2>&1 &
 app=$!
 pids+=($app)

@@ -53,6 +53,11 @@ port=$(cat "$work/port")
 
 mkdir "$work/app"
 cp "$binary" "$work/app/quellmoor"
+# The copy finds its window part where an installed program would, relative to itself.
+if [ -n "${QUELLMOOR_WINDOW_PART:-}" ]; then
+    mkdir -p "$work/$QUELLMOOR_PRIVATE_LIBDIR"
+    cp "$QUELLMOOR_WINDOW_PART" "$work/$QUELLMOOR_PRIVATE_LIBDIR/"
+fi
 app=$work/app/quellmoor
 log=$work/app/log.dat
 

@@ -187,13 +187,26 @@ QString GlibcLocale::monthName(int month) const {
     return decode(item(MON_1 + month - 1));
 }
 
+const GlibcLocale::TimeFormats& GlibcLocale::timeFormats() const {
+    const char* rawTime = isValid() ? nl_langinfo_l(T_FMT, handle_->locale) : "";
+    const char* rawAmPm = isValid() ? nl_langinfo_l(T_FMT_AMPM, handle_->locale) : "";
+    if (!timeFormats_ || timeFormats_->rawTimeFormat != rawTime ||
+        timeFormats_->rawAmPmFormat != rawAmPm) {
+        TimeFormats formats{rawTime, rawAmPm, timeOfDayFormat(rawTime, rawAmPm), {}};
+        formats.separator = decode(separatorOf(formats.longTimeFormat));
+        if (formats.separator.isEmpty())
+            formats.separator = QString::fromLatin1(DefaultSeparator);
+        timeFormats_ = std::move(formats);
+    }
+    return *timeFormats_;
+}
+
 QByteArray GlibcLocale::longTimeFormat() const {
-    return timeOfDayFormat(item(T_FMT), item(T_FMT_AMPM));
+    return timeFormats().longTimeFormat;
 }
 
 QString GlibcLocale::timeSeparator() const {
-    const QString separator = decode(separatorOf(longTimeFormat()));
-    return separator.isEmpty() ? QString::fromLatin1(DefaultSeparator) : separator;
+    return timeFormats().separator;
 }
 
 QString GlibcLocale::longTimeText(const QTime& time) const {
@@ -207,8 +220,8 @@ QString GlibcLocale::longTimeText(const QTime& time) const {
     fields.tm_year = 70;
     fields.tm_isdst = -1;
     char text[TimeTextBufferSize];
-    const size_t length =
-        strftime_l(text, sizeof text, longTimeFormat().constData(), &fields, handle_->locale);
+    const size_t length = strftime_l(text, sizeof text, timeFormats().longTimeFormat.constData(),
+                                     &fields, handle_->locale);
     return decode(QByteArray(text, qsizetype(length)));
 }
 

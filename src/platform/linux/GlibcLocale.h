@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <memory>
+#include <optional>
 
 // Day and month names, the long time format and the monetary decimal separator from the C
 // library's locale data (nl_langinfo), in the locale the environment names. Texts are decoded
@@ -48,6 +49,17 @@ private:
     QByteArray item(int nlItem) const;
     QString decode(const QByteArray& localeText) const;
 
+    // The long time format and its separator, worked out from the locale's raw formats once
+    // and kept until those change: a time stamp needs them every time.
+    struct TimeFormats {
+        QByteArray rawTimeFormat;
+        QByteArray rawAmPmFormat;
+        QByteArray longTimeFormat;
+        QString separator;
+    };
+    const TimeFormats& timeFormats() const;
+
     struct Handle;
     std::unique_ptr<Handle> handle_;
+    mutable std::optional<TimeFormats> timeFormats_;
 };

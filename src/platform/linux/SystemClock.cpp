@@ -1,9 +1,32 @@
 #include "SystemClock.h"
 
 #include <chrono>
+#include <ctime>
+#include <time.h>
 
+namespace {
+// How long the zone that tzset() loaded is trusted before it is looked at again.
+constexpr qint64 ZoneRecheckMs = 1000;
+constexpr qint64 NanosecondsPerMs = 1'000'000;
+constexpr qint64 MsPerSecond = 1000;
+} // namespace
+
+// Qt's local time calls tzset() for every conversion, and glibc's tzset() looks at
+// /etc/localtime each time it is called; a sync converts a dozen times. The zone's rules,
+// once loaded, give the right offset for every moment (daylight saving time included), so
+// the zone is loaded again at most once a second: a change of zone still shows within one.
 QDateTime SystemClock::localNow() const {
-    return QDateTime::currentDateTime();
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const qint64 monotonic = monotonicMs();
+    if (!zoneLoadedAtMs_ || monotonic - *zoneLoadedAtMs_ >= ZoneRecheckMs) {
+        tzset();
+        zoneLoadedAtMs_ = monotonic;
+    }
+    std::tm local{};
+    localtime_r(&now.tv_sec, &local);
+    const qint64 msecs = qint64(now.tv_sec) * MsPerSecond + now.tv_nsec / NanosecondsPerMs;
+    return QDateTime::fromMSecsSinceEpoch(msecs, Qt::OffsetFromUTC, int(local.tm_gmtoff));
 }
 
 QDateTime SystemClock::utcNow() const {

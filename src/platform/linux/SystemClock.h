@@ -2,10 +2,17 @@
 
 #include "platform/Clock.h"
 
-// The machine's wall clock and its monotonic clock.
+#include <optional>
+
+// The machine's wall clock and its monotonic clock. Local readings carry the zone's offset
+// of that moment (Qt::OffsetFromUTC), so that working with them costs no further look-ups of
+// the zone.
 class SystemClock : public Clock {
 public:
     QDateTime localNow() const override;
     QDateTime utcNow() const override;
     qint64 monotonicMs() const override;
+
+private:
+    mutable std::optional<qint64> zoneLoadedAtMs_;
 };
