@@ -6,6 +6,7 @@
 
 #include "log/AppFolder.h"
 #include "log/SyncLog.h"
+#include "platform/linux/DBusExitOrder.h"
 #include "sync/ClockSync.h"
 
 #include <QCoreApplication>
@@ -42,6 +43,7 @@ QStringList argumentsOf(int argc, char** argv) {
 int runWindow(int argc, char** argv, const CommandLine& options);
 
 int main(int argc, char** argv) {
+    buildMetaTypeRegistryBeforeDBus();
     QCoreApplication::setApplicationName(ApplicationTexts::ExecutableName);
     QCoreApplication::setApplicationVersion(QStringLiteral(QUELLMOOR_VERSION));
     const CommandLine options = CommandLine::parse(argumentsOf(argc, argv));

@@ -28,7 +28,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <future>
 #include <optional>
+#include <vector>
 
 namespace {
 constexpr int ExitSynced = 0;
@@ -1156,6 +1158,45 @@ private slots:
         QCOMPARE(run.exitCode, ExitNotSet);
         VERIFY_ONE_ENTRY(box.log(), run, QTimeZone("UTC"), "    Sync Failed: " + reason);
         QCOMPARE(service.setTimeCalls().size(), 1);
+    }
+
+    // Qt's D-Bus thread is still running while the program's static data is torn down at
+    // exit. A run that asked the time service must end as cleanly as any other: many runs at
+    // once, with every Qt warning fatal, make a late message during that teardown show.
+    void endsCleanlyAfterAskingTheTimeService() {
+        MockTimeService::Parameters parameters;
+        parameters.ntp = true;
+        MockTimeService service(parameters);
+        QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
+        DaytimeServer::Behaviour behaviour;
+        behaviour.offsetSeconds = 30;
+        DaytimeServer server(behaviour);
+        QVERIFY(server.start());
+        Sandbox box;
+        QVERIFY(box.isValid());
+        QProcessEnvironment env = box.environment(QStringLiteral("UTC"), service.busAddress());
+        env.insert(QStringLiteral("QT_FATAL_WARNINGS"), QStringLiteral("1"));
+
+        constexpr int Runs = 24;
+        std::vector<std::future<Run>> runs;
+        for (int i = 0; i < Runs; ++i) {
+            runs.push_back(std::async(std::launch::async,
+                                      [&] { return box.syncAgainst(server, env, false); }));
+        }
+        // The server answers on this thread, so its events must flow while the runs go on.
+        const auto allEnded = [&] {
+            return std::all_of(runs.begin(), runs.end(), [](const std::future<Run>& run) {
+                return run.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+            });
+        };
+        QVERIFY(QTest::qWaitFor(allEnded, Runs * ChildLimitMs));
+        for (std::future<Run>& pending : runs) {
+            const Run run = pending.get();
+            VERIFY_RUN_ENDED(run);
+            QCOMPARE(run.exitCode, ExitNotSet);
+            QCOMPARE(run.out,
+                     QByteArray("Sync Failed: Automatic time synchronization is enabled\n"));
+        }
     }
 
     // The real systemd-timedated, as a desktop that keeps its clock in step runs it: the

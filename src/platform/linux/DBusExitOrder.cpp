@@ -1,0 +1,8 @@
+#include "DBusExitOrder.h"
+
+#include <QDBusObjectPath>
+#include <QMetaType>
+
+void buildMetaTypeRegistryBeforeDBus() {
+    qRegisterMetaType<QDBusObjectPath>();
+}
