@@ -59,7 +59,8 @@ void MainWindowApp::connectSignals() {
     onTriggered(MenuNames::mnu2Hour, [this] { schedule_.mnu2Hour_Click(); });
     onTriggered(MenuNames::mnuHour, [this] { schedule_.mnuHour_Click(); });
     onTriggered(MenuNames::mnuHour2, [this] { schedule_.mnuHour2_Click(); });
-    QObject::connect(frmMain_.tmrUpdate(), &QTimer::timeout, &frmMain_,
+    // tmrUpdate's ticks, as the source that keeps them on the minute delivers them.
+    QObject::connect(&updateTicks_, &TimerTickSource::ticked, &frmMain_,
                      [this] { schedule_.tmrUpdate_Timer(); });
 
     // Quit, File > Exit and the tray menu's Close all end the program as the close box does:

@@ -15,6 +15,7 @@ TimerTickSource::TimerTickSource(QTimer& timer, const Clock& clock)
 // Also on a running source: the period starts over, so that the first tick after a switch of
 // the schedule is a whole minute after it, like every other.
 void TimerTickSource::start() {
+    ++starts_;
     startedAtMs_ = clock_.monotonicMs();
     ticksDelivered_ = 0;
     armNextTick();
@@ -29,10 +30,16 @@ bool TimerTickSource::isActive() const {
 }
 
 void TimerTickSource::onTimeout() {
-    // The grid points that have passed by now; a shot that came a hair early counts as due.
+    // The grid points passed by now; a shot that came a hair early counts as due. Those that
+    // passed while the loop was held up come now, after the one that is late, and a sync run
+    // by one of them does not swallow the rest.
     const qint64 elapsed = clock_.monotonicMs() - startedAtMs_;
-    ticksDelivered_ = std::max(ticksDelivered_ + 1, elapsed / periodMs_);
+    const qint64 due = std::max<qint64>(1, elapsed / periodMs_ - ticksDelivered_);
+    ticksDelivered_ += due;
     armNextTick();
+    const quint64 startsBefore = starts_;
+    for (qint64 i = 0; i < due && starts_ == startsBefore && timer_.isActive(); ++i)
+        emit ticked();
 }
 
 void TimerTickSource::armNextTick() {

@@ -9,16 +9,16 @@ class QTimer;
 
 // The window's tmrUpdate as a tick source that keeps to the monotonic clock: tick N comes N
 // periods after the start, however late the ones before it were delivered. A repeating timer
-// would let every late tick, and every rounding of a coarse timer, push the rest back, and
-// over a day of hourly syncs that adds up to minutes.
+// drifts: a coarse one may go off a few percent early or late, which on a busy machine added
+// up to more than two minutes over a day of hourly syncs, and one held up past its next tick
+// drops that tick.
 //
 // Each tick is a single shot armed for the next point of that grid. When the event loop was
-// held up past more than one point, the ticks that fell due meanwhile come as one: a timer
-// that misses a tick does not make up for it, and the next one is again on the grid.
+// held up past more than one point, the ticks that fell due meanwhile are all delivered, one
+// after the other, so the count of ticks stays the count of whole periods gone by.
 //
-// The timer's own interval at construction is the period. Ticks reach the program through the
-// timer's timeout(); this object's connection to it is made first, so the next tick is armed
-// before any handler runs, also one that stays inside a message box.
+// The timer's own interval at construction is the period. The next shot is armed before a
+// tick is delivered, so the ticks go on while a handler stays inside a message box.
 class TimerTickSource : public QObject, public TickSource {
     Q_OBJECT
 public:
@@ -30,6 +30,9 @@ public:
 
     qint64 periodMs() const { return periodMs_; }
 
+signals:
+    void ticked();
+
 private:
     void onTimeout();
     void armNextTick();
@@ -39,4 +42,5 @@ private:
     const qint64 periodMs_;
     qint64 startedAtMs_ = 0;
     qint64 ticksDelivered_ = 0;
+    quint64 starts_ = 0;
 };

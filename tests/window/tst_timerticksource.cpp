@@ -20,14 +20,14 @@ struct Rig {
     FakeClock clock;
     MinuteTimer timer;
     TimerTickSource source{timer, clock};
-    QSignalSpy ticks{&timer, &QTimer::timeout};
+    QSignalSpy ticks{&source, &TimerTickSource::ticked};
 
     // The tick goes off when the fake clock reads start + atMs.
     bool tickAt(qint64 atMs) {
         clock.advanceMs(startedAt + atMs - clock.monotonicMs());
-        const qsizetype before = ticks.size();
+        QSignalSpy wentOff(&timer, &QTimer::timeout);
         timer.start(0);
-        return QTest::qWaitFor([&] { return ticks.size() > before; }, 1000);
+        return wentOff.wait(1000);
     }
     void start() {
         startedAt = clock.monotonicMs();
@@ -53,29 +53,62 @@ private slots:
         QVERIFY(!rig.source.isActive());
     }
 
-    // Each row: when the ticks went off (ms after the start), and the wait armed after each.
+    // Each row: when the shots went off (ms after the start), the ticks delivered by then, and
+    // the wait armed after each.
     void ticksKeepToTheGridOfTheStart_data() {
         QTest::addColumn<QList<qint64>>("wentOffAt");
+        QTest::addColumn<QList<int>>("ticksByThen");
         QTest::addColumn<QList<int>>("armedNext");
-        QTest::newRow("on time") << QList<qint64>{Minute, 2 * Minute} << QList<int>{Minute, Minute};
+        QTest::newRow("on time") << QList<qint64>{Minute, 2 * Minute} << QList<int>{1, 2}
+                                 << QList<int>{Minute, Minute};
         QTest::newRow("late ones do not push the rest back")
             << QList<qint64>{Minute + 700, 2 * Minute + 2500, 3 * Minute + 59000}
-            << QList<int>{Minute - 700, Minute - 2500, 1000};
+            << QList<int>{1, 2, 3} << QList<int>{Minute - 700, Minute - 2500, 1000};
         QTest::newRow("a hair early counts as due")
-            << QList<qint64>{Minute - 2, 2 * Minute} << QList<int>{Minute + 2, Minute};
-        QTest::newRow("held up for minutes: one tick, then back on the grid")
-            << QList<qint64>{3 * Minute + 500, 4 * Minute} << QList<int>{Minute - 500, Minute};
+            << QList<qint64>{Minute - 2, 2 * Minute} << QList<int>{1, 2}
+            << QList<int>{Minute + 2, Minute};
+        QTest::newRow("held up for minutes: the missed ticks come at once")
+            << QList<qint64>{3 * Minute + 500, 4 * Minute} << QList<int>{3, 4}
+            << QList<int>{Minute - 500, Minute};
     }
     void ticksKeepToTheGridOfTheStart() {
         QFETCH(QList<qint64>, wentOffAt);
+        QFETCH(QList<int>, ticksByThen);
         QFETCH(QList<int>, armedNext);
         Rig rig;
         rig.start();
         for (qsizetype i = 0; i < wentOffAt.size(); ++i) {
             QVERIFY(rig.tickAt(wentOffAt.at(i)));
+            QCOMPARE(rig.ticks.size(), ticksByThen.at(i));
             QVERIFY(rig.source.isActive());
             QCOMPARE(rig.timer.interval(), armedNext.at(i));
         }
+    }
+
+    // The next shot is armed before a handler runs; one that switches the source off or starts
+    // it over ends the catching up, whose ticks belonged to the old start.
+    void handlersSeeTheNextShotArmed_data() {
+        QTest::addColumn<QString>("handlerDoes");
+        QTest::addColumn<int>("ticks");
+        QTest::newRow("nothing") << "nothing" << 3;
+        QTest::newRow("stop") << "stop" << 1;
+        QTest::newRow("start") << "start" << 1;
+    }
+    void handlersSeeTheNextShotArmed() {
+        QFETCH(QString, handlerDoes);
+        QFETCH(int, ticks);
+        Rig rig;
+        rig.start();
+        QList<bool> armed;
+        connect(&rig.source, &TimerTickSource::ticked, this, [&] {
+            armed.append(rig.timer.isActive());
+            if (handlerDoes == "stop")
+                rig.source.stop();
+            else if (handlerDoes == "start")
+                rig.source.start();
+        });
+        QVERIFY(rig.tickAt(3 * Minute));
+        QCOMPARE(armed, QList<bool>(ticks, true));
     }
 
     // A day of ticks, each delivered late by a busy machine, still ends on the day's last
