@@ -22,7 +22,14 @@ MainWindowApp::MainWindowApp(const CommandLine& options)
       startup_({services_.locale, services_.clock, instanceLock_, startupMessages_, frmMain_,
                 logMark_, log_, sync_,
                 [this](const QString& caption) { frmMain_.setWindowTitle(caption); },
-                [this] { return QuellmoorModule::AppFolder(services_.logFiles); }}) {
+                [this] { return QuellmoorModule::AppFolder(services_.logFiles); }}),
+      mnu1HourMark_(frmMain_.action(MenuNames::mnu1Hour)),
+      mnu2HourMark_(frmMain_.action(MenuNames::mnu2Hour)),
+      mnuHourMark_(frmMain_.action(MenuNames::mnuHour)),
+      mnuHour2Mark_(frmMain_.action(MenuNames::mnuHour2)),
+      updateTicks_(*frmMain_.tmrUpdate(), services_.clock),
+      schedule_({mnu1HourMark_, mnu2HourMark_, mnuHourMark_, mnuHour2Mark_}, updateTicks_,
+                [this] { sync_.cmdSync_Click(); }) {
     sync_.setServers(options.servers);
 }
 
@@ -48,6 +55,13 @@ void MainWindowApp::connectSignals() {
     onTriggered(MenuNames::mnuLog, [this] { logCommands_.mnuLog_Click(); });
     onTriggeredLater(MenuNames::mnuOpenLog, [this] { logCommands_.mnuOpenLog_Click(); });
     onTriggeredLater(MenuNames::mnuAbout, [this] { mnuAbout_Click(&frmMain_); });
+    onTriggered(MenuNames::mnu1Hour, [this] { schedule_.mnu1Hour_Click(); });
+    onTriggered(MenuNames::mnu2Hour, [this] { schedule_.mnu2Hour_Click(); });
+    onTriggered(MenuNames::mnuHour, [this] { schedule_.mnuHour_Click(); });
+    onTriggered(MenuNames::mnuHour2, [this] { schedule_.mnuHour2_Click(); });
+    // tmrUpdate's ticks, as the source that keeps them on the minute delivers them.
+    QObject::connect(&updateTicks_, &TimerTickSource::ticked, &frmMain_,
+                     [this] { schedule_.tmrUpdate_Timer(); });
 
     // Quit, File > Exit and the tray menu's Close all end the program as the close box does:
     // through the window's one close.

@@ -7,10 +7,12 @@
 #include "log/SyncLog.h"
 #include "platform/linux/DesktopTextEditor.h"
 #include "platform/linux/FlockInstanceLock.h"
+#include "schedule/UpdateSchedule.h"
 #include "sync/ClockSync.h"
 #include "window/ActionCheckMark.h"
 #include "window/FrmMain.h"
 #include "window/Startup.h"
+#include "window/TimerTickSource.h"
 #include "window/WidgetMessageBox.h"
 
 // The window with everything behind it, built once; every signal is connected here.
@@ -27,6 +29,7 @@ public:
     FrmMain& window() { return frmMain_; }
     SyncLog& log() { return log_; }
     ClockSync& sync() { return sync_; }
+    UpdateSchedule& schedule() { return schedule_; }
 
 private:
     void connectSignals();
@@ -44,4 +47,7 @@ private:
     LogCommands logCommands_;
     FlockInstanceLock instanceLock_;
     Startup startup_;
+    ActionCheckMark mnu1HourMark_, mnu2HourMark_, mnuHourMark_, mnuHour2Mark_;
+    TimerTickSource updateTicks_;
+    UpdateSchedule schedule_;
 };

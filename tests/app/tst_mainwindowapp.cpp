@@ -128,6 +128,58 @@ private slots:
         QVERIFY(app.log().LogEnabled);
     }
 
+    // Either menu's items move the marks of both, and the timer with them.
+    void autoUpdateItemsMoveBothMenusAndTheTimer() {
+        MainWindowApp app(options());
+        QVERIFY(app.start());
+        FrmMain& window = app.window();
+        QAction* tools1 = window.action(QLatin1StringView("mnu1Hour"));
+        QAction* tools2 = window.action(QLatin1StringView("mnu2Hour"));
+        QAction* tray1 = window.action(QLatin1StringView("mnuHour"));
+        QAction* tray2 = window.action(QLatin1StringView("mnuHour2"));
+        const auto marks = [&] {
+            return QList<bool>{tools1->isChecked(), tray1->isChecked(), tools2->isChecked(),
+                               tray2->isChecked()};
+        };
+        QCOMPARE(marks(), (QList<bool>{false, false, false, false}));
+        QVERIFY(!window.tmrUpdate()->isActive());
+
+        tray1->trigger();
+        QCOMPARE(marks(), (QList<bool>{true, true, false, false}));
+        QVERIFY(window.tmrUpdate()->isActive());
+        QCOMPARE(app.schedule().UpdateInterval, UpdateSchedule::HourlyTicks);
+        tools2->trigger();
+        QCOMPARE(marks(), (QList<bool>{false, false, true, true}));
+        QCOMPARE(app.schedule().UpdateInterval, UpdateSchedule::TwoHourlyTicks);
+        tray2->trigger();
+        QCOMPARE(marks(), (QList<bool>{false, false, false, false}));
+        QVERIFY(!window.tmrUpdate()->isActive());
+        tools1->trigger();
+        QCOMPARE(marks(), (QList<bool>{true, true, false, false}));
+    }
+
+    // tmrUpdate's tick reaches the schedule, and the due tick runs the Sync command.
+    void dueTickRunsTheSync() {
+        MainWindowApp app(options());
+        QVERIFY(app.start());
+        app.log().LogPath = logs_.filePath(QStringLiteral("scheduled.dat"));
+        app.window().action(QLatin1StringView("mnu1Hour"))->trigger();
+        app.schedule().UpdateTicks = UpdateSchedule::HourlyTicks - 2;
+        QTimer* tmrUpdate = app.window().tmrUpdate();
+        tmrUpdate->start(0);
+        QTRY_COMPARE(app.schedule().UpdateTicks, UpdateSchedule::HourlyTicks - 1);
+        QVERIFY(tmrUpdate->isActive());
+        QVERIFY(!QFile::exists(app.log().LogPath));
+        tmrUpdate->start(0);
+        QTRY_COMPARE_WITH_TIMEOUT(app.window().text(Field::Status),
+                                  QStringLiteral("Query Complete"), 10000);
+        QCOMPARE(app.schedule().UpdateTicks, 0);
+        QVERIFY(tmrUpdate->isActive());
+        const QList<QByteArray> lines = readFile(app.log().LogPath).split('\n');
+        QCOMPARE(lines.size(), 4);
+        QVERIFY(lines.at(1).startsWith("    Query Complete with "));
+    }
+
     void openLogWithoutFileSaysSo_data() {
         QTest::addColumn<bool>("folderInstead");
         QTest::newRow("no file") << false;

@@ -13,6 +13,7 @@
 #include "platform/RandomSource.h"
 #include "platform/SingleShotTimer.h"
 #include "platform/TimeZoneInfo.h"
+#include "view/TickSource.h"
 
 #include <QFile>
 #include <QList>
@@ -208,4 +209,21 @@ public:
 private:
     std::map<Handle, std::unique_ptr<QFile>> files_;
     Handle next_ = 3;
+};
+
+// A tick source that only remembers how it was switched; tests deliver the ticks themselves.
+class FakeTickSource : public TickSource {
+public:
+    void start() override {
+        active = true;
+        ++starts;
+    }
+    void stop() override {
+        active = false;
+        ++stops;
+    }
+    bool isActive() const override { return active; }
+    bool active = false;
+    int starts = 0;
+    int stops = 0;
 };

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "view/CheckMark.h"
+#include "view/TickSource.h"
+
+#include <QtGlobal>
+#include <functional>
+
+// The marks of the two Auto-Update choices, in the main window's Tools menu and in the tray
+// menu. Both menus always show the same choice.
+struct UpdateMarks {
+    CheckMark& mnu1Hour;
+    CheckMark& mnu2Hour;
+    CheckMark& mnuHour;
+    CheckMark& mnuHour2;
+};
+
+// Auto-Update: runs the Sync command every hour or every two hours, counted in the ticks of a
+// one-minute timer from the moment the schedule was started or switched. Off at every start;
+// nothing of it is kept between runs.
+class UpdateSchedule {
+public:
+    static constexpr qint16 HourlyTicks = 60;
+    static constexpr qint16 TwoHourlyTicks = 120;
+
+    // cmdSync_Click is the Sync command itself, called with no argument like the Sync button;
+    // it returns once its connection is up, has timed out or was aborted.
+    UpdateSchedule(const UpdateMarks& marks, TickSource& tmrUpdate,
+                   std::function<void()> cmdSync_Click);
+
+    void mnu1Hour_Click();
+    void mnu2Hour_Click();
+    void mnuHour_Click();
+    void mnuHour2_Click();
+    void tmrUpdate_Timer();
+
+    // Ticks since the schedule was last started or switched, or since the last automatic sync.
+    int UpdateTicks = 0;
+    // The tick count at which the automatic sync runs; 0 until the first choice, and kept when
+    // the schedule is switched off.
+    qint16 UpdateInterval = 0;
+
+private:
+    struct Pair {
+        CheckMark& tools;
+        CheckMark& tray;
+        bool isMarked() const { return tools.isChecked() || tray.isChecked(); }
+        void mark(bool checked) {
+            tools.setChecked(checked);
+            tray.setChecked(checked);
+        }
+    };
+
+    void choose(Pair chosen, Pair other, qint16 interval);
+    void startCounting(qint16 interval);
+
+    Pair hourly_;
+    Pair twoHourly_;
+    TickSource& tmrUpdate_;
+    std::function<void()> cmdSync_Click_;
+    bool inAutomaticSync_ = false;
+};

@@ -1,0 +1,308 @@
+#include "fakes/FakeSync.h"
+
+#include "schedule/UpdateSchedule.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+enum class State { Off, Hourly, TwoHourly };
+enum class Choice { mnu1Hour, mnu2Hour, mnuHour, mnuHour2 };
+} // namespace
+Q_DECLARE_METATYPE(State)
+Q_DECLARE_METATYPE(Choice)
+
+namespace {
+const char* nameOf(State state) {
+    switch (state) {
+    case State::Off:
+        return "off";
+    case State::Hourly:
+        return "hourly";
+    case State::TwoHourly:
+        return "two-hourly";
+    }
+    return "?";
+}
+
+const char* nameOf(Choice choice) {
+    switch (choice) {
+    case Choice::mnu1Hour:
+        return "Tools 1 Hour";
+    case Choice::mnu2Hour:
+        return "Tools 2 Hours";
+    case Choice::mnuHour:
+        return "tray 1 Hour";
+    case Choice::mnuHour2:
+        return "tray 2 Hours";
+    }
+    return "?";
+}
+
+bool isHourly(Choice choice) {
+    return choice == Choice::mnu1Hour || choice == Choice::mnuHour;
+}
+
+// The schedule over four marks and a hand-driven tick source, calling a faked sync whose
+// log lives in a private folder.
+struct Rig : FakeSync {
+    Rig() : FakeSync(QDateTime(QDate(2026, 3, 5), QTime(10, 0))) {
+        log.LogPath = dir.filePath(QStringLiteral("log.dat"));
+    }
+
+    void choose(Choice choice) {
+        switch (choice) {
+        case Choice::mnu1Hour:
+            return schedule.mnu1Hour_Click();
+        case Choice::mnu2Hour:
+            return schedule.mnu2Hour_Click();
+        case Choice::mnuHour:
+            return schedule.mnuHour_Click();
+        case Choice::mnuHour2:
+            return schedule.mnuHour2_Click();
+        }
+    }
+    void enter(State state) {
+        if (state == State::Hourly)
+            schedule.mnu1Hour_Click();
+        else if (state == State::TwoHourly)
+            schedule.mnu2Hour_Click();
+    }
+
+    // Delivers n ticks and returns the tick numbers, counted from 1, at which a sync ran.
+    QList<int> tick(int n) {
+        QList<int> syncedAt;
+        for (int i = 1; i <= n; ++i) {
+            const int before = automaticSyncs;
+            schedule.tmrUpdate_Timer();
+            if (automaticSyncs != before)
+                syncedAt.append(i);
+        }
+        return syncedAt;
+    }
+
+    // What the four marks show, checked to agree between the two menus.
+    State shown() const {
+        const bool hourly = mnu1Hour.isChecked();
+        const bool twoHourly = mnu2Hour.isChecked();
+        if (hourly != mnuHour.isChecked() || twoHourly != mnuHour2.isChecked() ||
+            (hourly && twoHourly))
+            return State(-1);
+        return hourly ? State::Hourly : twoHourly ? State::TwoHourly : State::Off;
+    }
+
+    QStringList logMessages() const {
+        QFile file(log.LogPath);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        QStringList messages;
+        for (qsizetype i = 1; i < lines.size(); i += 3)
+            messages.append(QString::fromLatin1(lines.at(i).chopped(1)));
+        return messages;
+    }
+
+    QTemporaryDir dir;
+    MemoryCheckMark mnu1Hour, mnu2Hour, mnuHour, mnuHour2;
+    FakeTickSource tmrUpdate;
+    int automaticSyncs = 0;
+    UpdateSchedule schedule{{mnu1Hour, mnu2Hour, mnuHour, mnuHour2}, tmrUpdate, [this] {
+                                ++automaticSyncs;
+                                sync.cmdSync_Click();
+                            }};
+};
+
+const QString Aborted = QStringLiteral("    Connection Aborted by User");
+const QString TimedOut = QStringLiteral("    Connection Timed Out");
+} // namespace
+
+class TestUpdateSchedule : public QObject {
+    Q_OBJECT
+private slots:
+    void offAtStart() {
+        Rig rig;
+        QCOMPARE(rig.shown(), State::Off);
+        QVERIFY(!rig.tmrUpdate.isActive());
+        QCOMPARE(rig.schedule.UpdateTicks, 0);
+        QCOMPARE(rig.schedule.UpdateInterval, qint16(0));
+    }
+
+    // Every state against every item of both menus.
+    void choiceMovesAsTheTableSays_data() {
+        QTest::addColumn<State>("from");
+        QTest::addColumn<Choice>("choice");
+        QTest::addColumn<State>("to");
+        const struct {
+            State from, onHour, onTwoHours;
+        } table[] = {
+            {State::Off, State::Hourly, State::TwoHourly},
+            {State::Hourly, State::Off, State::TwoHourly},
+            {State::TwoHourly, State::Hourly, State::Off},
+        };
+        for (const auto& row : table) {
+            for (Choice choice :
+                 {Choice::mnu1Hour, Choice::mnu2Hour, Choice::mnuHour, Choice::mnuHour2}) {
+                QTest::addRow("%s, %s", nameOf(row.from), nameOf(choice))
+                    << row.from << choice << (isHourly(choice) ? row.onHour : row.onTwoHours);
+            }
+        }
+    }
+    void choiceMovesAsTheTableSays() {
+        QFETCH(State, from);
+        QFETCH(Choice, choice);
+        QFETCH(State, to);
+        Rig rig;
+        rig.enter(from);
+        const int ticksBefore = from == State::Off ? 0 : 37;
+        rig.tick(ticksBefore);
+        const qint16 intervalBefore = rig.schedule.UpdateInterval;
+        const int startsBefore = rig.tmrUpdate.starts;
+
+        rig.choose(choice);
+
+        QCOMPARE(rig.shown(), to);
+        QCOMPARE(rig.tmrUpdate.isActive(), to != State::Off);
+        if (to == State::Off) {
+            // Switching off keeps the count and the interval.
+            QCOMPARE(rig.schedule.UpdateTicks, ticksBefore);
+            QCOMPARE(rig.schedule.UpdateInterval, intervalBefore);
+        } else {
+            QCOMPARE(rig.schedule.UpdateTicks, 0);
+            QCOMPARE(rig.schedule.UpdateInterval, to == State::Hourly
+                                                      ? UpdateSchedule::HourlyTicks
+                                                      : UpdateSchedule::TwoHourlyTicks);
+            // Started afresh, also when it was running: a switch starts the minute over.
+            QCOMPARE(rig.tmrUpdate.starts, startsBefore + 1);
+        }
+        QCOMPARE(rig.automaticSyncs, 0);
+    }
+
+    void syncsRunEveryInterval_data() {
+        QTest::addColumn<Choice>("choice");
+        QTest::addColumn<QList<int>>("syncedAt");
+        QTest::newRow("1 Hour") << Choice::mnu1Hour << QList<int>{60, 120, 180, 240};
+        QTest::newRow("2 Hours") << Choice::mnuHour2 << QList<int>{120, 240};
+    }
+    void syncsRunEveryInterval() {
+        QFETCH(Choice, choice);
+        QFETCH(QList<int>, syncedAt);
+        Rig rig;
+        rig.choose(choice);
+        QCOMPARE(rig.tick(250), syncedAt);
+        // Each one the plain Sync command: here the silent network times it out.
+        QCOMPARE(rig.logMessages(), QStringList(syncedAt.size(), TimedOut));
+    }
+
+    // Each switch, or a switch off and on again, starts the count from zero.
+    void switchRestartsTheCount_data() {
+        QTest::addColumn<QList<Choice>>("before");
+        QTest::addColumn<int>("ticksBefore");
+        QTest::addColumn<QList<Choice>>("switchTo");
+        QTest::addColumn<int>("firstSyncAfter");
+        QTest::newRow("2 Hours at tick 59 of hourly")
+            << QList{Choice::mnu1Hour} << 59 << QList{Choice::mnu2Hour} << 120;
+        QTest::newRow("1 Hour at tick 100 of two-hourly")
+            << QList{Choice::mnu2Hour} << 100 << QList{Choice::mnuHour} << 60;
+        QTest::newRow("off and on again at tick 30")
+            << QList{Choice::mnu1Hour} << 30 << QList{Choice::mnuHour, Choice::mnu1Hour} << 60;
+    }
+    void switchRestartsTheCount() {
+        QFETCH(QList<Choice>, before);
+        QFETCH(int, ticksBefore);
+        QFETCH(QList<Choice>, switchTo);
+        QFETCH(int, firstSyncAfter);
+        Rig rig;
+        for (Choice choice : before)
+            rig.choose(choice);
+        QVERIFY(rig.tick(ticksBefore).isEmpty());
+        for (Choice choice : switchTo)
+            rig.choose(choice);
+        QCOMPARE(rig.tick(firstSyncAfter).value(0), firstSyncAfter);
+    }
+
+    void manualSyncLeavesTheCountAlone() {
+        Rig rig;
+        rig.schedule.mnu1Hour_Click();
+        rig.tick(30);
+        rig.pump.onPass(1, [&] { rig.connection.comeUp(); });
+        rig.sync.cmdSync_Click();
+        rig.connection.receive(
+            QStringLiteral("\n61117 26-03-05 09:00:02 00 0 0 1.0 UTC(NIST) *\n"));
+        QCOMPARE(rig.display.text(DisplayFields::Field::Status), QStringLiteral("Sync Complete"));
+        QCOMPARE(rig.schedule.UpdateTicks, 30);
+        QCOMPARE(rig.tick(30), QList<int>{30});
+    }
+
+    // The tick falls due inside the wait of a sync started by hand: the schedule's call finds
+    // the connection pending and cancels it, and the interrupted wait then times out.
+    void automaticSyncDuringAManualWaitAborts() {
+        Rig rig;
+        rig.schedule.mnu1Hour_Click();
+        rig.tick(59);
+        int ticksAfterNestedSync = -1;
+        rig.pump.onPass(1, [&] {
+            rig.schedule.tmrUpdate_Timer();
+            ticksAfterNestedSync = rig.schedule.UpdateTicks;
+        });
+        rig.sync.cmdSync_Click();
+        QCOMPARE(rig.automaticSyncs, 1);
+        QCOMPARE(ticksAfterNestedSync, 0);
+        QCOMPARE(rig.logMessages(), (QStringList{Aborted, TimedOut}));
+        QCOMPARE(rig.connection.connectCalls, 1);
+        QCOMPARE(rig.tick(60), QList<int>{60});
+    }
+
+    void switchingOffDuringAnAutomaticSync_data() {
+        QTest::addColumn<Choice>("off");
+        QTest::newRow("Tools") << Choice::mnu1Hour;
+        QTest::newRow("tray") << Choice::mnuHour;
+    }
+    void switchingOffDuringAnAutomaticSync() {
+        QFETCH(Choice, off);
+        Rig rig;
+        rig.schedule.mnu1Hour_Click();
+        rig.tick(59);
+        bool stoppedAtOnce = false;
+        rig.pump.onPass(1, [&] {
+            rig.choose(off);
+            stoppedAtOnce = !rig.tmrUpdate.isActive() && rig.shown() == State::Off;
+            QCOMPARE(rig.schedule.UpdateTicks, 60);
+        });
+        QCOMPARE(rig.tick(1), QList<int>{1});
+        QVERIFY(stoppedAtOnce);
+        QCOMPARE(rig.schedule.UpdateTicks, 0);
+        QCOMPARE(rig.schedule.UpdateInterval, UpdateSchedule::HourlyTicks);
+        QVERIFY(!rig.tmrUpdate.isActive());
+        QCOMPARE(rig.shown(), State::Off);
+    }
+
+    // While the automatic sync's error box waits for the user, further ticks are not counted:
+    // no second sync starts behind it, even when the user starts a fresh count meanwhile.
+    void ticksInsideTheAutomaticSyncAreSkipped() {
+        Rig rig;
+        rig.connection.connectError = QStringLiteral("Network unreachable");
+        rig.schedule.mnu1Hour_Click();
+        rig.tick(59);
+        int ticksInsideBox = -1;
+        rig.messages.onShow = [&] {
+            rig.messages.onShow = nullptr;
+            rig.tick(3);
+            QCOMPARE(rig.schedule.UpdateTicks, 60);
+            rig.schedule.mnuHour_Click();
+            rig.schedule.mnuHour_Click();
+            rig.tick(UpdateSchedule::HourlyTicks);
+            ticksInsideBox = rig.schedule.UpdateTicks;
+        };
+        QCOMPARE(rig.tick(1), QList<int>{1});
+        QCOMPARE(rig.messages.shown.size(), 1);
+        QCOMPARE(rig.connection.connectCalls, 1);
+        QCOMPARE(ticksInsideBox, 0);
+        QCOMPARE(rig.schedule.UpdateTicks, 0);
+        QCOMPARE(rig.shown(), State::Hourly);
+        QCOMPARE(rig.tick(60), QList<int>{60});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUpdateSchedule)
+#include "tst_updateschedule.moc"
