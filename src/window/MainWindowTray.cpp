@@ -1,0 +1,95 @@
+#include "MainWindowTray.h"
+
+using State = TrayWindow::State;
+
+MainWindowTray::MainWindowTray(const MainWindowTrayServices& services) : s_(services) {}
+
+void MainWindowTray::HideToTray() {
+    TrayIconData.hIcon = s_.window.icon();
+    TrayIconData.szTip = s_.window.caption().left(TrayIcon::MaxTipLength);
+    s_.tray.add(TrayIconData);
+    iconShown_ = true;
+    s_.window.setTaskBarEntryVisible(false);
+    s_.window.hide();
+}
+
+void MainWindowTray::Form_Resize() {
+    if (s_.window.windowState() != State::Minimised)
+        return;
+    // With no notification area there would be no way back to a hidden window; it stays
+    // minimised on the task bar instead.
+    if (!s_.tray.isSystemTrayAvailable())
+        return;
+    HideToTray();
+    s_.window.setClockTimerEnabled(false);
+    s_.window.setWindowState(State::Normal);
+}
+
+void MainWindowTray::TrayIcon_MouseMessage(int mouseMessage) {
+    TrayMessage = mouseMessage;
+    if (TrayBusy)
+        return;
+    TrayBusy = true;
+    switch (TrayMessage) {
+    case TrayIcon::LeftButtonDown:
+        restore();
+        break;
+    case TrayIcon::RightButtonUp:
+        // The menu takes the pointer and closes on a click elsewhere by itself, so the window
+        // need not be brought forward for it first.
+        menuItemExpected_ = true;
+        s_.window.popUpTrayMenu();
+        menuItemExpected_ = false;
+        break;
+    default:
+        break;
+    }
+    TrayBusy = false;
+}
+
+void MainWindowTray::mnuOpen_Click() {
+    restore();
+}
+
+void MainWindowTray::mnuSync_Click() {
+    s_.window.show();
+    s_.window.setTaskBarEntryVisible(true);
+    s_.window.setWindowState(State::Normal);
+    s_.cmdSync_Click();
+}
+
+void MainWindowTray::Form_QueryUnload() {
+    removeIcon();
+}
+
+void MainWindowTray::runTrayMenuItem(const std::function<void()>& item) {
+    if (menuItemExpected_) {
+        // The item of the menu that a right click opened: the guard is already held.
+        menuItemExpected_ = false;
+        item();
+        return;
+    }
+    if (TrayBusy)
+        return;
+    TrayBusy = true;
+    item();
+    TrayBusy = false;
+}
+
+void MainWindowTray::trayAvailabilityChanged(bool available) {
+    // An icon in a notification area that has gone cannot be clicked: give the window back.
+    if (!available && iconShown_)
+        restore();
+}
+
+void MainWindowTray::restore() {
+    s_.window.setClockTimerEnabled(true);
+    s_.window.setTaskBarEntryVisible(true);
+    s_.window.show();
+    removeIcon();
+}
+
+void MainWindowTray::removeIcon() {
+    s_.tray.remove();
+    iconShown_ = false;
+}

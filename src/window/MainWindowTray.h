@@ -1,0 +1,54 @@
+#pragma once
+
+#include "view/TrayIcon.h"
+#include "view/TrayWindow.h"
+
+#include <functional>
+
+struct MainWindowTrayServices {
+    TrayIcon& tray;
+    TrayWindow& window;
+    // The Sync button's command, called exactly as the button calls it.
+    std::function<void()> cmdSync_Click;
+};
+
+// The main window's life in the notification area: minimising hides it there, the icon
+// brings it back or opens the tray menu, and the tray menu's Open and Sync.
+//
+// TrayBusy is the one re-entry guard. It is held while the tray action of a click on the icon
+// runs, including the tray menu that the action opens and the item picked in it; a click that
+// comes meanwhile is decoded and otherwise ignored. Some notification areas draw the tray menu
+// themselves and run its items without a click being reported first; runTrayMenuItem holds the
+// guard for those items in the same way.
+class MainWindowTray {
+public:
+    explicit MainWindowTray(const MainWindowTrayServices& services);
+
+    void HideToTray();
+    void Form_Resize();
+    // The icon's callback: decode, guard, act.
+    void TrayIcon_MouseMessage(int mouseMessage);
+    void mnuOpen_Click();
+    void mnuSync_Click();
+    void Form_QueryUnload();
+
+    // Every item of the tray menu runs through here.
+    void runTrayMenuItem(const std::function<void()>& item);
+    // The notification area came or went while the program runs.
+    void trayAvailabilityChanged(bool available);
+
+    bool iconShown() const { return iconShown_; }
+
+    NotifyIconData TrayIconData;
+    qint32 TrayMessage = 0;
+    bool TrayBusy = false;
+
+private:
+    void restore();
+    void removeIcon();
+
+    MainWindowTrayServices s_;
+    bool iconShown_ = false;
+    // Set while the menu opened by a right click is up, until its item starts.
+    bool menuItemExpected_ = false;
+};

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "view/TrayIcon.h"
+#include "view/TrayWindow.h"
+
+#include <functional>
+
+// The notification area: at most one icon, as QSystemTrayIcon keeps it.
+class FakeTrayIcon : public TrayIcon {
+public:
+    bool isSystemTrayAvailable() const override { return available; }
+    void add(const NotifyIconData& data) override {
+        present = true;
+        shown = data;
+        ++adds;
+    }
+    void remove() override {
+        present = false;
+        ++removes;
+    }
+
+    bool available = true;
+    bool present = false;
+    NotifyIconData shown;
+    int adds = 0;
+    int removes = 0;
+};
+
+// The main window; a minimised window is still visible, as in Qt.
+class FakeTrayWindow : public TrayWindow {
+public:
+    QString caption() const override { return caption_; }
+    QVariant icon() const override { return QStringLiteral("clock picture"); }
+    void show() override {
+        visible = true;
+        ++shows;
+    }
+    void hide() override { visible = false; }
+    State windowState() const override { return state; }
+    void setWindowState(State newState) override { state = newState; }
+    void setTaskBarEntryVisible(bool visibleEntry) override { taskBarEntry = visibleEntry; }
+    void setClockTimerEnabled(bool enabled) override { clockTimer = enabled; }
+    // The menu is open while onMenu runs: whatever it does happens while the menu is up.
+    void popUpTrayMenu() override {
+        ++menus;
+        if (onMenu)
+            onMenu();
+    }
+
+    QString caption_ = QStringLiteral("Quellmoor v3.7");
+    bool visible = true;
+    bool taskBarEntry = true;
+    bool clockTimer = true;
+    State state = State::Normal;
+    int shows = 0;
+    int menus = 0;
+    std::function<void()> onMenu;
+};

@@ -1,0 +1,303 @@
+#include "fakes/FakeTray.h"
+
+#include "window/MainWindowTray.h"
+
+#include <QTest>
+
+using State = TrayWindow::State;
+
+namespace {
+constexpr int MouseMove = 512;
+constexpr int LeftButtonUp = 514;
+constexpr int RightButtonDown = 516;
+
+// What can be seen of the program: the window, its task-bar entry, the icon and the clock.
+struct Seen {
+    bool window, taskBar, icon, clock;
+    friend bool operator==(const Seen&, const Seen&) = default;
+};
+
+char* toString(const Seen& seen) {
+    return qstrdup(QByteArray("window ") + (seen.window ? "shown" : "hidden") + ", task bar " +
+                   (seen.taskBar ? "yes" : "no") + ", icon " + (seen.icon ? "yes" : "no") +
+                   ", clock " + (seen.clock ? "running" : "stopped"));
+}
+
+const Seen Shown{true, true, false, true};
+const Seen InTheTray{false, false, true, false};
+const Seen ShownWithIcon{true, true, true, false};
+
+struct Program {
+    FakeTrayIcon tray;
+    FakeTrayWindow window;
+    int syncs = 0;
+    std::function<void()> duringSync;
+    MainWindowTray logic{{tray, window, [this] {
+                              ++syncs;
+                              if (duringSync)
+                                  duringSync();
+                          }}};
+
+    Seen seen() const {
+        return {window.visible, window.taskBarEntry, tray.present, window.clockTimer};
+    }
+
+    // What the wiring does for each of the user's actions.
+    void minimise() {
+        window.state = State::Minimised;
+        logic.Form_Resize();
+    }
+    void click(int mouseMessage) { logic.TrayIcon_MouseMessage(mouseMessage); }
+    void pickOpen() {
+        logic.runTrayMenuItem([this] { logic.mnuOpen_Click(); });
+    }
+    void pickSync() {
+        logic.runTrayMenuItem([this] { logic.mnuSync_Click(); });
+    }
+    void close() { logic.Form_QueryUnload(); }
+    // A right click on the icon, and in the menu it opens, whatever is given.
+    void rightClickThen(std::function<void()> inMenu) {
+        window.onMenu = std::move(inMenu);
+        click(TrayIcon::RightButtonUp);
+        window.onMenu = nullptr;
+    }
+
+    void enter(const QString& state) {
+        if (state == QLatin1StringView("in the tray")) {
+            minimise();
+        } else if (state == QLatin1StringView("shown with icon")) {
+            minimise();
+            pickSync();
+        }
+    }
+
+    void act(const QString& event) {
+        if (event == QLatin1StringView("minimise"))
+            minimise();
+        else if (event == QLatin1StringView("left press"))
+            click(TrayIcon::LeftButtonDown);
+        else if (event == QLatin1StringView("Open"))
+            pickOpen();
+        else if (event == QLatin1StringView("Sync"))
+            pickSync();
+        else if (event == QLatin1StringView("right click, Open"))
+            rightClickThen([this] { pickOpen(); });
+        else if (event == QLatin1StringView("right click, Sync"))
+            rightClickThen([this] { pickSync(); });
+        else if (event == QLatin1StringView("right click, nothing"))
+            rightClickThen(nullptr);
+        else if (event == QLatin1StringView("double click"))
+            for (int message : {TrayIcon::LeftButtonDown, LeftButtonUp,
+                                TrayIcon::LeftButtonDoubleClick, LeftButtonUp})
+                click(message);
+        else if (event == QLatin1StringView("other messages"))
+            for (int message : {MouseMove, LeftButtonUp, RightButtonDown,
+                                TrayIcon::LeftButtonDoubleClick, TrayIcon::MiddleButtonDown, 0})
+                click(message);
+        else
+            QFAIL("unknown event");
+    }
+};
+} // namespace
+
+class TestMainWindowTray : public QObject {
+    Q_OBJECT
+private slots:
+    void stateTable_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<Seen>("expected");
+        QTest::addColumn<int>("syncs");
+
+        QTest::newRow("shown, minimise") << "shown"
+                                         << "minimise" << InTheTray << 0;
+        QTest::newRow("shown, other messages") << "shown"
+                                               << "other messages" << Shown << 0;
+
+        const QString tray = QStringLiteral("in the tray");
+        QTest::newRow("tray, left press") << tray << "left press" << Shown << 0;
+        QTest::newRow("tray, Open") << tray << "Open" << Shown << 0;
+        QTest::newRow("tray, right click, Open") << tray << "right click, Open" << Shown << 0;
+        QTest::newRow("tray, Sync") << tray << "Sync" << ShownWithIcon << 1;
+        QTest::newRow("tray, right click, Sync")
+            << tray << "right click, Sync" << ShownWithIcon << 1;
+        QTest::newRow("tray, right click, nothing")
+            << tray << "right click, nothing" << InTheTray << 0;
+        QTest::newRow("tray, double click") << tray << "double click" << Shown << 0;
+        QTest::newRow("tray, other messages") << tray << "other messages" << InTheTray << 0;
+
+        const QString withIcon = QStringLiteral("shown with icon");
+        QTest::newRow("with icon, left press") << withIcon << "left press" << Shown << 1;
+        QTest::newRow("with icon, Open") << withIcon << "Open" << Shown << 1;
+        QTest::newRow("with icon, minimise") << withIcon << "minimise" << InTheTray << 1;
+        QTest::newRow("with icon, Sync") << withIcon << "Sync" << ShownWithIcon << 2;
+        QTest::newRow("with icon, right click, Sync")
+            << withIcon << "right click, Sync" << ShownWithIcon << 2;
+        QTest::newRow("with icon, right click, nothing")
+            << withIcon << "right click, nothing" << ShownWithIcon << 1;
+        QTest::newRow("with icon, other messages")
+            << withIcon << "other messages" << ShownWithIcon << 1;
+    }
+
+    void stateTable() {
+        QFETCH(QString, from);
+        QFETCH(QString, event);
+        QFETCH(Seen, expected);
+        QFETCH(int, syncs);
+        Program program;
+        program.enter(from);
+        program.act(event);
+        QCOMPARE(program.seen(), expected);
+        QCOMPARE(program.syncs, syncs);
+        // Whether hidden or shown, the window is in its normal state: it comes back normal.
+        QCOMPARE(program.window.state, State::Normal);
+        QVERIFY(!program.logic.TrayBusy);
+    }
+
+    void minimisingPutsTheCaptionAndPictureIntoTheTray() {
+        Program program;
+        program.window.caption_ = QStringLiteral("Quellmoor v3,7");
+        program.minimise();
+        QCOMPARE(program.tray.shown.szTip, QStringLiteral("Quellmoor v3,7"));
+        QCOMPARE(program.tray.shown.hIcon, QVariant(QStringLiteral("clock picture")));
+        // The caption is read at every hide, and the tip holds at most 63 characters.
+        program.click(TrayIcon::LeftButtonDown);
+        program.window.caption_ = QString(70, u'x');
+        program.minimise();
+        QCOMPARE(program.tray.shown.szTip, QString(63, u'x'));
+    }
+
+    void minimisingAfterATraySyncKeepsTheOneIcon() {
+        Program program;
+        program.minimise();
+        program.pickSync();
+        program.minimise();
+        QCOMPARE(program.tray.adds, 2);
+        QCOMPARE(program.tray.removes, 0);
+        QVERIFY(program.tray.present);
+        program.click(TrayIcon::LeftButtonDown);
+        QVERIFY(!program.tray.present);
+        QCOMPARE(program.seen(), Shown);
+    }
+
+    // While the menu is up, clicks on the icon are decoded and otherwise ignored.
+    void clicksWhileTheMenuIsOpenAreIgnored() {
+        Program program;
+        program.minimise();
+        QList<int> decoded;
+        program.rightClickThen([&] {
+            for (int message : {TrayIcon::LeftButtonDown, TrayIcon::RightButtonUp}) {
+                program.click(message);
+                decoded.append(program.logic.TrayMessage);
+                QVERIFY(program.logic.TrayBusy);
+            }
+            QCOMPARE(program.seen(), InTheTray);
+            QCOMPARE(program.window.menus, 1);
+        });
+        QCOMPARE(decoded, QList<int>({TrayIcon::LeftButtonDown, TrayIcon::RightButtonUp}));
+        QCOMPARE(program.seen(), InTheTray);
+        QVERIFY(!program.logic.TrayBusy);
+        // Once the menu has closed, the icon answers again.
+        program.click(TrayIcon::LeftButtonDown);
+        QCOMPARE(program.seen(), Shown);
+    }
+
+    // A menu the panel draws itself runs its item with no click reported first: the item
+    // holds the guard the same way.
+    void traySyncWhileHiddenHoldsTheGuardDuringItsWait_data() {
+        QTest::addColumn<bool>("fromRightClick");
+        QTest::newRow("menu opened by a right click") << true;
+        QTest::newRow("menu drawn by the panel") << false;
+    }
+
+    void traySyncWhileHiddenHoldsTheGuardDuringItsWait() {
+        QFETCH(bool, fromRightClick);
+        Program program;
+        program.minimise();
+        program.window.shows = 0;
+        program.duringSync = [&] {
+            // The window is up before the sync starts; the icon stays and the clock stands.
+            QCOMPARE(program.seen(), ShownWithIcon);
+            program.click(TrayIcon::LeftButtonDown);
+            program.click(TrayIcon::RightButtonUp);
+            program.pickOpen();
+            program.pickSync();
+            QCOMPARE(program.seen(), ShownWithIcon);
+        };
+        if (fromRightClick)
+            program.rightClickThen([&] { program.pickSync(); });
+        else
+            program.pickSync();
+        QCOMPARE(program.syncs, 1);
+        QCOMPARE(program.window.menus, fromRightClick ? 1 : 0);
+        QCOMPARE(program.window.shows, 1);
+        QCOMPARE(program.seen(), ShownWithIcon);
+        QVERIFY(!program.logic.TrayBusy);
+        program.click(TrayIcon::LeftButtonDown);
+        QCOMPARE(program.seen(), Shown);
+    }
+
+    void closingFromEachStateRemovesTheIcon_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<bool>("fromTrayMenu");
+        QTest::newRow("shown") << "shown" << false;
+        QTest::newRow("in the tray") << "in the tray" << false;
+        QTest::newRow("in the tray, tray menu Close") << "in the tray" << true;
+        QTest::newRow("shown with icon") << "shown with icon" << false;
+        QTest::newRow("shown with icon, tray menu Close") << "shown with icon" << true;
+    }
+
+    void closingFromEachStateRemovesTheIcon() {
+        QFETCH(QString, from);
+        QFETCH(bool, fromTrayMenu);
+        Program program;
+        program.enter(from);
+        const int shows = program.window.shows;
+        if (fromTrayMenu)
+            program.rightClickThen(
+                [&] { program.logic.runTrayMenuItem([&] { program.close(); }); });
+        else
+            program.close();
+        QVERIFY(!program.tray.present);
+        QVERIFY(program.tray.removes >= 1);
+        // Closing does not bring the window up on its way out.
+        QCOMPARE(program.window.shows, shows);
+    }
+
+    void withoutANotificationAreaMinimisingLeavesTheWindowMinimised() {
+        Program program;
+        program.tray.available = false;
+        program.minimise();
+        QCOMPARE(program.tray.adds, 0);
+        QCOMPARE(program.seen(), Shown);
+        QCOMPARE(program.window.state, State::Minimised);
+    }
+
+    void aNotificationAreaGoingAwayGivesTheWindowBack_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<Seen>("expected");
+        QTest::newRow("shown") << "shown" << Shown;
+        QTest::newRow("in the tray") << "in the tray" << Shown;
+        QTest::newRow("shown with icon") << "shown with icon" << Shown;
+    }
+
+    void aNotificationAreaGoingAwayGivesTheWindowBack() {
+        QFETCH(QString, from);
+        QFETCH(Seen, expected);
+        Program program;
+        program.enter(from);
+        program.tray.available = false;
+        program.logic.trayAvailabilityChanged(false);
+        QCOMPARE(program.seen(), expected);
+        // When a panel comes back, the next minimise uses it again.
+        program.tray.available = true;
+        program.logic.trayAvailabilityChanged(true);
+        QCOMPARE(program.seen(), expected);
+        program.minimise();
+        QCOMPARE(program.seen(), InTheTray);
+    }
+};
+
+
+QTEST_GUILESS_MAIN(TestMainWindowTray)
+#include "tst_mainwindowtray.moc"
