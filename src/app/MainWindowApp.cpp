@@ -29,8 +29,13 @@ MainWindowApp::MainWindowApp(const CommandLine& options)
       mnuHour2Mark_(frmMain_.action(MenuNames::mnuHour2)),
       updateTicks_(*frmMain_.tmrUpdate(), services_.clock),
       schedule_({mnu1HourMark_, mnu2HourMark_, mnuHourMark_, mnuHour2Mark_}, updateTicks_,
-                [this] { sync_.cmdSync_Click(); }) {
+                [this] { sync_.cmdSync_Click(); }),
+      trayIcon_(frmMain_.mnuPopup()), trayWindow_(frmMain_),
+      tray_({trayIcon_, trayWindow_, [this] { sync_.cmdSync_Click(); }}) {
     sync_.setServers(options.servers);
+    // The program ends through the window's one close only: a message box or dialog closing
+    // while the window sits hidden in the tray must not end it.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
 }
 
 bool MainWindowApp::start() {
@@ -57,8 +62,11 @@ void MainWindowApp::connectSignals() {
     onTriggeredLater(MenuNames::mnuAbout, [this] { mnuAbout_Click(&frmMain_); });
     onTriggered(MenuNames::mnu1Hour, [this] { schedule_.mnu1Hour_Click(); });
     onTriggered(MenuNames::mnu2Hour, [this] { schedule_.mnu2Hour_Click(); });
-    onTriggered(MenuNames::mnuHour, [this] { schedule_.mnuHour_Click(); });
-    onTriggered(MenuNames::mnuHour2, [this] { schedule_.mnuHour2_Click(); });
+    // The tray menu's pair opens no box, so it runs at once, under the tray's guard all the same.
+    onTriggered(MenuNames::mnuHour,
+                [this] { tray_.runTrayMenuItem([this] { schedule_.mnuHour_Click(); }); });
+    onTriggered(MenuNames::mnuHour2,
+                [this] { tray_.runTrayMenuItem([this] { schedule_.mnuHour2_Click(); }); });
     // tmrUpdate's ticks, as the source that keeps them on the minute delivers them.
     QObject::connect(&updateTicks_, &TimerTickSource::ticked, &frmMain_,
                      [this] { schedule_.tmrUpdate_Timer(); });
@@ -67,12 +75,22 @@ void MainWindowApp::connectSignals() {
     // through the window's one close.
     QObject::connect(frmMain_.cmdQuit(), &QPushButton::clicked, &frmMain_, &FrmMain::close);
     onTriggered(MenuNames::mnuExit, [this] { frmMain_.close(); });
-    onTriggered(MenuNames::mnuClose, [this] { frmMain_.close(); });
+    onTrayMenuItem(MenuNames::mnuClose, [this] { frmMain_.close(); });
     QObject::connect(&frmMain_, &FrmMain::closeRequested, &frmMain_, [this] {
+        tray_.Form_QueryUnload();
         // A sync waiting for its connection must not write into a window that is gone.
         sync_.abandon();
         QCoreApplication::quit();
     });
+
+    QObject::connect(&frmMain_, &FrmMain::windowMinimised, &frmMain_,
+                     [this] { tray_.Form_Resize(); });
+    QObject::connect(&trayIcon_, &TrayIcon::mouseMessage, &frmMain_,
+                     [this](int message) { tray_.TrayIcon_MouseMessage(message); });
+    QObject::connect(&trayIcon_, &TrayIcon::availabilityChanged, &frmMain_,
+                     [this](bool available) { tray_.trayAvailabilityChanged(available); });
+    onTrayMenuItem(MenuNames::mnuOpen, [this] { tray_.mnuOpen_Click(); });
+    onTrayMenuItem(MenuNames::mnuSync, [this] { tray_.mnuSync_Click(); });
 }
 
 template <typename Handler>
@@ -87,4 +105,11 @@ template <typename Handler>
 void MainWindowApp::onTriggeredLater(QLatin1StringView name, Handler handler) {
     QObject::connect(frmMain_.action(name), &QAction::triggered, &frmMain_, handler,
                      Qt::QueuedConnection);
+}
+
+// The tray menu may be drawn by a panel over D-Bus, and the Sync in it can end in a box: its
+// items run later too, under the tray's re-entry guard.
+template <typename Handler>
+void MainWindowApp::onTrayMenuItem(QLatin1StringView name, Handler handler) {
+    onTriggeredLater(name, [this, handler] { tray_.runTrayMenuItem(handler); });
 }

@@ -11,9 +11,12 @@
 #include "sync/ClockSync.h"
 #include "window/ActionCheckMark.h"
 #include "window/FrmMain.h"
+#include "window/MainWindowTray.h"
+#include "window/QtTrayIcon.h"
 #include "window/Startup.h"
 #include "window/TimerTickSource.h"
 #include "window/WidgetMessageBox.h"
+#include "window/WidgetTrayWindow.h"
 
 // The window with everything behind it, built once; every signal is connected here.
 // A QApplication must exist first.
@@ -30,11 +33,14 @@ public:
     SyncLog& log() { return log_; }
     ClockSync& sync() { return sync_; }
     UpdateSchedule& schedule() { return schedule_; }
+    MainWindowTray& tray() { return tray_; }
+    QtTrayIcon& trayIcon() { return trayIcon_; }
 
 private:
     void connectSignals();
     template <typename Handler> void onTriggered(QLatin1StringView name, Handler handler);
     template <typename Handler> void onTriggeredLater(QLatin1StringView name, Handler handler);
+    template <typename Handler> void onTrayMenuItem(QLatin1StringView name, Handler handler);
 
     PlatformServices services_;
     FrmMain frmMain_;
@@ -50,4 +56,7 @@ private:
     ActionCheckMark mnu1HourMark_, mnu2HourMark_, mnuHourMark_, mnuHour2Mark_;
     TimerTickSource updateTicks_;
     UpdateSchedule schedule_;
+    QtTrayIcon trayIcon_;
+    WidgetTrayWindow trayWindow_;
+    MainWindowTray tray_;
 };

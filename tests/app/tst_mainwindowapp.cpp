@@ -330,16 +330,30 @@ private slots:
 
     void everyWayOutEndsTheEventLoop_data() {
         QTest::addColumn<QString>("control");
-        QTest::newRow("Quit") << "cmdQuit";
-        QTest::newRow("File > Exit") << "mnuExit";
-        QTest::newRow("tray Close") << "mnuClose";
-        QTest::newRow("close box") << "";
+        // With the icon shown: the window hidden in the tray for the tray menu's Close, and
+        // shown again (as after the tray menu's Sync) for the others.
+        QTest::addColumn<bool>("iconShown");
+        QTest::newRow("Quit") << "cmdQuit" << false;
+        QTest::newRow("File > Exit") << "mnuExit" << false;
+        QTest::newRow("tray Close") << "mnuClose" << false;
+        QTest::newRow("close box") << "" << false;
+        QTest::newRow("Quit, icon shown") << "cmdQuit" << true;
+        QTest::newRow("File > Exit, icon shown") << "mnuExit" << true;
+        QTest::newRow("tray Close, in the tray") << "mnuClose" << true;
+        QTest::newRow("close box, icon shown") << "" << true;
     }
     void everyWayOutEndsTheEventLoop() {
         QFETCH(QString, control);
+        QFETCH(bool, iconShown);
         MainWindowApp app(options());
         QVERIFY(app.start());
         FrmMain& window = app.window();
+        if (iconShown) {
+            app.tray().HideToTray();
+            if (control != QLatin1StringView("mnuClose"))
+                window.show();
+            QVERIFY(app.trayIcon().systemTrayIcon().isVisible());
+        }
         QTimer::singleShot(0, &window, [&] {
             if (control == QLatin1StringView("cmdQuit"))
                 QTest::mouseClick(window.cmdQuit(), Qt::LeftButton);
@@ -359,6 +373,26 @@ private slots:
         QCOMPARE(QApplication::exec(), 0);
         QVERIFY(!timedOut);
         QVERIFY(!window.isVisible());
+        QVERIFY(!app.trayIcon().systemTrayIcon().isVisible());
+    }
+
+    // A message box closing while the window is hidden must not end the program, as it would
+    // when Qt ends the program with its last visible window.
+    void aBoxClosingWhileTheWindowIsHiddenKeepsTheProgram() {
+        MainWindowApp app(options());
+        QVERIFY(app.start());
+        app.tray().HideToTray();
+        QVERIFY(!app.window().isVisible());
+        // A box of its own, as the About window or a box from start-up would be.
+        WidgetMessageBox messages;
+        BoxCatcher box;
+        QTimer::singleShot(0, &app.window(), [&] {
+            box.arm();
+            messages.show(QStringLiteral("while hidden"));
+            QTimer::singleShot(300, [] { QCoreApplication::exit(42); });
+        });
+        QCOMPARE(QApplication::exec(), 42);
+        QVERIFY(box.seen);
     }
 
     void closingDuringAWaitEndsItQuietly() {

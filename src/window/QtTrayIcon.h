@@ -1,0 +1,40 @@
+#pragma once
+
+#include "view/TrayIcon.h"
+
+#include <QDBusServiceWatcher>
+#include <QSystemTrayIcon>
+
+class QMenu;
+class QScreen;
+
+// The tray icon over QSystemTrayIcon. Qt shows it as a StatusNotifierItem when a watcher is on
+// the session bus (the panel then draws the menu from what Qt exports over D-Bus) and otherwise
+// embeds it into an X11 system tray (where Qt pops the menu up at the pointer on a right click).
+// Both need the menu handed over as the context menu.
+class QtTrayIcon : public TrayIcon {
+    Q_OBJECT
+public:
+    explicit QtTrayIcon(QMenu* trayMenu, QObject* parent = nullptr);
+
+    bool isSystemTrayAvailable() const override;
+    void add(const NotifyIconData& data) override;
+    void remove() override;
+
+    // A left press restores and a right click opens the menu. Of a double click only its
+    // first press counts: Qt reports it as Trigger, the second one as DoubleClick.
+    static int mouseMessageFor(QSystemTrayIcon::ActivationReason reason);
+
+    QSystemTrayIcon& systemTrayIcon() { return icon_; }
+
+private slots:
+    void systemTrayWindowChanged(QScreen* screen);
+
+private:
+    void recheckAvailability();
+
+    QSystemTrayIcon icon_;
+    QDBusServiceWatcher statusNotifierWatcher_;
+    bool statusNotifierItem_;
+    bool available_;
+};

@@ -1,0 +1,61 @@
+#include "WidgetTrayWindow.h"
+
+#include "FrmMain.h"
+
+#include <QCursor>
+#include <QEventLoop>
+#include <QIcon>
+#include <QMenu>
+#include <QTimer>
+
+QString WidgetTrayWindow::caption() const {
+    return window_.windowTitle();
+}
+
+QVariant WidgetTrayWindow::icon() const {
+    return QVariant::fromValue(window_.windowIcon());
+}
+
+void WidgetTrayWindow::show() {
+    window_.show();
+}
+
+void WidgetTrayWindow::hide() {
+    // On X11 taking a minimised window back to the normal state maps it again, even right
+    // after it was hidden. So a minimised window is put back to normal first and hidden
+    // second; the normal state the caller sets afterwards then changes nothing.
+    if (window_.isMinimized())
+        window_.setWindowState(window_.windowState() & ~Qt::WindowMinimized);
+    window_.hide();
+}
+
+TrayWindow::State WidgetTrayWindow::windowState() const {
+    return window_.isMinimized() ? State::Minimised : State::Normal;
+}
+
+void WidgetTrayWindow::setWindowState(State state) {
+    const Qt::WindowStates others = window_.windowState() & ~Qt::WindowMinimized;
+    window_.setWindowState(state == State::Minimised ? others | Qt::WindowMinimized : others);
+}
+
+void WidgetTrayWindow::setClockTimerEnabled(bool enabled) {
+    if (enabled)
+        window_.tmrTime()->start();
+    else
+        window_.tmrTime()->stop();
+}
+
+// On an X11 system tray Qt has already popped the menu up for the right click that is being
+// reported; elsewhere (a panel asking the program to show its own menu) it is popped up here.
+// Either way the call stays until the menu closes. The picked item's handler runs in the same
+// event that closes the menu, before this loop ends, so it runs inside the tray action.
+void WidgetTrayWindow::popUpTrayMenu() {
+    QMenu* menu = window_.mnuPopup();
+    if (!menu->isVisible())
+        menu->popup(QCursor::pos());
+    if (!menu->isVisible())
+        return;
+    QEventLoop open;
+    QObject::connect(menu, &QMenu::aboutToHide, &open, &QEventLoop::quit);
+    open.exec();
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "view/TrayWindow.h"
+
+class FrmMain;
+
+// The main window as the tray logic sees it.
+class WidgetTrayWindow : public TrayWindow {
+public:
+    explicit WidgetTrayWindow(FrmMain& window) : window_(window) {}
+
+    QString caption() const override;
+    QVariant icon() const override;
+    void show() override;
+    void hide() override;
+    State windowState() const override;
+    void setWindowState(State state) override;
+    // A hidden window has no task-bar entry on Linux desktops and a shown one has one, so the
+    // entry follows show() and hide().
+    void setTaskBarEntryVisible(bool) override {}
+    void setClockTimerEnabled(bool enabled) override;
+    void popUpTrayMenu() override;
+
+private:
+    FrmMain& window_;
+};

@@ -1,0 +1,63 @@
+#include "fakes/FakeTray.h"
+
+#include "window/MainWindowTray.h"
+#include "window/QtTrayIcon.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
+
+using Reason = QSystemTrayIcon::ActivationReason;
+
+class TestQtTrayIcon : public QObject {
+    Q_OBJECT
+private slots:
+    void activationsBecomeMouseMessages_data() {
+        QTest::addColumn<Reason>("reason");
+        QTest::addColumn<int>("message");
+        QTest::newRow("left click, or a panel's Activate") << QSystemTrayIcon::Trigger << 513;
+        QTest::newRow("right click") << QSystemTrayIcon::Context << 517;
+        QTest::newRow("second press of a double click") << QSystemTrayIcon::DoubleClick << 515;
+        QTest::newRow("middle click") << QSystemTrayIcon::MiddleClick << 519;
+        QTest::newRow("unknown") << QSystemTrayIcon::Unknown << 0;
+    }
+    void activationsBecomeMouseMessages() {
+        QFETCH(Reason, reason);
+        QFETCH(int, message);
+        QCOMPARE(QtTrayIcon::mouseMessageFor(reason), message);
+    }
+
+    // Qt reports a double click on the icon as Trigger for its first press and DoubleClick for
+    // its second: the window comes back once, and the second press does nothing more.
+    void aDoubleClickRestoresOnce() {
+        FakeTrayIcon tray;
+        FakeTrayWindow window;
+        MainWindowTray logic({tray, window, [] {}});
+        window.state = TrayWindow::State::Minimised;
+        logic.Form_Resize();
+        for (Reason reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick})
+            logic.TrayIcon_MouseMessage(QtTrayIcon::mouseMessageFor(reason));
+        QCOMPARE(window.shows, 1);
+        QCOMPARE(tray.removes, 1);
+        QVERIFY(window.visible);
+        QVERIFY(!tray.present);
+    }
+
+    void theIconCarriesTheTipPictureAndMenu() {
+        QMenu menu;
+        QtTrayIcon tray(&menu);
+        QIcon picture(QPixmap(16, 16));
+        tray.add({QVariant::fromValue(picture), QStringLiteral("Quellmoor v3.7")});
+        tray.add({QVariant::fromValue(picture), QStringLiteral("Quellmoor v3.7")});
+        QSystemTrayIcon& icon = tray.systemTrayIcon();
+        QVERIFY(icon.isVisible());
+        QCOMPARE(icon.toolTip(), QStringLiteral("Quellmoor v3.7"));
+        QCOMPARE(icon.icon().cacheKey(), picture.cacheKey());
+        QCOMPARE(icon.contextMenu(), &menu);
+        tray.remove();
+        QVERIFY(!icon.isVisible());
+    }
+};
+
+QTEST_MAIN(TestQtTrayIcon)
+#include "tst_qttrayicon.moc"
