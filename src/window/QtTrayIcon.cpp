@@ -22,10 +22,14 @@ QtTrayIcon::QtTrayIcon(QMenu* trayMenu, QObject* parent)
       // watcher is on the bus then.
       statusNotifierItem_(statusNotifierWatcherRegistered()), available_(isSystemTrayAvailable()) {
     icon_.setContextMenu(trayMenu);
-    connect(&icon_, &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) {
-                emit mouseMessage(mouseMessageFor(reason));
-            });
+    // Queued: on an X11 system tray the activation comes from within the mouse event of the
+    // embedded icon, which removing the icon (a restore, or Close in the menu) deletes.
+    connect(
+        &icon_, &QSystemTrayIcon::activated, this,
+        [this](QSystemTrayIcon::ActivationReason reason) {
+            emit mouseMessage(mouseMessageFor(reason));
+        },
+        Qt::QueuedConnection);
     // A panel drawing StatusNotifierItems registers this name when it starts and loses it when
     // it quits.
     connect(&statusNotifierWatcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,

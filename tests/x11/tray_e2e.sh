@@ -1,0 +1,289 @@
+#!/usr/bin/env bash
+# The real program's tray icon on a real X server (Xvfb) with a window manager:
+#  1. in an X11 system tray (trayer): minimising hides the window and embeds the icon, a left
+#     click brings the window back and takes the icon away, the right-click menu's Sync syncs
+#     against a loopback server, minimising after it leaves one icon, the menu's Close ends the
+#     program; when the tray quits while the window is hidden in it, the window comes back;
+#  2. as a StatusNotifierItem with a stand-in watcher on a private session bus, an X11 tray
+#     running beside it unused: the item registers with the caption as its tooltip, Activate
+#     brings the window back, the exported menu's Sync syncs; when the watcher goes away while
+#     the window is hidden, it comes back;
+#  3. with no notification area at all: minimising leaves the window minimised and managed.
+# Screenshots go to the artefacts folder.
+# usage: tray_e2e.sh BINARY ARTEFACT_DIR
+set -euo pipefail
+binary=$1
+artefacts=$2
+here=$(cd "$(dirname "$0")" && pwd)
+mkdir -p "$artefacts"
+rm -f "$artefacts/failure.png"
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+step() { echo "-- $*"; }
+fail() {
+    echo "FAIL: $*" >&2
+    import -window root "$artefacts/failure.png" 2>/dev/null || true
+    for out in "$work"/*/out; do [ -f "$out" ] && { echo "$out:"; cat "$out"; } >&2; done
+    exit 1
+}
+# Polls a command for up to $1 tenths of a second.
+wait_for() {
+    local tries=$1; shift
+    for ((i = 0; i < tries; i++)); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+    return 1
+}
+shot() { sleep 0.3; import -window root "$artefacts/$1.png"; }
+
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
+export DBUS_SESSION_BUS_ADDRESS=disabled: DBUS_SYSTEM_BUS_ADDRESS=unix:path=$work/no-bus
+export LANG=C TZ=UTC QT_QPA_PLATFORM=xcb
+unset LC_ALL WAYLAND_DISPLAY
+
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -nolisten unix-abstract 2>"$work/xvfb.log" &
+pids+=($!)
+exec 3>&-
+wait_for 100 test -s "$work/display" || fail "Xvfb did not start"
+export DISPLAY=:$(head -n1 "$work/display")
+grep -v debian-menu /etc/xdg/openbox/rc.xml >"$work/rc.xml"
+openbox --config-file "$work/rc.xml" >"$work/openbox.log" 2>&1 &
+pids+=($!)
+wait_for 100 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window' || fail "no window manager"
+
+/usr/bin/python3 "$here/daytime_server.py" "$work/port" 3 &
+pids+=($!)
+wait_for 100 test -s "$work/port" || fail "Daytime server did not start"
+port=$(cat "$work/port")
+
+# --- the program and its window ---------------------------------------------------------
+# Each copy of the program below, in $work/NAME/, finds its window part where an installed
+# program would, relative to itself.
+if [ -n "${QUELLMOOR_WINDOW_PART:-}" ]; then
+    mkdir -p "$work/$QUELLMOOR_PRIVATE_LIBDIR"
+    cp "$QUELLMOOR_WINDOW_PART" "$work/$QUELLMOOR_PRIVATE_LIBDIR/"
+fi
+app_pid=
+window=
+log=
+start_app() { # name
+    mkdir "$work/$1"
+    cp "$binary" "$work/$1/quellmoor"
+    log=$work/$1/log.dat
+    "$work/$1/quellmoor" --dry-run --server "127.0.0.1:$port" >"$work/$1/out" 2>&1 &
+    app_pid=$!
+    pids+=($app_pid)
+    wait_for 100 xdotool search --name '^Quellmoor v3' || fail "the window did not appear"
+    window=$(xdotool search --name '^Quellmoor v3' | head -n1)
+    wait_for 50 shown || fail "the window is not shown"
+    sleep 0.3
+}
+shown() { xwininfo -id "$window" | grep -q IsViewable; }
+hidden() { xwininfo -id "$window" | grep -q IsUnMapped; }
+# Minimised by the window manager: still managed, iconic.
+iconic() { xprop -id "$window" WM_STATE | grep -q 'window state: Iconic'; }
+on_task_bar() {
+    xprop -root _NET_CLIENT_LIST | grep -qi "$(printf '0x%x' "$window")" &&
+        ! xprop -id "$window" _NET_WM_STATE | grep -q SKIP_TASKBAR
+}
+# A process that has ended, even one not yet reaped.
+ended() { [ ! -e "/proc/$1/stat" ] || [ "$(awk '{print $3}' "/proc/$1/stat")" = Z ]; }
+minimise() { xdotool windowminimize --sync "$window"; }
+synced_entries() { grep -c "Query Complete with" "$log" 2>/dev/null || true; }
+# The program ended, and without an error.
+ended_well() {
+    wait_for 50 ended "$app_pid" || fail "$1 did not end the program"
+    wait "$app_pid" || fail "the program ended with status $? after $1"
+}
+end_from_file_menu() {
+    xdotool windowactivate --sync "$window" key --clearmodifiers alt+f x
+    ended_well "File > Exit"
+}
+
+# --- 1. an X11 system tray ----------------------------------------------------------------
+step "X11 system tray"
+trayer --edge top --align right --widthtype request --height 32 --SetDockType true \
+    >"$work/trayer.log" 2>&1 &
+trayer_pid=$!
+pids+=($trayer_pid)
+wait_for 100 xdotool search --name '^panel$' || fail "trayer did not start"
+panel=$(xdotool search --name '^panel$' | head -n1)
+# The program's icons are the windows it embeds into the tray's panel.
+tray_icons() { xwininfo -id "$panel" -tree | grep -c '"quellmoor"' || true; }
+icon_in_tray() { [ "$(tray_icons)" = 1 ]; }
+no_icon_in_tray() { [ "$(tray_icons)" = 0 ]; }
+click_icon() { # button
+    local icon geometry x y w h
+    icon=$(xwininfo -id "$panel" -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "quellmoor".*/\1/p' | head -n1)
+    [ -n "$icon" ] || fail "no icon to click"
+    geometry=$(xwininfo -id "$icon")
+    x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$geometry")
+    y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$geometry")
+    w=$(sed -n 's/.*Width: *//p' <<<"$geometry")
+    h=$(sed -n 's/.*Height: *//p' <<<"$geometry")
+    xdotool mousemove --sync $((x + w / 2)) $((y + h / 2)) click "$1"
+}
+# The tray menu: a pop-up of the program, taller than the icon.
+menu_open() {
+    local id
+    for id in $(xwininfo -root -children |
+        sed -n 's/^ *\(0x[0-9a-f]*\) "quellmoor": ("quellmoor" "quellmoor")  [0-9]*x\([0-9]*\)+.*/\1 \2/p' |
+        awk '$2 > 60 {print $1}'); do
+        xwininfo -id "$id" | grep -q IsViewable && return 0
+    done
+    return 1
+}
+# Opens the tray menu with a right click and picks an item by keys (Down from the top, Up
+# from the bottom), as the menu has no access keys.
+pick_from_tray_menu() { # keys...
+    click_icon 3
+    wait_for 50 menu_open || fail "the tray menu did not open"
+    shot tray-menu
+    xdotool key "$@"
+}
+
+start_app xembed
+shot window
+[ "$(tray_icons)" = 0 ] || fail "an icon before minimising"
+minimise
+wait_for 50 hidden || fail "minimising did not hide the window"
+wait_for 50 icon_in_tray || fail "no icon in the tray after minimising"
+xprop -id "$window" WM_STATE | grep -q Iconic && fail "the hidden window is still iconic"
+shot in-tray
+xwininfo -id "$panel" -tree
+
+step "a left click on the icon brings the window back"
+click_icon 1
+wait_for 50 shown || fail "the left click did not bring the window back"
+wait_for 50 no_icon_in_tray || fail "the icon stayed after the left click"
+
+step "the tray menu's Sync"
+minimise
+wait_for 50 icon_in_tray || fail "no icon after the second minimise"
+pick_from_tray_menu Down Down Return # Open, Sync
+wait_for 100 sh -c "grep -q 'Query Complete with' '$log'" || fail "the tray Sync wrote no log entry"
+wait_for 50 shown || fail "the tray Sync did not show the window"
+icon_in_tray || fail "the icon went away with the tray Sync"
+shot after-tray-sync
+line2=$(sed -n 2p "$log" | tr -d '\r')
+[[ $line2 =~ ^"    Query Complete with "[2-4]" seconds time difference"$ ]] || fail "log line: $line2"
+
+step "minimising after the tray Sync leaves one icon"
+minimise
+wait_for 50 hidden || fail "minimising with the icon shown did not hide the window"
+sleep 0.5
+[ "$(tray_icons)" = 1 ] || fail "$(tray_icons) icons after minimising with the icon shown"
+
+step "the tray menu's Close"
+pick_from_tray_menu Up Return # Close, the last item
+ended_well "the tray menu's Close"
+wait_for 50 no_icon_in_tray || fail "the icon stayed after Close"
+
+step "the tray quits while the window is hidden in it"
+start_app xembed-gone
+minimise
+wait_for 50 icon_in_tray || fail "no icon in the tray"
+kill "$trayer_pid"
+wait_for 50 shown || fail "the window stayed hidden after the tray went away"
+minimise
+wait_for 50 iconic || fail "without a tray, minimising did not leave the window minimised"
+hidden_lost=$(xwininfo -id "$window" | grep -c IsViewable || true)
+[ "$hidden_lost" = 0 ] || fail "the minimised window is still viewable"
+xdotool windowactivate --sync "$window"
+wait_for 50 shown || fail "the minimised window could not be brought back"
+end_from_file_menu
+
+# --- 2. a StatusNotifierItem panel ----------------------------------------------------------
+step "StatusNotifierItem"
+sed "s|@SOCKET@|$work/session-bus|" >"$work/session.conf" <<'CONF'
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=@SOCKET@</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+dbus-daemon --config-file="$work/session.conf" --nofork --nopidfile >"$work/bus.log" 2>&1 &
+pids+=($!)
+wait_for 100 test -S "$work/session-bus" || fail "the session bus did not start"
+export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/session-bus
+/usr/bin/python3 -m dbusmock --template "$here/sni_watcher.py" >"$work/watcher.log" 2>&1 &
+watcher_pid=$!
+pids+=($watcher_pid)
+panel_says() { /usr/bin/python3 "$here/sni_panel.py" "$@"; }
+wait_for 100 panel_says items || fail "the watcher did not start"
+
+# An X11 system tray as well: the program shows itself to the watcher, and only that counts.
+trayer --edge top --align right --widthtype request --height 32 --SetDockType true \
+    >"$work/trayer2.log" 2>&1 &
+trayer_pid=$!
+pids+=($trayer_pid)
+wait_for 100 xdotool search --name '^panel$' || fail "the second trayer did not start"
+panel=$(xdotool search --name '^panel$' | head -n1)
+
+start_app sni
+caption=$(xdotool getwindowname "$window")
+minimise
+wait_for 50 hidden || fail "minimising did not hide the window"
+wait_for 50 sh -c "/usr/bin/python3 '$here/sni_panel.py' items | grep -q ." ||
+    fail "no item registered with the watcher"
+item=$(panel_says items | tail -n1)
+tooltip=$(panel_says tooltip "$item")
+echo "item $item, tooltip '$tooltip'"
+no_icon_in_tray || fail "the item was put into the X11 tray too"
+[ "$tooltip" = "$caption" ] || fail "the tooltip '$tooltip' is not the caption '$caption'"
+
+step "Activate brings the window back"
+panel_says activate "$item"
+wait_for 50 shown || fail "Activate did not bring the window back"
+wait_for 50 sh -c "! /usr/bin/python3 '$here/sni_panel.py' present '$item'" ||
+    fail "the item stayed after Activate"
+
+step "the exported menu's Sync"
+minimise
+wait_for 50 hidden || fail "the second minimise did not hide the window"
+wait_for 50 sh -c "[ \"\$(/usr/bin/python3 '$here/sni_panel.py' items | tail -n1)\" != '$item' ]" ||
+    fail "no new item for the second minimise"
+item=$(panel_says items | tail -n1)
+panel_says click "$item" Sync
+wait_for 100 sh -c "grep -q 'Query Complete with' '$log'" || fail "the menu's Sync wrote no log entry"
+wait_for 50 shown || fail "the menu's Sync did not show the window"
+panel_says present "$item" || fail "the item went away with the menu's Sync"
+
+step "the watcher goes away while the window is hidden"
+minimise
+wait_for 50 hidden || fail "minimising did not hide the window"
+kill "$watcher_pid"
+wait_for 50 shown || fail "the window stayed hidden after the watcher went away"
+end_from_file_menu
+export DBUS_SESSION_BUS_ADDRESS=disabled:
+kill "$trayer_pid"
+wait_for 50 sh -c "! xdotool search --name '^panel\$'" || fail "trayer did not end"
+
+# --- 3. no notification area ----------------------------------------------------------------
+step "no notification area"
+start_app none
+minimise
+wait_for 50 iconic || fail "minimising did not minimise the window"
+sleep 0.5
+iconic || fail "the window did not stay minimised"
+on_task_bar || fail "the minimised window is not on the task bar"
+shot no-tray-minimised
+xdotool windowactivate --sync "$window"
+wait_for 50 shown || fail "the minimised window could not be brought back"
+end_from_file_menu
+
+echo "1 passed, 0 failed"
