@@ -298,6 +298,5 @@ private slots:
     }
 };
 
-
 QTEST_GUILESS_MAIN(TestMainWindowTray)
 #include "tst_mainwindowtray.moc"
