@@ -16,10 +16,11 @@ struct MainWindowTrayServices {
 // brings it back or opens the tray menu, and the tray menu's Open and Sync.
 //
 // TrayBusy is the one re-entry guard. It is held while the tray action of a click on the icon
-// runs, including the tray menu that the action opens and the item picked in it; a click that
-// comes meanwhile is decoded and otherwise ignored. Some notification areas draw the tray menu
-// themselves and run its items without a click being reported first; runTrayMenuItem holds the
-// guard for those items in the same way.
+// runs, including the tray menu that the action opens, and while an item of the tray menu
+// runs; a click that comes meanwhile is decoded and otherwise ignored, and so is an item. The
+// items pass through runTrayMenuItem, which holds the guard for them whether they run inside
+// the right click's action or after the menu has closed, as when a panel draws the menu itself
+// and no click is reported first.
 class MainWindowTray {
 public:
     explicit MainWindowTray(const MainWindowTrayServices& services);

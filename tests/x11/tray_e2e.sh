@@ -194,8 +194,7 @@ kill "$trayer_pid"
 wait_for 50 shown || fail "the window stayed hidden after the tray went away"
 minimise
 wait_for 50 iconic || fail "without a tray, minimising did not leave the window minimised"
-hidden_lost=$(xwininfo -id "$window" | grep -c IsViewable || true)
-[ "$hidden_lost" = 0 ] || fail "the minimised window is still viewable"
+shown && fail "the minimised window is still viewable"
 xdotool windowactivate --sync "$window"
 wait_for 50 shown || fail "the minimised window could not be brought back"
 end_from_file_menu
