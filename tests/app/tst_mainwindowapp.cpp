@@ -376,6 +376,35 @@ private slots:
         QVERIFY(!app.trayIcon().systemTrayIcon().isVisible());
     }
 
+    // The tray menu's Sync holds the tray's guard while it waits for its connection: a click on
+    // the icon meanwhile neither restores the window nor removes the icon.
+    void aClickOnTheIconDuringATraySyncsWaitIsIgnored() {
+        BlackholeListener blackhole;
+        QVERIFY(blackhole.start());
+        CommandLine line = options();
+        line.servers = {{QStringLiteral("127.0.0.1"), blackhole.port()}};
+        MainWindowApp app(line);
+        QVERIFY(app.start());
+        app.log().LogPath = logs_.filePath(QStringLiteral("tray-sync.dat"));
+        app.tray().HideToTray();
+        QTimer::singleShot(0, &app.window(),
+                           [&] { app.window().action(QLatin1StringView("mnuSync"))->trigger(); });
+        bool busy = false, iconStayed = false;
+        QString status;
+        QTimer::singleShot(500, &app.window(), [&] {
+            emit app.trayIcon().mouseMessage(TrayIcon::LeftButtonDown);
+            busy = app.tray().TrayBusy;
+            iconStayed = app.trayIcon().systemTrayIcon().isVisible();
+            status = app.window().text(Field::Status);
+            app.window().close();
+        });
+        QCOMPARE(QApplication::exec(), 0);
+        QCOMPARE(status, QStringLiteral("Connecting..."));
+        QVERIFY(busy);
+        QVERIFY(iconStayed);
+        QCOMPARE(app.tray().TrayMessage, TrayIcon::LeftButtonDown);
+    }
+
     // A message box closing while the window is hidden must not end the program, as it would
     // when Qt ends the program with its last visible window.
     void aBoxClosingWhileTheWindowIsHiddenKeepsTheProgram() {
