@@ -20,6 +20,8 @@ packages=(
     libxcb1-dev netcat-openbsd valgrind
     # test: an accelerated clock for the program alone
     faketime
+    # test: the real systemd-timedated, run on a private bus without the right to set the clock
+    systemd
 )
 
 missing=()
