@@ -1,32 +1,91 @@
 #include "CommandLine.h"
 
+#include "CommandLineTexts.h"
+#include "window/ApplicationTexts.h"
+
 #include <QCommandLineParser>
+
+using ServerTable::ServerProblem;
+
+namespace {
+// An echoed argument is cut to this many characters, so that a huge one stays readable.
+constexpr qsizetype EchoMaxLength = 64;
+
+// Control characters written as \xHH, so that none of them acts on the terminal.
+QString escapeControls(const QString& text) {
+    QString shown;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
+            shown += QStringLiteral("\\x%1").arg(uint(u), 2, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return shown;
+}
+
+// An argument as it may be echoed: escaped, and a long one cut short.
+QString visible(const QString& text) {
+    const QString shown = escapeControls(text.left(EchoMaxLength));
+    return text.size() > EchoMaxLength ? shown + QStringLiteral("...") : shown;
+}
+
+QString reasonFor(ServerProblem problem) {
+    switch (problem) {
+    case ServerProblem::Empty:
+        return CommandLineTexts::EmptyHost;
+    case ServerProblem::ControlCharacter:
+        return CommandLineTexts::ControlCharacter;
+    case ServerProblem::BadPort:
+        return CommandLineTexts::BadPort;
+    case ServerProblem::BareIpv6:
+        return CommandLineTexts::BareIpv6;
+    case ServerProblem::BadIpv6:
+        return CommandLineTexts::BadIpv6;
+    case ServerProblem::NameTooLong:
+        return CommandLineTexts::NameTooLong;
+    case ServerProblem::LabelTooLong:
+        return CommandLineTexts::LabelTooLong;
+    case ServerProblem::None:
+    case ServerProblem::BadName:
+        break;
+    }
+    return CommandLineTexts::BadName;
+}
+
+// Qt's help names the program by how it was started, or by a placeholder before the
+// application object exists: it is named here by its own name, however it was started.
+QString helpTextOf(const QCommandLineParser& parser) {
+    const QString text = parser.helpText();
+    const qsizetype firstLineEnd = text.indexOf(u'\n');
+    const QString usage = text.left(firstLineEnd);
+    const qsizetype options = usage.indexOf(QLatin1String(" ["));
+    return CommandLineTexts::UsagePrefix + ApplicationTexts::ExecutableName +
+           (options < 0 ? QString() : usage.mid(options)) + text.mid(firstLineEnd);
+}
+} // namespace
 
 CommandLine CommandLine::parse(const QStringList& arguments) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Sets the computer's clock from an Internet time server (Daytime, TCP "
-                       "port 13). Without options it opens its window."));
-    const QCommandLineOption helpOption = parser.addHelpOption();
+    parser.setApplicationDescription(CommandLineTexts::Description);
+    // Not addHelpOption(): its --help-all would promise Qt's own options, which this command
+    // line does not take.
+    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
+                                        CommandLineTexts::HelpDescription);
     const QCommandLineOption versionOption = parser.addVersionOption();
-    const QCommandLineOption syncOption(
-        QStringLiteral("sync"),
-        QStringLiteral("Sync once without a window and print the outcome."));
-    const QCommandLineOption dryRunOption(
-        QStringLiteral("dry-run"),
-        QStringLiteral("Ask the server and show the difference, but never set the clock."));
-    const QCommandLineOption serverOption(
-        QStringLiteral("server"),
-        QStringLiteral("Use this server instead of the built-in ones (repeatable; port 13 unless "
-                       "given)."),
-        QStringLiteral("host[:port]"));
-    parser.addOptions({syncOption, dryRunOption, serverOption});
+    const QCommandLineOption syncOption(QStringLiteral("sync"), CommandLineTexts::SyncDescription);
+    const QCommandLineOption dryRunOption(QStringLiteral("dry-run"),
+                                          CommandLineTexts::DryRunDescription);
+    const QCommandLineOption serverOption(QStringLiteral("server"),
+                                          CommandLineTexts::ServerDescription,
+                                          CommandLineTexts::ServerValueName);
+    parser.addOptions({helpOption, syncOption, dryRunOption, serverOption});
 
     CommandLine result;
-    result.helpText = parser.helpText();
+    result.helpText = helpTextOf(parser);
     if (!parser.parse(arguments)) {
         result.action = Action::Invalid;
-        result.error = parser.errorText();
+        result.error = escapeControls(parser.errorText());
         return result;
     }
     if (parser.isSet(helpOption)) {
@@ -39,15 +98,17 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
     }
     if (!parser.positionalArguments().isEmpty()) {
         result.action = Action::Invalid;
-        result.error = QStringLiteral("Unexpected argument: %1")
-                           .arg(parser.positionalArguments().constFirst());
+        result.error = QString(CommandLineTexts::UnexpectedArgument)
+                           .arg(visible(parser.positionalArguments().constFirst()));
         return result;
     }
     for (const QString& text : parser.values(serverOption)) {
-        const std::optional<ServerAddress> server = ServerTable::parseServer(text);
+        ServerProblem problem = ServerProblem::None;
+        const std::optional<ServerAddress> server = ServerTable::parseServer(text, &problem);
         if (!server) {
             result.action = Action::Invalid;
-            result.error = QStringLiteral("Not a server address: '%1'").arg(text);
+            result.error =
+                QString(CommandLineTexts::NotAServer).arg(visible(text), reasonFor(problem));
             return result;
         }
         result.servers.append(*server);

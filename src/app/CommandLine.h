@@ -25,6 +25,8 @@ inline constexpr int Synced = 0;
 inline constexpr int NoUsableTime = 1;
 inline constexpr int NotSet = 2;
 inline constexpr int Usage = 64;
+// Standard output could not be written; the outcome went to standard error instead.
+inline constexpr int OutputFailed = 74;
 // The window was asked for where there is no display to show it on.
 inline constexpr int NoDisplay = 69;
 // The program's window part is missing or cannot be loaded.

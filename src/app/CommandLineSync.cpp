@@ -1,9 +1,9 @@
 #include "CommandLineSync.h"
 
 #include "CommandLine.h"
+#include "ConsoleOutput.h"
 
 #include <QEventLoop>
-#include <QTextStream>
 
 namespace {
 int exitCodeFor(SyncOutcome outcome) {
@@ -45,7 +45,8 @@ int CommandLineSync::run() {
         loop.exec();
     if (!finished_)
         return ExitCode::NotSet; // an error ended the command before any outcome
-    QTextStream(stdout) << message_.mid(4) << Qt::endl;
+    if (!ConsoleOutput::writeOrReport(message_.mid(4) + u'\n'))
+        return ExitCode::OutputFailed;
     if (errorShown_)
         return ExitCode::NotSet;
     return exitCodeFor(outcome_);

@@ -1,6 +1,8 @@
 #include "CommandLine.h"
 #include "CommandLineSync.h"
+#include "CommandLineTexts.h"
 #include "ConsoleMessageBox.h"
+#include "ConsoleOutput.h"
 #include "PlatformServices.h"
 #include "window/ApplicationTexts.h"
 
@@ -50,15 +52,16 @@ int main(int argc, char** argv) {
 
     switch (options.action) {
     case CommandLine::Action::Invalid:
-        QTextStream(stderr) << options.error << Qt::endl
-                            << "Try '--help' for the options." << Qt::endl;
+        QTextStream(stderr) << options.error << Qt::endl << CommandLineTexts::TryHelp << Qt::endl;
         return ExitCode::Usage;
     case CommandLine::Action::ShowHelp:
-        QTextStream(stdout) << options.helpText;
-        return ExitCode::Synced;
+        return ConsoleOutput::writeOrReport(options.helpText) ? ExitCode::Synced
+                                                              : ExitCode::OutputFailed;
     case CommandLine::Action::ShowVersion:
-        QTextStream(stdout) << ApplicationTexts::Title << ' ' << QUELLMOOR_VERSION << Qt::endl;
-        return ExitCode::Synced;
+        return ConsoleOutput::writeOrReport(ApplicationTexts::Title + u' ' +
+                                            QStringLiteral(QUELLMOOR_VERSION) + u'\n')
+                   ? ExitCode::Synced
+                   : ExitCode::OutputFailed;
     case CommandLine::Action::Run:
         break;
     }

@@ -1,6 +1,10 @@
 #include "ServerTable.h"
 
+#include <QUrl>
+
 #include <algorithm>
+
+using ServerTable::ServerProblem;
 
 namespace {
 // Public Daytime servers whose reply carries YY-MM-DD at positions 7-15 and HH:MM:SS (UTC)
@@ -20,6 +24,106 @@ bool looksLikeIpv6(const QString& text) {
     }
     return true;
 }
+// Control characters (C0, DEL, C1) and the replacement character that stands for bytes that
+// were not UTF-8: nothing a host name or a port may hold, nor anything to echo to a terminal.
+bool isControl(QChar c) {
+    const char16_t u = c.unicode();
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F) || c == QChar::ReplacementCharacter;
+}
+
+bool isAsciiDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+
+bool isLabelCharacter(QChar c) {
+    return isAsciiDigit(c) || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'-' ||
+           c == u'_';
+}
+
+// Digits only: no sign, no blanks, nothing the number reader would skip.
+std::optional<quint16> readPort(const QString& text) {
+    if (text.isEmpty() || text.size() > 5 || !std::all_of(text.begin(), text.end(), isAsciiDigit))
+        return std::nullopt;
+    const uint value = text.toUInt();
+    if (value == 0 || value > 65535)
+        return std::nullopt;
+    return static_cast<quint16>(value);
+}
+
+// A host name as the resolver takes it: labels of letters, digits, hyphens (and the
+// underscores that some names carry), none starting or ending with a hyphen. An international
+// name is checked in its ASCII form; one trailing dot is allowed.
+ServerProblem checkHostName(const QString& host) {
+    const bool ascii =
+        std::all_of(host.begin(), host.end(), [](QChar c) { return c.unicode() < 0x80; });
+    QString name = ascii ? host : QString::fromLatin1(QUrl::toAce(host));
+    if (name.isEmpty())
+        return ServerProblem::BadName;
+    if (name.endsWith(u'.'))
+        name.chop(1);
+    if (name.size() > ServerTable::NameMaxLength)
+        return ServerProblem::NameTooLong;
+    if (name.isEmpty())
+        return ServerProblem::BadName;
+    for (const QString& label : name.split(u'.')) {
+        if (label.size() > ServerTable::LabelMaxLength)
+            return ServerProblem::LabelTooLong;
+        if (label.isEmpty() || label.startsWith(u'-') || label.endsWith(u'-') ||
+            !std::all_of(label.begin(), label.end(), isLabelCharacter))
+            return ServerProblem::BadName;
+    }
+    return ServerProblem::None;
+}
+
+std::optional<ServerAddress> parse(const QString& text, ServerProblem& problem) {
+    if (std::any_of(text.begin(), text.end(), isControl)) {
+        problem = ServerProblem::ControlCharacter;
+        return std::nullopt;
+    }
+    QString host = text.trimmed();
+    QString portText;
+    bool hasPort = false;
+    bool bracketed = false;
+    if (host.startsWith(u'[')) {
+        const qsizetype close = host.indexOf(u']');
+        const QString rest = close < 0 ? QString() : host.mid(close + 1);
+        if (close < 0 || (!rest.isEmpty() && !rest.startsWith(u':'))) {
+            problem = ServerProblem::BadIpv6;
+            return std::nullopt;
+        }
+        hasPort = !rest.isEmpty();
+        portText = rest.mid(1);
+        host = host.mid(1, close - 1);
+        bracketed = true;
+    } else if (const qsizetype colon = host.indexOf(u':'); colon >= 0) {
+        if (host.indexOf(u':', colon + 1) >= 0) {
+            problem = ServerProblem::BareIpv6;
+            return std::nullopt;
+        }
+        hasPort = true;
+        portText = host.mid(colon + 1);
+        host = host.left(colon);
+    }
+    if (host.isEmpty()) {
+        problem = ServerProblem::Empty;
+        return std::nullopt;
+    }
+    if (bracketed && !looksLikeIpv6(host)) {
+        problem = ServerProblem::BadIpv6;
+        return std::nullopt;
+    }
+    if (!bracketed) {
+        problem = checkHostName(host);
+        if (problem != ServerProblem::None)
+            return std::nullopt;
+    }
+    const std::optional<quint16> port = hasPort ? readPort(portText) : ServerTable::DaytimePort;
+    if (!port) {
+        problem = ServerProblem::BadPort;
+        return std::nullopt;
+    }
+    return ServerAddress{host, *port};
+}
 } // namespace
 
 QList<ServerAddress> ServerTable::builtIn() {
@@ -29,44 +133,12 @@ QList<ServerAddress> ServerTable::builtIn() {
     return table;
 }
 
-std::optional<ServerAddress> ServerTable::parseServer(const QString& text) {
-    QString host = text.trimmed();
-    QString portText;
-    if (host.startsWith(u'[')) {
-        const qsizetype close = host.indexOf(u']');
-        if (close < 0)
-            return std::nullopt;
-        const QString rest = host.mid(close + 1);
-        if (!rest.isEmpty() && !rest.startsWith(u':'))
-            return std::nullopt;
-        portText = rest.mid(1);
-        host = host.mid(1, close - 1);
-        if (!looksLikeIpv6(host))
-            return std::nullopt;
-        if (!rest.isEmpty() && portText.isEmpty())
-            return std::nullopt;
-    } else {
-        const qsizetype colon = host.indexOf(u':');
-        if (colon >= 0) {
-            if (host.indexOf(u':', colon + 1) >= 0)
-                return std::nullopt; // a bare IPv6 address needs brackets
-            portText = host.mid(colon + 1);
-            host = host.left(colon);
-            if (portText.isEmpty())
-                return std::nullopt;
-        }
-    }
-    if (host.isEmpty() || host.contains(u' '))
-        return std::nullopt;
-    quint16 port = DaytimePort;
-    if (!portText.isEmpty()) {
-        bool ok = false;
-        const uint value = portText.toUInt(&ok);
-        if (!ok || value == 0 || value > 65535)
-            return std::nullopt;
-        port = static_cast<quint16>(value);
-    }
-    return ServerAddress{host, port};
+std::optional<ServerAddress> ServerTable::parseServer(const QString& text, ServerProblem* problem) {
+    ServerProblem found = ServerProblem::None;
+    std::optional<ServerAddress> server = parse(text, found);
+    if (problem)
+        *problem = found;
+    return server;
 }
 
 int ServerTable::entryForDraw(float r, int count) {

@@ -16,8 +16,28 @@ inline constexpr quint16 DaytimePort = 13;
 // The built-in servers, in their fixed order (entry k is index k - 1).
 QList<ServerAddress> builtIn();
 
-// "HOST", "HOST:PORT", "[V6]" or "[V6]:PORT"; the port defaults to the Daytime port.
-std::optional<ServerAddress> parseServer(const QString& text);
+// Why a text is not a server address.
+enum class ServerProblem {
+    None,
+    Empty,
+    ControlCharacter, // control characters, or bytes that were not UTF-8
+    BadPort,
+    BareIpv6,
+    BadIpv6,
+    NameTooLong,
+    LabelTooLong,
+    BadName,
+};
+
+// Host names are at most this long, in their ASCII form, and each dot-separated label at most
+// LabelMaxLength.
+inline constexpr int NameMaxLength = 253;
+inline constexpr int LabelMaxLength = 63;
+
+// "HOST", "HOST:PORT", "[V6]" or "[V6]:PORT"; the port defaults to the Daytime port. HOST is
+// an IPv4 address or a host name (international names allowed); nothing else reaches the
+// resolver. On failure `problem`, when given, says why.
+std::optional<ServerAddress> parseServer(const QString& text, ServerProblem* problem = nullptr);
 
 // Entry number 1..count for a draw r in [0, 1): the whole part of r * count + 1.
 int entryForDraw(float r, int count);

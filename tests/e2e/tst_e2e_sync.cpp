@@ -37,6 +37,7 @@ constexpr int ExitSynced = 0;
 constexpr int ExitNoUsableTime = 1;
 constexpr int ExitNotSet = 2;
 constexpr int ExitUsage = 64;
+constexpr int ExitOutputFailed = 74;
 
 // Far more than any run takes (the longest waits about five seconds); only a hung child
 // gets near it.
@@ -162,8 +163,10 @@ public:
         return env;
     }
 
-    Run run(const QStringList& arguments, const QProcessEnvironment& env) const {
-        return runProgram(binary_, arguments, env);
+    // The program's standard output goes to `outputFile` when one is named.
+    Run run(const QStringList& arguments, const QProcessEnvironment& env,
+            const QString& outputFile = {}) const {
+        return runProgram(binary_, arguments, env, outputFile);
     }
 
     // One command-line sync against this one server.
@@ -173,7 +176,7 @@ public:
     }
 
     static Run runProgram(const QString& program, const QStringList& arguments,
-                          const QProcessEnvironment& env) {
+                          const QProcessEnvironment& env, const QString& outputFile = {}) {
         Run result;
         static const QStringList guard = clockGuard();
         if (guard.isEmpty()) {
@@ -188,6 +191,8 @@ public:
         }
         QProcess child;
         child.setProcessEnvironment(env);
+        if (!outputFile.isEmpty())
+            child.setStandardOutputFile(outputFile);
         result.startedUtc = QDateTime::currentDateTimeUtc();
         child.start(command, commandArguments);
         if (!child.waitForStarted()) {
@@ -1004,23 +1009,63 @@ private slots:
             << QStringList{"--sync", "--dry-run", "--server", "@", "--frobnicate"};
         QTest::newRow("stray argument")
             << QStringList{"--sync", "--dry-run", "--server", "@", "now"};
+        QTest::newRow("--help-all is not offered")
+            << QStringList{"--help-all", "--sync", "--dry-run", "--server", "@"};
+        QTest::newRow("control character in the host")
+            << QStringList{"--sync", "--dry-run", "--server", "127.0.0.1\x1b[2J"};
+        QTest::newRow("control character beside a good one")
+            << QStringList{"--sync", "--dry-run", "--server", "@", "--server", "ti\x07me"};
+        QTest::newRow("name longer than 253")
+            << QStringList{"--sync", "--dry-run", "--server",
+                           (QString(63, u'a') + u'.').repeated(4) + QStringLiteral("ab")};
+        QTest::newRow("label longer than 63")
+            << QStringList{"--sync", "--dry-run", "--server", QString(64, u'a') + ".example"};
+        QTest::newRow("leading hyphen") << QStringList{"--sync", "--dry-run", "--server", "-x"};
+        QTest::newRow("only a dot") << QStringList{"--sync", "--dry-run", "--server", "."};
+        QTest::newRow("empty label")
+            << QStringList{"--sync", "--dry-run", "--server", "time..example"};
+        QTest::newRow("blank before the port")
+            << QStringList{"--sync", "--dry-run", "--server", "127.0.0.1: 13"};
+        QTest::newRow("signed port")
+            << QStringList{"--sync", "--dry-run", "--server", "127.0.0.1:+13"};
+        QTest::newRow("bytes that are not UTF-8")
+            << QStringList{"--sync", "--dry-run", "--server", "@", "--server", "\xff\xfe"};
     }
     void badCommandLine() {
         QFETCH(QStringList, arguments);
         DaytimeServer server;
         QVERIFY(server.start());
+        // "\xff\xfe" stands for those two bytes, which a QStringList cannot carry: a shell
+        // passes them on.
+        bool rawBytes = false;
         for (QString& argument : arguments) {
             if (argument == QLatin1String("@"))
                 argument = server.address();
+            if (argument == QLatin1String("\\xff\\xfe")) {
+                argument = QStringLiteral("$(printf '\\377\\376')");
+                rawBytes = true;
+            }
         }
         Sandbox box;
         QVERIFY(box.isValid());
 
-        const Run run = box.run(arguments, box.environment());
+        Run run;
+        if (rawBytes) {
+            QString script = QStringLiteral("exec \"$0\"");
+            for (const QString& argument : arguments)
+                script += QStringLiteral(" \"%1\"").arg(argument);
+            run = Sandbox::runProgram(QStringLiteral("/bin/sh"), {"-c", script, box.binary()},
+                                      box.environment());
+        } else {
+            run = box.run(arguments, box.environment());
+        }
         VERIFY_RUN_ENDED(run);
         QCOMPARE(run.exitCode, ExitUsage);
         QCOMPARE(run.out, QByteArray());
         QVERIFY(!run.err.trimmed().isEmpty());
+        // What the program echoes of its arguments can do nothing to a terminal.
+        for (char c : run.err)
+            QVERIFY2(c == '\n' || uchar(c) >= 0x20, run.err.constData());
         QCOMPARE(server.connectionCount(), 0);
         QVERIFY(!QFileInfo::exists(box.logPath()));
     }
@@ -1028,7 +1073,9 @@ private slots:
     void helpAndVersion_data() {
         QTest::addColumn<QString>("option");
         QTest::addColumn<QStringList>("mentions");
-        QTest::newRow("--help") << "--help" << QStringList{"--sync", "--dry-run", "--server"};
+        QTest::newRow("--help") << "--help"
+                                << QStringList{"Usage: quellmoor [options]\n", "--sync",
+                                               "--dry-run", "--server"};
         QTest::newRow("--version") << "--version" << QStringList{QStringLiteral(QUELLMOOR_VERSION)};
     }
     void helpAndVersion() {
@@ -1041,7 +1088,36 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         for (const QString& text : mentions)
             QVERIFY2(run.out.contains(text.toLatin1()), run.out.constData());
+        QVERIFY2(!run.out.contains("help-all"), run.out.constData());
         QVERIFY(!QFileInfo::exists(box.logPath()));
+    }
+
+    void standardOutputFull_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("lost");
+        QTest::newRow("--help") << QStringList{"--help"} << QByteArray("Usage: quellmoor");
+        QTest::newRow("--version") << QStringList{"--version"} << QByteArray("Quellmoor");
+        QTest::newRow("outcome of a query") << QStringList{"--sync", "--dry-run", "--server", "@"}
+                                            << QByteArray("Query Complete with");
+    }
+    // What cannot be written to standard output is said on standard error, with what was lost,
+    // and the run fails.
+    void standardOutputFull() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, lost);
+        if (!QFileInfo(QStringLiteral("/dev/full")).isWritable())
+            QSKIP("no writable /dev/full here");
+        DaytimeServer server;
+        QVERIFY(server.start());
+        arguments.replaceInStrings(QStringLiteral("@"), server.address());
+        Sandbox box;
+        QVERIFY(box.isValid());
+
+        const Run run = box.run(arguments, box.environment(), QStringLiteral("/dev/full"));
+        VERIFY_RUN_ENDED(run);
+        QCOMPARE(run.exitCode, ExitOutputFailed);
+        QVERIFY2(run.err.contains("No space left on device"), run.err.constData());
+        QVERIFY2(run.err.contains(lost), run.err.constData());
     }
     // Without a display the window cannot open: the program says so instead of aborting.
     void windowWithoutDisplaySaysSo() {

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QLatin1StringView>
+
+// What the command line says about itself and about what it refuses.
+namespace CommandLineTexts {
+inline constexpr QLatin1StringView Description{
+    "Sets the computer's clock from an Internet time server (Daytime, TCP port 13). Without "
+    "options it opens its window."};
+inline constexpr QLatin1StringView HelpDescription{"Displays help on commandline options."};
+inline constexpr QLatin1StringView SyncDescription{
+    "Sync once without a window and print the outcome."};
+inline constexpr QLatin1StringView DryRunDescription{
+    "Ask the server and show the difference, but never set the clock."};
+inline constexpr QLatin1StringView ServerDescription{
+    "Use this server instead of the built-in ones (repeatable; port 13 unless given)."};
+inline constexpr QLatin1StringView ServerValueName{"host[:port]"};
+
+inline constexpr QLatin1StringView UsagePrefix{"Usage: "};
+inline constexpr QLatin1StringView TryHelp{"Try '--help' for the options."};
+inline constexpr QLatin1StringView UnexpectedArgument{"Unexpected argument: %1"};
+// The server's text as given, then why it is not a server address.
+inline constexpr QLatin1StringView NotAServer{"Not a server address: '%1': %2"};
+
+inline constexpr QLatin1StringView EmptyHost{"the host is empty"};
+inline constexpr QLatin1StringView ControlCharacter{
+    "it holds a control character or bytes that are not UTF-8"};
+inline constexpr QLatin1StringView BadPort{"the port must be a number from 1 to 65535"};
+inline constexpr QLatin1StringView BareIpv6{"an IPv6 address goes in brackets, as in [::1]:13"};
+inline constexpr QLatin1StringView BadIpv6{"not an IPv6 address in brackets"};
+inline constexpr QLatin1StringView NameTooLong{"a host name has at most 253 characters"};
+inline constexpr QLatin1StringView LabelTooLong{
+    "each dot-separated part of a host name has at most 63 characters"};
+inline constexpr QLatin1StringView BadName{
+    "a host name is letters, digits and hyphens in parts separated by dots, no part starting "
+    "or ending with a hyphen"};
+
+// Standard output could not take the text: the reason, then the text itself.
+inline constexpr QLatin1StringView OutputFailed{"Cannot write to standard output (%1): %2"};
+} // namespace CommandLineTexts
