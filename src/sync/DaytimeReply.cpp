@@ -32,7 +32,7 @@ QString DaytimeReply::timeText(const QString& netTime) {
 }
 
 std::optional<QDate> DaytimeReply::readDate(const QString& dateText, const QDate& today) {
-    static const QRegularExpression pattern(QStringLiteral("^(\\d{2})-(\\d{1,2})-(\\d{1,2})$"));
+    static const QRegularExpression pattern(QStringLiteral("^(\\d{2})-(\\d{1,2})-(\\d{1,2})\\z"));
     const QRegularExpressionMatch match = pattern.match(dateText);
     if (!match.hasMatch() || !today.isValid())
         return std::nullopt;
@@ -57,7 +57,7 @@ std::optional<QDate> DaytimeReply::readDate(const QString& dateText, const QDate
 }
 
 std::optional<QTime> DaytimeReply::readTime(const QString& timeText) {
-    static const QRegularExpression pattern(QStringLiteral("^(\\d{1,2}):(\\d{2}):(\\d{2})$"));
+    static const QRegularExpression pattern(QStringLiteral("^(\\d{1,2}):(\\d{2}):(\\d{2})\\z"));
     const QRegularExpressionMatch match = pattern.match(timeText);
     if (!match.hasMatch())
         return std::nullopt;

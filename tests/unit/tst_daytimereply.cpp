@@ -54,6 +54,10 @@ private slots:
         QTest::newRow("other layout")
             << QStringLiteral("Fri Dec 18 10:12:20 2026\r\n") << today << QDateTime();
         QTest::newRow("letters in date") << reply("2a-12-18", "10:12:20") << today << QDateTime();
+        QTest::newRow("line end inside the time field")
+            << QStringLiteral("\n61117 26-12-18 1:02:03\n") << today << QDateTime();
+        QTest::newRow("line end inside the date field")
+            << QStringLiteral("\n61117 26-1-18\n10:12:20") << today << QDateTime();
     }
     void readUtc() {
         QFETCH(QString, netTime);
