@@ -22,6 +22,8 @@ packages=(
     faketime
     # test: the real systemd-timedated, run on a private bus without the right to set the clock
     systemd
+    # fuzzing with libFuzzer (QUELLMOOR_FUZZ)
+    clang libclang-rt-14-dev
 )
 
 missing=()

@@ -1,0 +1,184 @@
+// The whole handling of a reply, over the faked services: once the connection is up, the
+// input scripts what the network and the user do (pieces of data, the peer's close, the
+// reply deadline, time passing, a cancel). Whatever the script, the sync ends in exactly one
+// outcome, writes one whole, printable log entry for it, sets the clock only from a
+// well-formed reply, and moves it only when it says "Sync Complete".
+//
+// Input: one byte of settings (bits 0-1 how the clock setter answers, bit 2 logging off),
+// then operations of one byte each, some followed by their argument bytes.
+
+#include "FuzzCheck.h"
+#include "ReplyOracle.h"
+
+#include "fakes/FakeSync.h"
+#include "sync/SyncTexts.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+namespace {
+constexpr int MaxOperations = 64;
+// The fake's local time, an hour ahead of UTC.
+const QDateTime LocalStart(QDate(2026, 3, 5), QTime(10, 0, 0, 200));
+
+class Input {
+public:
+    Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    bool atEnd() const { return at_ >= size_; }
+    uint8_t next() { return atEnd() ? 0 : data_[at_++]; }
+    QString text(size_t length) {
+        const size_t taken = std::min(length, size_ - std::min(at_, size_));
+        const QString result =
+            QString::fromLatin1(reinterpret_cast<const char*>(data_ + at_), qsizetype(taken));
+        at_ += taken;
+        return result;
+    }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t at_ = 0;
+};
+
+struct Outcome {
+    SyncOutcome kind;
+    QString logMessage;
+    QString handled; // everything the network had delivered when the outcome came
+};
+
+QString logFolder() {
+    static QTemporaryDir dir;
+    return dir.path();
+}
+
+// The log holds exactly the one entry for `message`: stamp, message, separator, each ending
+// in CR LF, every byte printable.
+void checkLog(const QByteArray& log, const QString& message) {
+    static const QRegularExpression Stamp(
+        QStringLiteral("^::[A-Z][a-z]+day [A-Z][a-z]+ (0[1-9]|[12][0-9]|3[01]) (0[1-9]|1[0-2]):"
+                       "[0-5][0-9]:[0-5][0-9] (AM|PM)::$"));
+    const QString text = QString::fromLatin1(log);
+    FUZZ_REQUIRE(text.endsWith(QLatin1String("\r\n")), text);
+    const QStringList lines = text.chopped(2).split(QLatin1String("\r\n"));
+    FUZZ_REQUIRE(lines.size() == 3, text);
+    FUZZ_REQUIRE(Stamp.match(lines.at(0)).hasMatch(), text);
+    FUZZ_REQUIRE(lines.at(1) == message, text + " for " + message);
+    FUZZ_REQUIRE(lines.at(2) == QString(64, u'-'), text);
+    for (QChar c : lines.at(1))
+        FUZZ_REQUIRE(c.unicode() >= 0x20 && c.unicode() <= 0x7E, text);
+}
+
+// A value handed to the clock setter comes from a well-formed reply, and is that reply's
+// time give or take the corrections for the reply's resolution and the network's delay.
+void checkSetterCall(const QDateTime& value, const QString& handled, const QDate& today) {
+    const std::optional<QDateTime> named = ReplyOracle::wellFormedUtc(handled, today);
+    FUZZ_REQUIRE(named.has_value(), "clock set from a reply that is not well formed: " + handled);
+    FUZZ_REQUIRE(std::llabs(named->msecsTo(value)) <= 2000,
+                 value.toString(Qt::ISODateWithMs) + " for " + handled);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Input input(data, size);
+    const uint8_t settings = input.next();
+
+    FakeSync rig(LocalStart);
+    rig.log.LogPath = logFolder() + QStringLiteral("/log.dat");
+    QFile::remove(rig.log.LogPath);
+    rig.log.LogEnabled = (settings & 4) == 0;
+    constexpr ClockSetResult::Kind Behaviours[] = {ClockSetResult::Set, ClockSetResult::NotSet,
+                                                   ClockSetResult::Refused, ClockSetResult::Set};
+    rig.setter.behaviour = Behaviours[settings & 3];
+
+    QString delivered;
+    QList<Outcome> outcomes;
+    QObject::connect(&rig.sync, &ClockSync::finished,
+                     [&](SyncOutcome kind, const QString& message) {
+                         outcomes.append({kind, message, delivered});
+                     });
+
+    rig.pump.onPass(1, [&] { rig.connection.comeUp(); });
+    rig.sync.cmdSync_Click();
+    FUZZ_REQUIRE(rig.display.text(DisplayFields::Field::Status) == SyncTexts::Connected,
+                 rig.display.text(DisplayFields::Field::Status));
+    const QDate today = rig.clock.localNow().date();
+    qint64 elapsedMs = 0;
+    const QDateTime utcAtStart = rig.clock.utcNow();
+
+    // Once closed, by either end, a connection delivers nothing more.
+    const auto open = [&] { return rig.connection.State() == Connection::StateConnected; };
+    for (int operation = 0; operation < MaxOperations && !input.atEnd(); ++operation) {
+        switch (input.next() % 6) {
+        case 0: { // a piece of data
+            const QString piece = input.text(input.next() % 64);
+            if (open()) {
+                delivered += piece;
+                rig.connection.receive(piece);
+            }
+            break;
+        }
+        case 1:
+            if (open())
+                rig.connection.peerCloses();
+            break;
+        case 2:
+            if (rig.replyTimer.isActive())
+                rig.replyTimer.fire();
+            break;
+        case 3: {
+            const qint64 ms = qint64(input.next()) * 40;
+            rig.clock.advanceMs(ms);
+            elapsedMs += ms;
+            break;
+        }
+        case 4: // the user cancels, which the button offers only while connected
+            if (open())
+                rig.sync.cmdSync_Click();
+            break;
+        case 5: { // a flood of one character
+            const QString flood(qsizetype(input.next()) * 40, QChar(input.next()));
+            if (open()) {
+                delivered += flood;
+                rig.connection.receive(flood);
+            }
+            break;
+        }
+        }
+        FUZZ_REQUIRE(outcomes.size() <= 1, "a second outcome: " + outcomes.last().logMessage);
+    }
+    // The script may end with the sync still waiting: its deadline then comes.
+    if (outcomes.isEmpty()) {
+        FUZZ_REQUIRE(rig.replyTimer.isActive(), "a wait for a reply without a deadline");
+        rig.replyTimer.fire();
+    }
+    FUZZ_REQUIRE(outcomes.size() == 1, QString::number(outcomes.size()) + " outcomes");
+    const Outcome& outcome = outcomes.constFirst();
+
+    FUZZ_REQUIRE(rig.setter.calls.size() <= 1, QString::number(rig.setter.calls.size()));
+    for (const QDateTime& value : rig.setter.calls)
+        checkSetterCall(value, outcome.handled, today);
+    if (outcome.kind == SyncOutcome::Completed || outcome.kind == SyncOutcome::Queried)
+        FUZZ_REQUIRE(ReplyOracle::wellFormedUtc(outcome.handled, today).has_value(),
+                     "a time from a reply that is not well formed: " + outcome.handled);
+
+    const bool clockMoved = rig.clock.utcNow() != utcAtStart.addMSecs(elapsedMs);
+    if (clockMoved) {
+        FUZZ_REQUIRE(outcome.kind == SyncOutcome::Completed, outcome.logMessage);
+        FUZZ_REQUIRE(rig.display.text(DisplayFields::Field::Status) == SyncTexts::Complete,
+                     rig.display.text(DisplayFields::Field::Status));
+    }
+    FUZZ_REQUIRE(rig.connection.State() == Connection::StateClosed,
+                 QString::number(rig.connection.State()));
+
+    QFile log(rig.log.LogPath);
+    if (rig.log.LogEnabled) {
+        FUZZ_REQUIRE(log.open(QIODevice::ReadOnly), log.errorString());
+        checkLog(log.readAll(), outcome.logMessage);
+    } else {
+        FUZZ_REQUIRE(!log.exists(), "a log written while logging was off");
+    }
+    return 0;
+}
