@@ -12,8 +12,10 @@ guard=()
 [ "$(id -u)" -ne 0 ] || guard=(setpriv --bounding-set=-sys_time)
 "${guard[@]}" ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"
 
+# Unoptimised: it builds in about two thirds of the time, and the suite waits on the network
+# and the clock far more than it computes.
 asan_build=${QUELLMOOR_ASAN_BUILD_DIR:-$top/build-asan}
-cmake -S "$top" -B "$asan_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELLMOOR_SANITIZE=ON >/dev/null
+cmake -S "$top" -B "$asan_build" -DCMAKE_BUILD_TYPE=Debug -DQUELLMOOR_SANITIZE=ON >/dev/null
 cmake --build "$asan_build" -j"$(nproc)"
 # Every process the tests start (the program itself, the window tests) inherits these: the
 # first error ends the process with a failure, leaks included.

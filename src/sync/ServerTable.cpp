@@ -75,54 +75,57 @@ ServerProblem checkHostName(const QString& host) {
     return ServerProblem::None;
 }
 
+// The host and the port's text of "HOST", "HOST:PORT", "[V6]" or "[V6]:PORT".
+struct Parts {
+    QString host;
+    std::optional<QString> portText; // none: the default port
+    bool bracketed = false;
+};
+
+ServerProblem split(const QString& text, Parts& parts) {
+    parts.host = text.trimmed();
+    if (parts.host.startsWith(u'[')) {
+        const qsizetype close = parts.host.indexOf(u']');
+        const QString rest = close < 0 ? QString() : parts.host.mid(close + 1);
+        if (close < 0 || (!rest.isEmpty() && !rest.startsWith(u':')))
+            return ServerProblem::BadIpv6;
+        if (!rest.isEmpty())
+            parts.portText = rest.mid(1);
+        parts.host = parts.host.mid(1, close - 1);
+        parts.bracketed = true;
+    } else if (const qsizetype colon = parts.host.indexOf(u':'); colon >= 0) {
+        if (parts.host.indexOf(u':', colon + 1) >= 0)
+            return ServerProblem::BareIpv6;
+        parts.portText = parts.host.mid(colon + 1);
+        parts.host = parts.host.left(colon);
+    }
+    return parts.host.isEmpty() ? ServerProblem::Empty : ServerProblem::None;
+}
+
+ServerProblem checkHost(const Parts& parts) {
+    if (!parts.bracketed)
+        return checkHostName(parts.host);
+    return looksLikeIpv6(parts.host) ? ServerProblem::None : ServerProblem::BadIpv6;
+}
+
 std::optional<ServerAddress> parse(const QString& text, ServerProblem& problem) {
     if (std::any_of(text.begin(), text.end(), isControl)) {
         problem = ServerProblem::ControlCharacter;
         return std::nullopt;
     }
-    QString host = text.trimmed();
-    QString portText;
-    bool hasPort = false;
-    bool bracketed = false;
-    if (host.startsWith(u'[')) {
-        const qsizetype close = host.indexOf(u']');
-        const QString rest = close < 0 ? QString() : host.mid(close + 1);
-        if (close < 0 || (!rest.isEmpty() && !rest.startsWith(u':'))) {
-            problem = ServerProblem::BadIpv6;
-            return std::nullopt;
-        }
-        hasPort = !rest.isEmpty();
-        portText = rest.mid(1);
-        host = host.mid(1, close - 1);
-        bracketed = true;
-    } else if (const qsizetype colon = host.indexOf(u':'); colon >= 0) {
-        if (host.indexOf(u':', colon + 1) >= 0) {
-            problem = ServerProblem::BareIpv6;
-            return std::nullopt;
-        }
-        hasPort = true;
-        portText = host.mid(colon + 1);
-        host = host.left(colon);
-    }
-    if (host.isEmpty()) {
-        problem = ServerProblem::Empty;
+    Parts parts;
+    problem = split(text, parts);
+    if (problem == ServerProblem::None)
+        problem = checkHost(parts);
+    if (problem != ServerProblem::None)
         return std::nullopt;
-    }
-    if (bracketed && !looksLikeIpv6(host)) {
-        problem = ServerProblem::BadIpv6;
-        return std::nullopt;
-    }
-    if (!bracketed) {
-        problem = checkHostName(host);
-        if (problem != ServerProblem::None)
-            return std::nullopt;
-    }
-    const std::optional<quint16> port = hasPort ? readPort(portText) : ServerTable::DaytimePort;
+    const std::optional<quint16> port =
+        parts.portText ? readPort(*parts.portText) : ServerTable::DaytimePort;
     if (!port) {
         problem = ServerProblem::BadPort;
         return std::nullopt;
     }
-    return ServerAddress{host, *port};
+    return ServerAddress{parts.host, *port};
 }
 } // namespace
 
