@@ -79,106 +79,118 @@ void checkSetterCall(const QDateTime& value, const QString& handled, const QDate
     FUZZ_REQUIRE(std::llabs(named->msecsTo(value)) <= 2000,
                  value.toString(Qt::ISODateWithMs) + " for " + handled);
 }
-} // namespace
+// One faked sync, connected and waiting for its reply, with what has happened to it since.
+struct Run {
+    explicit Run(uint8_t settings) : rig(LocalStart) {
+        rig.log.LogPath = logFolder() + QStringLiteral("/log.dat");
+        QFile::remove(rig.log.LogPath);
+        rig.log.LogEnabled = (settings & 4) == 0;
+        constexpr ClockSetResult::Kind Behaviours[] = {ClockSetResult::Set, ClockSetResult::NotSet,
+                                                       ClockSetResult::Refused,
+                                                       ClockSetResult::Set};
+        rig.setter.behaviour = Behaviours[settings & 3];
+        QObject::connect(&rig.sync, &ClockSync::finished,
+                         [this](SyncOutcome kind, const QString& message) {
+                             outcomes.append({kind, message, delivered});
+                         });
+        rig.pump.onPass(1, [this] { rig.connection.comeUp(); });
+        rig.sync.cmdSync_Click();
+        FUZZ_REQUIRE(status() == SyncTexts::Connected, status());
+        today = rig.clock.localNow().date();
+        utcAtStart = rig.clock.utcNow();
+    }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Input input(data, size);
-    const uint8_t settings = input.next();
+    QString status() const { return rig.display.text(DisplayFields::Field::Status); }
+    // Once closed, by either end, a connection delivers nothing more.
+    bool open() const { return rig.connection.State() == Connection::StateConnected; }
+    void deliver(const QString& data) {
+        if (!open())
+            return;
+        delivered += data;
+        rig.connection.receive(data);
+    }
 
-    FakeSync rig(LocalStart);
-    rig.log.LogPath = logFolder() + QStringLiteral("/log.dat");
-    QFile::remove(rig.log.LogPath);
-    rig.log.LogEnabled = (settings & 4) == 0;
-    constexpr ClockSetResult::Kind Behaviours[] = {ClockSetResult::Set, ClockSetResult::NotSet,
-                                                   ClockSetResult::Refused, ClockSetResult::Set};
-    rig.setter.behaviour = Behaviours[settings & 3];
-
+    FakeSync rig;
     QString delivered;
     QList<Outcome> outcomes;
-    QObject::connect(&rig.sync, &ClockSync::finished,
-                     [&](SyncOutcome kind, const QString& message) {
-                         outcomes.append({kind, message, delivered});
-                     });
-
-    rig.pump.onPass(1, [&] { rig.connection.comeUp(); });
-    rig.sync.cmdSync_Click();
-    FUZZ_REQUIRE(rig.display.text(DisplayFields::Field::Status) == SyncTexts::Connected,
-                 rig.display.text(DisplayFields::Field::Status));
-    const QDate today = rig.clock.localNow().date();
+    QDate today;
+    QDateTime utcAtStart;
     qint64 elapsedMs = 0;
-    const QDateTime utcAtStart = rig.clock.utcNow();
+};
 
-    // Once closed, by either end, a connection delivers nothing more.
-    const auto open = [&] { return rig.connection.State() == Connection::StateConnected; };
+void play(Input& input, Run& run) {
     for (int operation = 0; operation < MaxOperations && !input.atEnd(); ++operation) {
         switch (input.next() % 6) {
-        case 0: { // a piece of data
-            const QString piece = input.text(input.next() % 64);
-            if (open()) {
-                delivered += piece;
-                rig.connection.receive(piece);
-            }
+        case 0: // a piece of data
+            run.deliver(input.text(input.next() % 64));
             break;
-        }
         case 1:
-            if (open())
-                rig.connection.peerCloses();
+            if (run.open())
+                run.rig.connection.peerCloses();
             break;
         case 2:
-            if (rig.replyTimer.isActive())
-                rig.replyTimer.fire();
+            if (run.rig.replyTimer.isActive())
+                run.rig.replyTimer.fire();
             break;
         case 3: {
             const qint64 ms = qint64(input.next()) * 40;
-            rig.clock.advanceMs(ms);
-            elapsedMs += ms;
+            run.rig.clock.advanceMs(ms);
+            run.elapsedMs += ms;
             break;
         }
         case 4: // the user cancels, which the button offers only while connected
-            if (open())
-                rig.sync.cmdSync_Click();
+            if (run.open())
+                run.rig.sync.cmdSync_Click();
             break;
         case 5: { // a flood of one character
-            const QString flood(qsizetype(input.next()) * 40, QChar(input.next()));
-            if (open()) {
-                delivered += flood;
-                rig.connection.receive(flood);
-            }
+            const qsizetype length = qsizetype(input.next()) * 40;
+            run.deliver(QString(length, QChar(input.next())));
             break;
         }
         }
-        FUZZ_REQUIRE(outcomes.size() <= 1, "a second outcome: " + outcomes.last().logMessage);
+        FUZZ_REQUIRE(run.outcomes.size() <= 1,
+                     "a second outcome: " + run.outcomes.last().logMessage);
     }
-    // The script may end with the sync still waiting: its deadline then comes.
-    if (outcomes.isEmpty()) {
-        FUZZ_REQUIRE(rig.replyTimer.isActive(), "a wait for a reply without a deadline");
-        rig.replyTimer.fire();
-    }
-    FUZZ_REQUIRE(outcomes.size() == 1, QString::number(outcomes.size()) + " outcomes");
-    const Outcome& outcome = outcomes.constFirst();
+}
 
-    FUZZ_REQUIRE(rig.setter.calls.size() <= 1, QString::number(rig.setter.calls.size()));
-    for (const QDateTime& value : rig.setter.calls)
-        checkSetterCall(value, outcome.handled, today);
+void checkClock(const Run& run, const Outcome& outcome) {
+    const FakeClockSetter& setter = run.rig.setter;
+    FUZZ_REQUIRE(setter.calls.size() <= 1, QString::number(setter.calls.size()));
+    for (const QDateTime& value : setter.calls)
+        checkSetterCall(value, outcome.handled, run.today);
     if (outcome.kind == SyncOutcome::Completed || outcome.kind == SyncOutcome::Queried)
-        FUZZ_REQUIRE(ReplyOracle::wellFormedUtc(outcome.handled, today).has_value(),
+        FUZZ_REQUIRE(ReplyOracle::wellFormedUtc(outcome.handled, run.today).has_value(),
                      "a time from a reply that is not well formed: " + outcome.handled);
-
-    const bool clockMoved = rig.clock.utcNow() != utcAtStart.addMSecs(elapsedMs);
-    if (clockMoved) {
+    if (run.rig.clock.utcNow() != run.utcAtStart.addMSecs(run.elapsedMs)) {
         FUZZ_REQUIRE(outcome.kind == SyncOutcome::Completed, outcome.logMessage);
-        FUZZ_REQUIRE(rig.display.text(DisplayFields::Field::Status) == SyncTexts::Complete,
-                     rig.display.text(DisplayFields::Field::Status));
+        FUZZ_REQUIRE(run.status() == SyncTexts::Complete, run.status());
     }
-    FUZZ_REQUIRE(rig.connection.State() == Connection::StateClosed,
-                 QString::number(rig.connection.State()));
+}
 
-    QFile log(rig.log.LogPath);
-    if (rig.log.LogEnabled) {
+void checkLogFile(const Run& run, const Outcome& outcome) {
+    QFile log(run.rig.log.LogPath);
+    if (run.rig.log.LogEnabled) {
         FUZZ_REQUIRE(log.open(QIODevice::ReadOnly), log.errorString());
         checkLog(log.readAll(), outcome.logMessage);
     } else {
         FUZZ_REQUIRE(!log.exists(), "a log written while logging was off");
     }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Input input(data, size);
+    Run run(input.next());
+    play(input, run);
+    // The script may end with the sync still waiting: its deadline then comes.
+    if (run.outcomes.isEmpty()) {
+        FUZZ_REQUIRE(run.rig.replyTimer.isActive(), "a wait for a reply without a deadline");
+        run.rig.replyTimer.fire();
+    }
+    FUZZ_REQUIRE(run.outcomes.size() == 1, QString::number(run.outcomes.size()) + " outcomes");
+    FUZZ_REQUIRE(run.rig.connection.State() == Connection::StateClosed,
+                 QString::number(run.rig.connection.State()));
+    checkClock(run, run.outcomes.constFirst());
+    checkLogFile(run, run.outcomes.constFirst());
     return 0;
 }
