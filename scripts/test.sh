@@ -19,9 +19,8 @@ cmake -S "$top" -B "$asan_build" -DCMAKE_BUILD_TYPE=Debug -DQUELLMOOR_SANITIZE=O
 cmake --build "$asan_build" -j"$(nproc)"
 # Every process the tests start (the program itself, the window tests) inherits these: the
 # first error ends the process with a failure, leaks included. The schedule test runs the
-# program under faketime, which preloads itself ahead of the sanitizer's runtime. Qt is built
-# without frame pointers: only the slow unwinder gives whole stacks for the suppressions.
-export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:verify_asan_link_order=0:fast_unwind_on_malloc=0"
+# program under faketime, which preloads itself ahead of the sanitizer's runtime.
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:verify_asan_link_order=0"
 export LSAN_OPTIONS="suppressions=$top/tests/sanitizer/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 "${guard[@]}" ctest --test-dir "$asan_build" --output-on-failure -j"$(nproc)" "$@"
