@@ -23,4 +23,6 @@ cmake --build "$asan_build" -j"$(nproc)"
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:verify_asan_link_order=0"
 export LSAN_OPTIONS="suppressions=$top/tests/sanitizer/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-"${guard[@]}" ctest --test-dir "$asan_build" --output-on-failure -j"$(nproc)" "$@"
+# Tests labelled "timing" measure real-time spacing to a few milliseconds of real time, which an
+# unoptimised build with sanitizers cannot keep; the logic they drive runs here in its unit tests.
+"${guard[@]}" ctest --test-dir "$asan_build" --output-on-failure -j"$(nproc)" -LE timing "$@"
