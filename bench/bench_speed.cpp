@@ -4,7 +4,8 @@
 //  - `quellmoor --sync --dry-run` as a whole process against `nc` on the same server;
 //  - start-up to the first shown window and peak memory against a bare Qt Widgets window, on
 //    a private Xvfb;
-//  - the idle cost (wake-ups and CPU per minute) of the shown window against the bare one.
+//  - the idle cost (wake-ups and CPU per minute) of the shown window against the bare one,
+//    and of the program with its window in an X11 system tray (openbox and trayer).
 // Wall times are medians of interleaved rounds; where valgrind is installed, callgrind's
 // instruction counts stand beside them, as they do not depend on the machine's load.
 //
@@ -502,6 +503,145 @@ std::pair<IdleCost, IdleCost> measureIdle(PrivateXServer& x, const std::vector<s
     return {cost(oursBefore, oursAfter, oursShown), cost(bareBefore, bareAfter, bareShown)};
 }
 
+// ---- the window in the tray -----------------------------------------------------------------
+
+// Runs a tool to its end; its standard output, or nothing when it failed.
+std::optional<std::string> runTool(std::vector<std::string> argv, const Environment& env) {
+    argv[0] = findInPath(argv[0].c_str());
+    const Spawned child = spawn(argv, env, -1, true);
+    if (child.pid < 0)
+        return std::nullopt;
+    std::string output;
+    char buffer[4096];
+    for (ssize_t n; (n = read(child.stdoutFd, buffer, sizeof buffer)) != 0;) {
+        if (n > 0)
+            output.append(buffer, size_t(n));
+        else if (errno != EINTR)
+            break;
+    }
+    close(child.stdoutFd);
+    if (!waitFor(child.pid).exitedWith(0))
+        return std::nullopt;
+    return output;
+}
+
+bool toolSays(const std::vector<std::string>& argv, const Environment& env,
+              const std::string& needle) {
+    const auto output = runTool(argv, env);
+    return output && output->find(needle) != std::string::npos;
+}
+
+template <typename Condition> bool waitUntil(Condition condition, int timeoutMs) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (Clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
+// The first line of `xdotool search --name PATTERN`, empty when no window matches yet.
+std::string findWindow(const std::string& pattern, const Environment& env) {
+    const auto found = runTool({"xdotool", "search", "--name", pattern}, env);
+    return found ? found->substr(0, found->find('\n')) : std::string();
+}
+
+// A desktop of its own on the X server: openbox to minimise windows, trayer as the X11
+// system tray that the program embeds its icon into.
+struct TrayDesktop {
+    bool start(const Environment& env, const QString& scratch) {
+        const std::string openbox = findInPath("openbox");
+        const std::string trayer = findInPath("trayer");
+        QFile stock(QStringLiteral("/etc/xdg/openbox/rc.xml"));
+        QFile config(scratch + QStringLiteral("/rc.xml"));
+        if (openbox.empty() || trayer.empty() || findInPath("xdotool").empty() ||
+            findInPath("xwininfo").empty() || findInPath("xprop").empty() ||
+            !stock.open(QIODevice::ReadOnly) || !config.open(QIODevice::WriteOnly))
+            return false;
+        // Debian's menu file is generated elsewhere; without it openbox starts at once.
+        for (const QByteArray& line : stock.readAll().split('\n')) {
+            if (!line.contains("debian-menu"))
+                config.write(line + '\n');
+        }
+        config.close();
+        pids.push_back(spawn({openbox, "--config-file", config.fileName().toStdString()}, env).pid);
+        if (!waitUntil(
+                [&] {
+                    return toolSays({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, env,
+                                    "window id");
+                },
+                10000))
+            return false;
+        pids.push_back(spawn({trayer, "--edge", "top", "--align", "right", "--widthtype", "request",
+                              "--height", "32", "--SetDockType", "true"},
+                             env)
+                           .pid);
+        return waitUntil([&] { return !(panel = findWindow("^panel$", env)).empty(); }, 10000);
+    }
+    ~TrayDesktop() {
+        for (auto pid = pids.rbegin(); pid != pids.rend(); ++pid) {
+            if (*pid > 0) {
+                kill(*pid, SIGTERM);
+                waitFor(*pid);
+            }
+        }
+    }
+
+    // The program's icon is the one window it embeds into the tray's panel.
+    bool holdsOneIcon(const Environment& env) const {
+        const auto tree = runTool({"xwininfo", "-id", panel, "-tree"}, env);
+        if (!tree)
+            return false;
+        size_t icons = 0;
+        // A line of the tree per window: `0x600010 "quellmoor": ("quellmoor" "quellmoor") ...`.
+        for (size_t at = 0; (at = tree->find("\"quellmoor\": (", at)) != std::string::npos; ++at)
+            ++icons;
+        return icons == 1;
+    }
+
+    std::vector<pid_t> pids;
+    std::string panel;
+};
+
+// The program started, its window minimised into the tray, then left alone for `seconds`.
+IdleCost measureIdleInTray(const std::vector<std::string>& ours, const Environment& env,
+                           const QString& scratch, int seconds) {
+    TrayDesktop desktop;
+    if (!desktop.start(env, scratch)) {
+        std::fprintf(stderr, "the tray desktop (openbox, trayer, xdotool) did not start\n");
+        return {};
+    }
+    const pid_t pid = spawn(ours, env).pid;
+    std::string window;
+    auto windowIs = [&](const char* state) {
+        return waitUntil([&] { return toolSays({"xwininfo", "-id", window}, env, state); }, 10000);
+    };
+    const bool inTray =
+        pid > 0 &&
+        waitUntil([&] { return !(window = findWindow("^Quellmoor v3", env)).empty(); }, 10000) &&
+        windowIs("IsViewable") && runTool({"xdotool", "windowminimize", "--sync", window}, env) &&
+        windowIs("IsUnMapped") && waitUntil([&] { return desktop.holdsOneIcon(env); }, 10000);
+    IdleCost cost;
+    if (inTray) {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const IdleSample before = sampleProcess(pid);
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        const IdleSample after = sampleProcess(pid);
+        const double perMinute = 60.0 / seconds;
+        // Still there at the end: an icon lost meanwhile would make the figures meaningless.
+        cost = {(after.wakeUps - before.wakeUps) * perMinute,
+                (after.cpuNs - before.cpuNs) / 1e6 * perMinute, desktop.holdsOneIcon(env)};
+    } else {
+        std::fprintf(stderr, "the window did not go into the tray\n");
+    }
+    if (pid > 0) {
+        kill(pid, SIGTERM);
+        waitFor(pid);
+    }
+    return cost;
+}
+
 // ---- the table -----------------------------------------------------------------------------
 
 struct Row {
@@ -663,7 +803,8 @@ int main(int argc, char** argv) {
         Environment windowEnv = env;
         windowEnv["DISPLAY"] = x.display;
         windowEnv["QT_QPA_PLATFORM"] = "xcb";
-        const std::vector<std::string> ours{quellmoor};
+        const std::vector<std::string> ours{quellmoor, "--dry-run", "--server",
+                                            "127.0.0.1:" + std::to_string(server.port)};
         const std::vector<std::string> bare{QUELLMOOR_BENCH_BARE_WINDOW};
         const WindowStart oursStart = timeWindowStarts(x, ours, windowEnv, windowStarts);
         const WindowStart bareStart = timeWindowStarts(x, bare, windowEnv, windowStarts);
@@ -684,12 +825,23 @@ int main(int argc, char** argv) {
                         format("%.1f", oursIdle.cpuMsPerMinute),
                         format("%.1f", bareIdle.cpuMsPerMinute), 0, 0});
         failures += oursIdle.measured && bareIdle.measured ? 0 : 1;
+
+        // On a server of its own, so that the window manager and the tray change nothing above.
+        PrivateXServer trayX;
+        IdleCost trayIdle;
+        if (trayX.start()) {
+            Environment trayEnv = windowEnv;
+            trayEnv["DISPLAY"] = trayX.display;
+            trayIdle = measureIdleInTray(ours, trayEnv, scratch.path(), idleSeconds);
+        }
+        rows.push_back({"idle, in the tray: wake-ups per minute",
+                        format("%.0f", trayIdle.wakeUpsPerMinute), "", 0, 0});
+        rows.push_back({"idle, in the tray: CPU ms per minute",
+                        format("%.1f", trayIdle.cpuMsPerMinute), "", 0, 0});
+        failures += trayIdle.measured ? 0 : 1;
     } else {
         rows.push_back({"window rows: no private Xvfb could be started", "", "", 0, 0});
     }
-    // The tray is to be measured the same way (measureIdle, with the window sent to the tray
-    // once the window is shown) when the program has one.
-    rows.push_back({"idle, in the tray: TO BE MEASURED (no tray yet)", "", "", 0, 0});
 
     std::printf("Quellmoor speed: medians of %d sync rounds, %d process runs, %d window starts; "
                 "idle over %d s\n",
