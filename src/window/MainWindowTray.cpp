@@ -37,9 +37,9 @@ void MainWindowTray::TrayIcon_MouseMessage(int mouseMessage) {
     case TrayIcon::RightButtonUp:
         // The menu takes the pointer and closes on a click elsewhere by itself, so the window
         // need not be brought forward for it first.
-        menuItemExpected_ = true;
+        menuUp_ = true;
         s_.window.popUpTrayMenu();
-        menuItemExpected_ = false;
+        menuUp_ = false;
         break;
     default:
         break;
@@ -63,10 +63,14 @@ void MainWindowTray::Form_QueryUnload() {
 }
 
 void MainWindowTray::runTrayMenuItem(const std::function<void()>& item) {
-    if (menuItemExpected_) {
-        // The item of the menu that a right click opened: the guard is already held.
-        menuItemExpected_ = false;
+    if (menuUp_) {
+        // An item of the menu that a right click opened: the click's action holds the guard.
+        // A screen reader can press several items while the menu stays up, one at a time.
+        if (menuItemRunning_)
+            return;
+        menuItemRunning_ = true;
         item();
+        menuItemRunning_ = false;
         return;
     }
     if (TrayBusy)

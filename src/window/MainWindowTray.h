@@ -50,6 +50,7 @@ private:
 
     MainWindowTrayServices s_;
     bool iconShown_ = false;
-    // Set while the menu opened by a right click is up, until its item starts.
-    bool menuItemExpected_ = false;
+    // Set while the menu opened by a right click is up.
+    bool menuUp_ = false;
+    bool menuItemRunning_ = false;
 };

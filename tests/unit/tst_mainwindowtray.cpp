@@ -202,6 +202,23 @@ private slots:
         QCOMPARE(program.seen(), Shown);
     }
 
+    // Through the accessibility bus an item is pressed without closing the menu, so several
+    // can be pressed while it stays up: each one runs once the one before it has ended.
+    void itemsPressedInAMenuThatStaysUpRunInTurn() {
+        Program program;
+        program.minimise();
+        int marks = 0;
+        program.rightClickThen([&] {
+            program.logic.runTrayMenuItem([&] { ++marks; });
+            program.pickSync();
+            QVERIFY(program.logic.TrayBusy);
+        });
+        QCOMPARE(marks, 1);
+        QCOMPARE(program.syncs, 1);
+        QCOMPARE(program.seen(), ShownWithIcon);
+        QVERIFY(!program.logic.TrayBusy);
+    }
+
     // A menu the panel draws itself runs its item with no click reported first: the item
     // holds the guard the same way.
     void traySyncWhileHiddenHoldsTheGuardDuringItsWait_data() {
