@@ -2,6 +2,8 @@
 # The real program as a screen reader meets it: on Xvfb with a window manager, with a private
 # session bus that carries the accessibility bus, against a loopback Daytime server.
 # a11y_check.py does the reading and pressing; a screenshot goes to the artefacts folder.
+# With an X11 system tray beside it, the window goes into the tray and a11y_tray_check.py reads
+# and drives the tray menu that a right click on the icon opens.
 # Then the window test's announcement cases run in-process on the same buses.
 # usage: a11y_e2e.sh BINARY ARTEFACT_DIR [WINDOW_TEST]
 set -euo pipefail
@@ -63,6 +65,27 @@ pids+=($!)
 wait_for 100 test -s "$work/port" || fail "Daytime server did not start"
 port=$(cat "$work/port")
 
+trayer --edge top --align right --widthtype request --height 32 --SetDockType true \
+    >"$work/trayer.log" 2>&1 &
+pids+=($!)
+wait_for 100 xdotool search --name '^panel$' || fail "trayer did not start"
+panel=$(xdotool search --name '^panel$' | head -n1)
+# The program's icons are the windows it embeds into the tray's panel.
+tray_icons() { xwininfo -id "$panel" -tree | grep -c '"quellmoor"' || true; }
+icon_in_tray() { [ "$(tray_icons)" = 1 ]; }
+no_icon_in_tray() { [ "$(tray_icons)" = 0 ]; }
+right_click_icon() {
+    local icon geometry x y w h
+    icon=$(xwininfo -id "$panel" -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "quellmoor".*/\1/p' | head -n1)
+    [ -n "$icon" ] || fail "no icon to click"
+    geometry=$(xwininfo -id "$icon")
+    x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$geometry")
+    y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$geometry")
+    w=$(sed -n 's/.*Width: *//p' <<<"$geometry")
+    h=$(sed -n 's/.*Height: *//p' <<<"$geometry")
+    xdotool mousemove --sync $((x + w / 2)) $((y + h / 2)) click 3
+}
+
 # A folder of its own, so that there is no log until the first sync.
 mkdir "$work/app"
 cp "$binary" "$work/app/quellmoor"
@@ -83,6 +106,28 @@ timeout 120 /usr/bin/python3 "$here/a11y_check.py" "Quellmoor v3" ||
 import -window root "$artefacts/a11y-after.png"
 grep -q "Query Complete with" "$work/app/log.dat" || fail "the sync wrote no log entry"
 ! grep -q ' Z ' "/proc/$app/stat" && kill -0 "$app" || fail "the program ended"
+
+window=$(xdotool search --name '^Quellmoor v3' | head -n1)
+shown() { xwininfo -id "$window" | grep -q IsViewable; }
+hidden() { xwininfo -id "$window" | grep -q IsUnMapped; }
+into_tray_and_menu() {
+    xdotool windowminimize --sync "$window"
+    wait_for 50 hidden || fail "minimising did not hide the window"
+    wait_for 50 icon_in_tray || fail "no icon in the tray after minimising"
+    right_click_icon
+}
+into_tray_and_menu
+timeout 120 /usr/bin/python3 "$here/a11y_tray_check.py" sync "$work/app/log.dat" "$work/port.stall" ||
+    { cat "$work/app.out" >&2; fail "the tray menu's checks failed"; }
+import -window root "$artefacts/a11y-tray-sync.png"
+wait_for 50 shown || fail "the tray Sync did not show the window"
+
+into_tray_and_menu
+timeout 120 /usr/bin/python3 "$here/a11y_tray_check.py" open ||
+    { cat "$work/app.out" >&2; fail "the tray menu's Open failed"; }
+wait_for 50 shown || fail "the tray menu's Open did not bring the window back"
+wait_for 50 no_icon_in_tray || fail "the icon stayed after the tray menu's Open"
+import -window root "$artefacts/a11y-tray-open.png"
 kill "$app"
 
 if [ -n "$window_test" ]; then
