@@ -85,6 +85,16 @@ right_click_icon() {
     h=$(sed -n 's/.*Height: *//p' <<<"$geometry")
     xdotool mousemove --sync $((x + w / 2)) $((y + h / 2)) click 3
 }
+# The tray menu: a pop-up of the program, taller than the icon.
+menu_open() {
+    local id
+    for id in $(xwininfo -root -children |
+        sed -n 's/^ *\(0x[0-9a-f]*\) "quellmoor": ("quellmoor" "quellmoor")  [0-9]*x\([0-9]*\)+.*/\1 \2/p' |
+        awk '$2 > 60 {print $1}'); do
+        xwininfo -id "$id" | grep -q IsViewable && return 0
+    done
+    return 1
+}
 
 # A folder of its own, so that there is no log until the first sync.
 mkdir "$work/app"
@@ -114,7 +124,12 @@ into_tray_and_menu() {
     xdotool windowminimize --sync "$window"
     wait_for 50 hidden || fail "minimising did not hide the window"
     wait_for 50 icon_in_tray || fail "no icon in the tray after minimising"
-    right_click_icon
+    # A click that comes while the tray is still embedding the icon is lost.
+    for ((try = 0; try < 3; try++)); do
+        right_click_icon
+        wait_for 20 menu_open && return 0
+    done
+    fail "the tray menu did not open"
 }
 into_tray_and_menu
 timeout 120 /usr/bin/python3 "$here/a11y_tray_check.py" sync "$work/app/log.dat" "$work/port.stall" ||

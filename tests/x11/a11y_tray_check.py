@@ -36,8 +36,12 @@ def tray_menu_by_focus():
     listener = Atspi.EventListener.new(on_focus)
     listener.register("object:state-changed:focused")
     pump(0.5)
-    subprocess.run(["xdotool", "key", "Down"], check=True)
-    item = wait_until(lambda: focused and focused[-1], 5)
+    item = None
+    for _ in range(5):  # a key that comes before the menu has the keyboard is lost
+        subprocess.run(["xdotool", "key", "Down"], check=True)
+        item = wait_until(lambda: focused and focused[-1], 2)
+        if item is not None:
+            break
     listener.deregister("object:state-changed:focused")
     return item.parent if item is not None else None
 
