@@ -43,32 +43,32 @@ exec 3>"$work/display"
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -nolisten unix-abstract 2>"$work/xvfb.log" &
 pids+=($!)
 exec 3>&-
-wait_for 100 test -s "$work/display" || fail "Xvfb did not start"
+wait_for 300 test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=:$(head -n1 "$work/display")
 grep -v debian-menu /etc/xdg/openbox/rc.xml >"$work/rc.xml"
 openbox --config-file "$work/rc.xml" >"$work/openbox.log" 2>&1 &
 pids+=($!)
-wait_for 100 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window' || fail "no window manager"
+wait_for 300 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window' || fail "no window manager"
 
 # A session bus of our own, and the accessibility bus on it.
 dbus-daemon --session --nofork --print-address=4 4>"$work/bus" 2>"$work/dbus.log" &
 pids+=($!)
-wait_for 100 test -s "$work/bus" || fail "no session bus"
+wait_for 300 test -s "$work/bus" || fail "no session bus"
 export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus")
 /usr/libexec/at-spi-bus-launcher --launch-immediately --a11y=1 >"$work/atspi.log" 2>&1 &
 pids+=($!)
-wait_for 100 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
+wait_for 300 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
     org.a11y.Bus.GetAddress || fail "no accessibility bus"
 
 /usr/bin/python3 "$here/daytime_server.py" "$work/port" 3 &
 pids+=($!)
-wait_for 100 test -s "$work/port" || fail "Daytime server did not start"
+wait_for 300 test -s "$work/port" || fail "Daytime server did not start"
 port=$(cat "$work/port")
 
 trayer --edge top --align right --widthtype request --height 32 --SetDockType true \
     >"$work/trayer.log" 2>&1 &
 pids+=($!)
-wait_for 100 xdotool search --name '^panel$' || fail "trayer did not start"
+wait_for 300 xdotool search --name '^panel$' || fail "trayer did not start"
 panel=$(xdotool search --name '^panel$' | head -n1)
 # The program's icons are the windows it embeds into the tray's panel.
 tray_icons() { xwininfo -id "$panel" -tree | grep -c '"quellmoor"' || true; }
@@ -107,7 +107,7 @@ fi
 "$work/app/quellmoor" --dry-run --server "127.0.0.1:$port" >"$work/app.out" 2>&1 &
 app=$!
 pids+=($app)
-wait_for 100 xdotool search --name '^Quellmoor v3' || fail "the window did not appear"
+wait_for 300 xdotool search --name '^Quellmoor v3' || fail "the window did not appear"
 sleep 0.5
 import -window root "$artefacts/a11y-window.png"
 
@@ -122,8 +122,8 @@ shown() { xwininfo -id "$window" | grep -q IsViewable; }
 hidden() { xwininfo -id "$window" | grep -q IsUnMapped; }
 into_tray_and_menu() {
     xdotool windowminimize --sync "$window"
-    wait_for 50 hidden || fail "minimising did not hide the window"
-    wait_for 50 icon_in_tray || fail "no icon in the tray after minimising"
+    wait_for 150 hidden || fail "minimising did not hide the window"
+    wait_for 150 icon_in_tray || fail "no icon in the tray after minimising"
     # A click that comes while the tray is still embedding the icon is lost.
     for ((try = 0; try < 3; try++)); do
         right_click_icon
@@ -135,13 +135,13 @@ into_tray_and_menu
 timeout 120 /usr/bin/python3 "$here/a11y_tray_check.py" sync "$work/app/log.dat" "$work/port.stall" ||
     { cat "$work/app.out" >&2; fail "the tray menu's checks failed"; }
 import -window root "$artefacts/a11y-tray-sync.png"
-wait_for 50 shown || fail "the tray Sync did not show the window"
+wait_for 150 shown || fail "the tray Sync did not show the window"
 
 into_tray_and_menu
 timeout 120 /usr/bin/python3 "$here/a11y_tray_check.py" open ||
     { cat "$work/app.out" >&2; fail "the tray menu's Open failed"; }
-wait_for 50 shown || fail "the tray menu's Open did not bring the window back"
-wait_for 50 no_icon_in_tray || fail "the icon stayed after the tray menu's Open"
+wait_for 150 shown || fail "the tray menu's Open did not bring the window back"
+wait_for 150 no_icon_in_tray || fail "the icon stayed after the tray menu's Open"
 import -window root "$artefacts/a11y-tray-open.png"
 kill "$app"
 

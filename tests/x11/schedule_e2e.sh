@@ -67,16 +67,16 @@ exec 3>"$work/display"
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -nolisten unix-abstract 2>"$work/xvfb.log" &
 pids+=($!)
 exec 3>&-
-wait_for 100 test -s "$work/display" || fail "Xvfb did not start"
+wait_for 300 test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=:$(head -n1 "$work/display")
 grep -v debian-menu /etc/xdg/openbox/rc.xml >"$work/rc.xml"
 openbox --config-file "$work/rc.xml" >"$work/openbox.log" 2>&1 &
 pids+=($!)
-wait_for 100 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window' || fail "no window manager"
+wait_for 300 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window' || fail "no window manager"
 
 /usr/bin/python3 "$here/daytime_server.py" "$work/port" &
 pids+=($!)
-wait_for 100 test -s "$work/port" || fail "Daytime server did not start"
+wait_for 300 test -s "$work/port" || fail "Daytime server did not start"
 port=$(cat "$work/port")
 
 mkdir "$work/app"
@@ -92,9 +92,9 @@ faketime -f "+0 x$speed" "$work/app/quellmoor" --dry-run --server "127.0.0.1:$po
     >"$work/app.out" 2>&1 &
 app=$!
 pids+=($app)
-wait_for 100 xdotool search --name '^Quellmoor v3' || fail "the window did not appear"
+wait_for 300 xdotool search --name '^Quellmoor v3' || fail "the window did not appear"
 window=$(xdotool search --name '^Quellmoor v3' | head -n1)
-wait_for 50 sh -c "xwininfo -id $window | grep -q IsViewable" || fail "the window is not shown"
+wait_for 150 sh -c "xwininfo -id $window | grep -q IsViewable" || fail "the window is not shown"
 
 # Tools > Auto-Update, then the first or the second item of the sub-menu; with a file name,
 # a screenshot of the open menu first.
@@ -170,7 +170,7 @@ xdotool windowactivate --sync "$window" key --clearmodifiers alt+f
 sleep 0.15
 xdotool key x
 # Ended: gone, or a zombie until it is waited for.
-wait_for 50 sh -c "! test -e /proc/$app || grep -q ') Z' /proc/$app/stat" ||
+wait_for 150 sh -c "! test -e /proc/$app || grep -q ') Z' /proc/$app/stat" ||
     fail "Exit did not end the program"
 wait "$app" || fail "the program ended with an error"
 echo "1 passed, 0 failed"

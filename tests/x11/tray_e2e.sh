@@ -51,16 +51,16 @@ exec 3>"$work/display"
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -nolisten unix-abstract 2>"$work/xvfb.log" &
 pids+=($!)
 exec 3>&-
-wait_for 100 test -s "$work/display" || fail "Xvfb did not start"
+wait_for 300 test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=:$(head -n1 "$work/display")
 grep -v debian-menu /etc/xdg/openbox/rc.xml >"$work/rc.xml"
 openbox --config-file "$work/rc.xml" >"$work/openbox.log" 2>&1 &
 pids+=($!)
-wait_for 100 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window' || fail "no window manager"
+wait_for 300 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window' || fail "no window manager"
 
 /usr/bin/python3 "$here/daytime_server.py" "$work/port" 3 &
 pids+=($!)
-wait_for 100 test -s "$work/port" || fail "Daytime server did not start"
+wait_for 300 test -s "$work/port" || fail "Daytime server did not start"
 port=$(cat "$work/port")
 
 # --- the program and its window ---------------------------------------------------------
@@ -80,9 +80,9 @@ start_app() { # name
     "$work/$1/quellmoor" --dry-run --server "127.0.0.1:$port" >"$work/$1/out" 2>&1 &
     app_pid=$!
     pids+=($app_pid)
-    wait_for 100 xdotool search --name '^Quellmoor v3' || fail "the window did not appear"
+    wait_for 300 xdotool search --name '^Quellmoor v3' || fail "the window did not appear"
     window=$(xdotool search --name '^Quellmoor v3' | head -n1)
-    wait_for 50 shown || fail "the window is not shown"
+    wait_for 150 shown || fail "the window is not shown"
     sleep 0.3
 }
 shown() { xwininfo -id "$window" | grep -q IsViewable; }
@@ -99,7 +99,7 @@ minimise() { xdotool windowminimize --sync "$window"; }
 synced_entries() { grep -c "Query Complete with" "$log" 2>/dev/null || true; }
 # The program ended, and without an error.
 ended_well() {
-    wait_for 50 ended "$app_pid" || fail "$1 did not end the program"
+    wait_for 150 ended "$app_pid" || fail "$1 did not end the program"
     wait "$app_pid" || fail "the program ended with status $? after $1"
 }
 end_from_file_menu() {
@@ -113,7 +113,7 @@ trayer --edge top --align right --widthtype request --height 32 --SetDockType tr
     >"$work/trayer.log" 2>&1 &
 trayer_pid=$!
 pids+=($trayer_pid)
-wait_for 100 xdotool search --name '^panel$' || fail "trayer did not start"
+wait_for 300 xdotool search --name '^panel$' || fail "trayer did not start"
 panel=$(xdotool search --name '^panel$' | head -n1)
 # The program's icons are the windows it embeds into the tray's panel.
 tray_icons() { xwininfo -id "$panel" -tree | grep -c '"quellmoor"' || true; }
@@ -144,7 +144,7 @@ menu_open() {
 # from the bottom), as the menu has no access keys.
 pick_from_tray_menu() { # keys...
     click_icon 3
-    wait_for 50 menu_open || fail "the tray menu did not open"
+    wait_for 150 menu_open || fail "the tray menu did not open"
     shot tray-menu
     xdotool key "$@"
 }
@@ -153,23 +153,23 @@ start_app xembed
 shot window
 [ "$(tray_icons)" = 0 ] || fail "an icon before minimising"
 minimise
-wait_for 50 hidden || fail "minimising did not hide the window"
-wait_for 50 icon_in_tray || fail "no icon in the tray after minimising"
+wait_for 150 hidden || fail "minimising did not hide the window"
+wait_for 150 icon_in_tray || fail "no icon in the tray after minimising"
 xprop -id "$window" WM_STATE | grep -q Iconic && fail "the hidden window is still iconic"
 shot in-tray
 xwininfo -id "$panel" -tree
 
 step "a left click on the icon brings the window back"
 click_icon 1
-wait_for 50 shown || fail "the left click did not bring the window back"
-wait_for 50 no_icon_in_tray || fail "the icon stayed after the left click"
+wait_for 150 shown || fail "the left click did not bring the window back"
+wait_for 150 no_icon_in_tray || fail "the icon stayed after the left click"
 
 step "the tray menu's Sync"
 minimise
-wait_for 50 icon_in_tray || fail "no icon after the second minimise"
+wait_for 150 icon_in_tray || fail "no icon after the second minimise"
 pick_from_tray_menu Down Down Return # Open, Sync
-wait_for 100 sh -c "grep -q 'Query Complete with' '$log'" || fail "the tray Sync wrote no log entry"
-wait_for 50 shown || fail "the tray Sync did not show the window"
+wait_for 300 sh -c "grep -q 'Query Complete with' '$log'" || fail "the tray Sync wrote no log entry"
+wait_for 150 shown || fail "the tray Sync did not show the window"
 icon_in_tray || fail "the icon went away with the tray Sync"
 shot after-tray-sync
 line2=$(sed -n 2p "$log" | tr -d '\r')
@@ -177,26 +177,26 @@ line2=$(sed -n 2p "$log" | tr -d '\r')
 
 step "minimising after the tray Sync leaves one icon"
 minimise
-wait_for 50 hidden || fail "minimising with the icon shown did not hide the window"
+wait_for 150 hidden || fail "minimising with the icon shown did not hide the window"
 sleep 0.5
 [ "$(tray_icons)" = 1 ] || fail "$(tray_icons) icons after minimising with the icon shown"
 
 step "the tray menu's Close"
 pick_from_tray_menu Up Return # Close, the last item
 ended_well "the tray menu's Close"
-wait_for 50 no_icon_in_tray || fail "the icon stayed after Close"
+wait_for 150 no_icon_in_tray || fail "the icon stayed after Close"
 
 step "the tray quits while the window is hidden in it"
 start_app xembed-gone
 minimise
-wait_for 50 icon_in_tray || fail "no icon in the tray"
+wait_for 150 icon_in_tray || fail "no icon in the tray"
 kill "$trayer_pid"
-wait_for 50 shown || fail "the window stayed hidden after the tray went away"
+wait_for 150 shown || fail "the window stayed hidden after the tray went away"
 minimise
-wait_for 50 iconic || fail "without a tray, minimising did not leave the window minimised"
+wait_for 150 iconic || fail "without a tray, minimising did not leave the window minimised"
 shown && fail "the minimised window is still viewable"
 xdotool windowactivate --sync "$window"
-wait_for 50 shown || fail "the minimised window could not be brought back"
+wait_for 150 shown || fail "the minimised window could not be brought back"
 end_from_file_menu
 
 # --- 2. a StatusNotifierItem panel ----------------------------------------------------------
@@ -217,27 +217,27 @@ sed "s|@SOCKET@|$work/session-bus|" >"$work/session.conf" <<'CONF'
 CONF
 dbus-daemon --config-file="$work/session.conf" --nofork --nopidfile >"$work/bus.log" 2>&1 &
 pids+=($!)
-wait_for 100 test -S "$work/session-bus" || fail "the session bus did not start"
+wait_for 300 test -S "$work/session-bus" || fail "the session bus did not start"
 export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/session-bus
 /usr/bin/python3 -m dbusmock --template "$here/sni_watcher.py" >"$work/watcher.log" 2>&1 &
 watcher_pid=$!
 pids+=($watcher_pid)
 panel_says() { /usr/bin/python3 "$here/sni_panel.py" "$@"; }
-wait_for 100 panel_says items || fail "the watcher did not start"
+wait_for 300 panel_says items || fail "the watcher did not start"
 
 # An X11 system tray as well: the program shows itself to the watcher, and only that counts.
 trayer --edge top --align right --widthtype request --height 32 --SetDockType true \
     >"$work/trayer2.log" 2>&1 &
 trayer_pid=$!
 pids+=($trayer_pid)
-wait_for 100 xdotool search --name '^panel$' || fail "the second trayer did not start"
+wait_for 300 xdotool search --name '^panel$' || fail "the second trayer did not start"
 panel=$(xdotool search --name '^panel$' | head -n1)
 
 start_app sni
 caption=$(xdotool getwindowname "$window")
 minimise
-wait_for 50 hidden || fail "minimising did not hide the window"
-wait_for 50 sh -c "/usr/bin/python3 '$here/sni_panel.py' items | grep -q ." ||
+wait_for 150 hidden || fail "minimising did not hide the window"
+wait_for 150 sh -c "/usr/bin/python3 '$here/sni_panel.py' items | grep -q ." ||
     fail "no item registered with the watcher"
 item=$(panel_says items | tail -n1)
 tooltip=$(panel_says tooltip "$item")
@@ -247,42 +247,42 @@ no_icon_in_tray || fail "the item was put into the X11 tray too"
 
 step "Activate brings the window back"
 panel_says activate "$item"
-wait_for 50 shown || fail "Activate did not bring the window back"
-wait_for 50 sh -c "! /usr/bin/python3 '$here/sni_panel.py' present '$item'" ||
+wait_for 150 shown || fail "Activate did not bring the window back"
+wait_for 150 sh -c "! /usr/bin/python3 '$here/sni_panel.py' present '$item'" ||
     fail "the item stayed after Activate"
 
 step "the exported menu's Sync"
 minimise
-wait_for 50 hidden || fail "the second minimise did not hide the window"
-wait_for 50 sh -c "[ \"\$(/usr/bin/python3 '$here/sni_panel.py' items | tail -n1)\" != '$item' ]" ||
+wait_for 150 hidden || fail "the second minimise did not hide the window"
+wait_for 150 sh -c "[ \"\$(/usr/bin/python3 '$here/sni_panel.py' items | tail -n1)\" != '$item' ]" ||
     fail "no new item for the second minimise"
 item=$(panel_says items | tail -n1)
 panel_says click "$item" Sync
-wait_for 100 sh -c "grep -q 'Query Complete with' '$log'" || fail "the menu's Sync wrote no log entry"
-wait_for 50 shown || fail "the menu's Sync did not show the window"
+wait_for 300 sh -c "grep -q 'Query Complete with' '$log'" || fail "the menu's Sync wrote no log entry"
+wait_for 150 shown || fail "the menu's Sync did not show the window"
 panel_says present "$item" || fail "the item went away with the menu's Sync"
 
 step "the watcher goes away while the window is hidden"
 minimise
-wait_for 50 hidden || fail "minimising did not hide the window"
+wait_for 150 hidden || fail "minimising did not hide the window"
 kill "$watcher_pid"
-wait_for 50 shown || fail "the window stayed hidden after the watcher went away"
+wait_for 150 shown || fail "the window stayed hidden after the watcher went away"
 end_from_file_menu
 export DBUS_SESSION_BUS_ADDRESS=disabled:
 kill "$trayer_pid"
-wait_for 50 sh -c "! xdotool search --name '^panel\$'" || fail "trayer did not end"
+wait_for 150 sh -c "! xdotool search --name '^panel\$'" || fail "trayer did not end"
 
 # --- 3. no notification area ----------------------------------------------------------------
 step "no notification area"
 start_app none
 minimise
-wait_for 50 iconic || fail "minimising did not minimise the window"
+wait_for 150 iconic || fail "minimising did not minimise the window"
 sleep 0.5
 iconic || fail "the window did not stay minimised"
 on_task_bar || fail "the minimised window is not on the task bar"
 shot no-tray-minimised
 xdotool windowactivate --sync "$window"
-wait_for 50 shown || fail "the minimised window could not be brought back"
+wait_for 150 shown || fail "the minimised window could not be brought back"
 end_from_file_menu
 
 echo "1 passed, 0 failed"

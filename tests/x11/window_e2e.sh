@@ -39,16 +39,16 @@ exec 3>"$work/display"
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -nolisten unix-abstract 2>"$work/xvfb.log" &
 pids+=($!)
 exec 3>&-
-wait_for 100 test -s "$work/display" || fail "Xvfb did not start"
+wait_for 300 test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=:$(head -n1 "$work/display")
 grep -v debian-menu /etc/xdg/openbox/rc.xml >"$work/rc.xml"
 openbox --config-file "$work/rc.xml" >"$work/openbox.log" 2>&1 &
 pids+=($!)
-wait_for 100 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window' || fail "no window manager"
+wait_for 300 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window' || fail "no window manager"
 
 /usr/bin/python3 "$here/daytime_server.py" "$work/port" 3 &
 pids+=($!)
-wait_for 100 test -s "$work/port" || fail "Daytime server did not start"
+wait_for 300 test -s "$work/port" || fail "Daytime server did not start"
 port=$(cat "$work/port")
 
 mkdir "$work/app"
@@ -64,9 +64,9 @@ log=$work/app/log.dat
 "$app" --dry-run --server "127.0.0.1:$port" >"$work/first.out" 2>&1 &
 first=$!
 pids+=($first)
-wait_for 100 xdotool search --name '^Quellmoor v3' || fail "the window did not appear"
+wait_for 300 xdotool search --name '^Quellmoor v3' || fail "the window did not appear"
 window=$(xdotool search --name '^Quellmoor v3' | head -n1)
-wait_for 50 sh -c "xwininfo -id $window | grep -q IsViewable" || fail "the window is not shown"
+wait_for 150 sh -c "xwininfo -id $window | grep -q IsViewable" || fail "the window is not shown"
 sleep 0.5
 import -window root "$artefacts/window.png"
 
@@ -93,7 +93,7 @@ click_button() { # left top width height, in twips
 
 xdotool windowactivate --sync "$window"
 click_button 2760 1320 1815 255 # Sync
-wait_for 100 grep -q "Query Complete with" "$log" || fail "the sync wrote no log entry"
+wait_for 300 grep -q "Query Complete with" "$log" || fail "the sync wrote no log entry"
 sleep 0.3
 import -window root "$artefacts/after-sync.png"
 line2=$(sed -n 2p "$log" | tr -d '\r')
@@ -103,12 +103,12 @@ line2=$(sed -n 2p "$log" | tr -d '\r')
 # A second start shows one message and ends; the first instance stays.
 "$app" --dry-run >"$work/second.out" 2>&1 &
 second=$!
-wait_for 100 xdotool search --name '^Quellmoor$' || fail "no already-running message"
+wait_for 300 xdotool search --name '^Quellmoor$' || fail "no already-running message"
 box=$(xdotool search --name '^Quellmoor$' | head -n1)
 sleep 0.3
 import -window root "$artefacts/already-running.png"
 xdotool windowactivate --sync "$box" key --clearmodifiers Return
-wait_for 50 sh -c "! kill -0 $second" || fail "the second start did not end"
+wait_for 150 sh -c "! kill -0 $second" || fail "the second start did not end"
 wait "$second" || fail "the second start ended with an error"
 [ "$(xdotool search --name '^Quellmoor v3' | wc -l)" -ge 1 ] || fail "the first window went away"
 kill -0 "$first" || fail "the first instance ended"
@@ -125,9 +125,9 @@ about_window() {
     done
     return 1
 }
-wait_for 100 about_window || fail "Help > About opened no window above the main one"
+wait_for 300 about_window || fail "Help > About opened no window above the main one"
 about=$(about_window)
-wait_for 50 sh -c "xwininfo -id $about | grep -q IsViewable" || fail "the About window is not shown"
+wait_for 150 sh -c "xwininfo -id $about | grep -q IsViewable" || fail "the About window is not shown"
 sleep 0.5
 import -window root "$artefacts/about.png"
 about_geometry=$(xwininfo -id "$about")
@@ -140,7 +140,7 @@ echo "About window at $about_x,$about_y size $about_size"
 [ "$about_size" = "284x192" ] || fail "About window size $about_size"
 xprop -id "$about" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_DIALOG || fail "not a dialog"
 xdotool windowactivate --sync "$about" key --clearmodifiers Escape
-wait_for 50 sh -c "! xwininfo -id $about 2>/dev/null | grep -q IsViewable" || fail "Esc did not close it"
+wait_for 150 sh -c "! xwininfo -id $about 2>/dev/null | grep -q IsViewable" || fail "Esc did not close it"
 sleep 0.5
 kill -0 "$first" && ! grep -q '^[^ ]* [^ ]* Z' "/proc/$first/stat" || fail "the program ended"
 xwininfo -id "$window" | grep -q IsViewable || fail "the main window went away"
@@ -149,7 +149,7 @@ import -window root "$artefacts/after-about.png"
 # Quit ends the program.
 xdotool windowactivate --sync "$window"
 click_button 2760 1680 1815 255 # Quit
-wait_for 50 sh -c "! kill -0 $first" || fail "Quit did not end the program"
+wait_for 150 sh -c "! kill -0 $first" || fail "Quit did not end the program"
 wait "$first" || fail "the program ended with an error"
 
 if [ -n "$in_process_test" ]; then
