@@ -27,28 +27,11 @@ fail() {
     import -window root "$artefacts/a11y-failure.png" 2>/dev/null || true
     exit 1
 }
-wait_for() {
-    local tries=$1; shift
-    for ((i = 0; i < tries; i++)); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-    return 1
-}
+source "$here/x_desktop.sh"
 
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 0700 "$XDG_RUNTIME_DIR"
 export DBUS_SYSTEM_BUS_ADDRESS=unix:path=$work/no-bus XDG_STATE_HOME=$work/state
-export LANG=C TZ=UTC QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-unset LC_ALL WAYLAND_DISPLAY
-
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -nolisten unix-abstract 2>"$work/xvfb.log" &
-pids+=($!)
-exec 3>&-
-wait_for 300 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=:$(head -n1 "$work/display")
-grep -v debian-menu /etc/xdg/openbox/rc.xml >"$work/rc.xml"
-openbox --config-file "$work/rc.xml" >"$work/openbox.log" 2>&1 &
-pids+=($!)
-wait_for 300 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window' || fail "no window manager"
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+start_x_desktop
 
 # A session bus of our own, and the accessibility bus on it.
 dbus-daemon --session --nofork --print-address=4 4>"$work/bus" 2>"$work/dbus.log" &
@@ -60,10 +43,7 @@ pids+=($!)
 wait_for 300 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
     org.a11y.Bus.GetAddress || fail "no accessibility bus"
 
-/usr/bin/python3 "$here/daytime_server.py" "$work/port" 3 &
-pids+=($!)
-wait_for 300 test -s "$work/port" || fail "Daytime server did not start"
-port=$(cat "$work/port")
+start_daytime_server
 
 trayer --edge top --align right --widthtype request --height 32 --SetDockType true \
     >"$work/trayer.log" 2>&1 &
@@ -99,11 +79,7 @@ menu_open() {
 # A folder of its own, so that there is no log until the first sync.
 mkdir "$work/app"
 cp "$binary" "$work/app/quellmoor"
-# The copy finds its window part where an installed program would, relative to itself.
-if [ -n "${QUELLMOOR_WINDOW_PART:-}" ]; then
-    mkdir -p "$work/$QUELLMOOR_PRIVATE_LIBDIR"
-    cp "$QUELLMOOR_WINDOW_PART" "$work/$QUELLMOOR_PRIVATE_LIBDIR/"
-fi
+install_window_part "$work"
 "$work/app/quellmoor" --dry-run --server "127.0.0.1:$port" >"$work/app.out" 2>&1 &
 app=$!
 pids+=($app)

@@ -41,13 +41,7 @@ fail() {
     [ -f "${log:-}" ] && cp "$log" "$artefacts/schedule-failure-log.dat"
     exit 1
 }
-# Polls a command for up to $1 tenths of a second.
-wait_for() {
-    local tries=$1
-    shift
-    for ((i = 0; i < tries; i++)); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-    return 1
-}
+source "$here/x_desktop.sh"
 # Real seconds for a span of fake minutes.
 real_seconds() { awk -v m="$1" -v s="$speed" 'BEGIN { printf "%.3f", m * 60 / s }'; }
 make_busy() {
@@ -57,22 +51,8 @@ make_busy() {
     done
 }
 
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 0700 "$XDG_RUNTIME_DIR"
 export DBUS_SESSION_BUS_ADDRESS=disabled: DBUS_SYSTEM_BUS_ADDRESS=unix:path=$work/no-bus
-export LANG=C TZ=UTC QT_QPA_PLATFORM=xcb
-unset LC_ALL WAYLAND_DISPLAY
-
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -nolisten unix-abstract 2>"$work/xvfb.log" &
-pids+=($!)
-exec 3>&-
-wait_for 300 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=:$(head -n1 "$work/display")
-grep -v debian-menu /etc/xdg/openbox/rc.xml >"$work/rc.xml"
-openbox --config-file "$work/rc.xml" >"$work/openbox.log" 2>&1 &
-pids+=($!)
-wait_for 300 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window' || fail "no window manager"
+start_x_desktop
 
 /usr/bin/python3 "$here/daytime_server.py" "$work/port" &
 pids+=($!)
@@ -81,11 +61,7 @@ port=$(cat "$work/port")
 
 mkdir "$work/app"
 cp "$binary" "$work/app/quellmoor"
-# The copy finds its window part where an installed program would, relative to itself.
-if [ -n "${QUELLMOOR_WINDOW_PART:-}" ]; then
-    mkdir -p "$work/$QUELLMOOR_PRIVATE_LIBDIR"
-    cp "$QUELLMOOR_WINDOW_PART" "$work/$QUELLMOOR_PRIVATE_LIBDIR/"
-fi
+install_window_part "$work"
 log=$work/app/log.dat
 
 faketime -f "+0 x$speed" "$work/app/quellmoor" --dry-run --server "127.0.0.1:$port" \

@@ -1,0 +1,47 @@
+# Shared by the X tests, sourced after they have set $work (a scratch folder), the array $pids
+# (what the clean-up ends) and fail().
+
+# Polls a command for up to $1 tenths of a second.
+wait_for() {
+    local tries=$1
+    shift
+    for ((i = 0; i < tries; i++)); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+    return 1
+}
+
+# A private X server with a window manager, in the C locale and UTC; sets DISPLAY.
+start_x_desktop() {
+    export XDG_RUNTIME_DIR=$work/runtime
+    mkdir -m 0700 "$XDG_RUNTIME_DIR"
+    export LANG=C TZ=UTC QT_QPA_PLATFORM=xcb
+    unset LC_ALL WAYLAND_DISPLAY
+    # The X server picks a free display number and tells it on a file descriptor.
+    exec 3>"$work/display"
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -nolisten unix-abstract \
+        2>"$work/xvfb.log" &
+    pids+=($!)
+    exec 3>&-
+    wait_for 300 test -s "$work/display" || fail "Xvfb did not start"
+    export DISPLAY=:$(head -n1 "$work/display")
+    grep -v debian-menu /etc/xdg/openbox/rc.xml >"$work/rc.xml"
+    openbox --config-file "$work/rc.xml" >"$work/openbox.log" 2>&1 &
+    pids+=($!)
+    wait_for 300 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window' ||
+        fail "no window manager"
+}
+
+# The loopback Daytime server beside this file; sets port.
+start_daytime_server() {
+    /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/daytime_server.py" "$work/port" 3 &
+    pids+=($!)
+    wait_for 300 test -s "$work/port" || fail "Daytime server did not start"
+    port=$(cat "$work/port")
+}
+
+# A copy of the program in folder $1 finds its window part where an installed program would,
+# relative to itself.
+install_window_part() {
+    [ -n "${QUELLMOOR_WINDOW_PART:-}" ] || return 0
+    mkdir -p "$1/$QUELLMOOR_PRIVATE_LIBDIR"
+    cp "$QUELLMOOR_WINDOW_PART" "$1/$QUELLMOOR_PRIVATE_LIBDIR/"
+}
