@@ -45,36 +45,7 @@ wait_for 300 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus
 
 start_daytime_server
 
-trayer --edge top --align right --widthtype request --height 32 --SetDockType true \
-    >"$work/trayer.log" 2>&1 &
-pids+=($!)
-wait_for 300 xdotool search --name '^panel$' || fail "trayer did not start"
-panel=$(xdotool search --name '^panel$' | head -n1)
-# The program's icons are the windows it embeds into the tray's panel.
-tray_icons() { xwininfo -id "$panel" -tree | grep -c '"quellmoor"' || true; }
-icon_in_tray() { [ "$(tray_icons)" = 1 ]; }
-no_icon_in_tray() { [ "$(tray_icons)" = 0 ]; }
-right_click_icon() {
-    local icon geometry x y w h
-    icon=$(xwininfo -id "$panel" -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "quellmoor".*/\1/p' | head -n1)
-    [ -n "$icon" ] || fail "no icon to click"
-    geometry=$(xwininfo -id "$icon")
-    x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$geometry")
-    y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$geometry")
-    w=$(sed -n 's/.*Width: *//p' <<<"$geometry")
-    h=$(sed -n 's/.*Height: *//p' <<<"$geometry")
-    xdotool mousemove --sync $((x + w / 2)) $((y + h / 2)) click 3
-}
-# The tray menu: a pop-up of the program, taller than the icon.
-menu_open() {
-    local id
-    for id in $(xwininfo -root -children |
-        sed -n 's/^ *\(0x[0-9a-f]*\) "quellmoor": ("quellmoor" "quellmoor")  [0-9]*x\([0-9]*\)+.*/\1 \2/p' |
-        awk '$2 > 60 {print $1}'); do
-        xwininfo -id "$id" | grep -q IsViewable && return 0
-    done
-    return 1
-}
+start_tray_host
 
 # A folder of its own, so that there is no log until the first sync.
 mkdir "$work/app"
@@ -102,7 +73,7 @@ into_tray_and_menu() {
     wait_for 150 icon_in_tray || fail "no icon in the tray after minimising"
     # A click that comes while the tray is still embedding the icon is lost.
     for ((try = 0; try < 3; try++)); do
-        right_click_icon
+        click_icon 3
         wait_for 20 menu_open && return 0
     done
     fail "the tray menu did not open"

@@ -82,37 +82,7 @@ end_from_file_menu() {
 
 # --- 1. an X11 system tray ----------------------------------------------------------------
 step "X11 system tray"
-trayer --edge top --align right --widthtype request --height 32 --SetDockType true \
-    >"$work/trayer.log" 2>&1 &
-trayer_pid=$!
-pids+=($trayer_pid)
-wait_for 300 xdotool search --name '^panel$' || fail "trayer did not start"
-panel=$(xdotool search --name '^panel$' | head -n1)
-# The program's icons are the windows it embeds into the tray's panel.
-tray_icons() { xwininfo -id "$panel" -tree | grep -c '"quellmoor"' || true; }
-icon_in_tray() { [ "$(tray_icons)" = 1 ]; }
-no_icon_in_tray() { [ "$(tray_icons)" = 0 ]; }
-click_icon() { # button
-    local icon geometry x y w h
-    icon=$(xwininfo -id "$panel" -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "quellmoor".*/\1/p' | head -n1)
-    [ -n "$icon" ] || fail "no icon to click"
-    geometry=$(xwininfo -id "$icon")
-    x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$geometry")
-    y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$geometry")
-    w=$(sed -n 's/.*Width: *//p' <<<"$geometry")
-    h=$(sed -n 's/.*Height: *//p' <<<"$geometry")
-    xdotool mousemove --sync $((x + w / 2)) $((y + h / 2)) click "$1"
-}
-# The tray menu: a pop-up of the program, taller than the icon.
-menu_open() {
-    local id
-    for id in $(xwininfo -root -children |
-        sed -n 's/^ *\(0x[0-9a-f]*\) "quellmoor": ("quellmoor" "quellmoor")  [0-9]*x\([0-9]*\)+.*/\1 \2/p' |
-        awk '$2 > 60 {print $1}'); do
-        xwininfo -id "$id" | grep -q IsViewable && return 0
-    done
-    return 1
-}
+start_tray_host
 # Opens the tray menu with a right click and picks an item by keys (Down from the top, Up
 # from the bottom), as the menu has no access keys.
 pick_from_tray_menu() { # keys...
@@ -199,12 +169,7 @@ panel_says() { /usr/bin/python3 "$here/sni_panel.py" "$@"; }
 wait_for 300 panel_says items || fail "the watcher did not start"
 
 # An X11 system tray as well: the program shows itself to the watcher, and only that counts.
-trayer --edge top --align right --widthtype request --height 32 --SetDockType true \
-    >"$work/trayer2.log" 2>&1 &
-trayer_pid=$!
-pids+=($trayer_pid)
-wait_for 300 xdotool search --name '^panel$' || fail "the second trayer did not start"
-panel=$(xdotool search --name '^panel$' | head -n1)
+start_tray_host trayer2
 
 start_app sni
 caption=$(xdotool getwindowname "$window")

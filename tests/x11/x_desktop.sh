@@ -45,3 +45,39 @@ install_window_part() {
     mkdir -p "$1/$QUELLMOOR_PRIVATE_LIBDIR"
     cp "$QUELLMOOR_WINDOW_PART" "$1/$QUELLMOOR_PRIVATE_LIBDIR/"
 }
+
+# A real X11 system tray (trayer) at the top right; sets trayer_pid and panel, the window the
+# program's icon is embedded in. $1 names its log.
+start_tray_host() {
+    trayer --edge top --align right --widthtype request --height 32 --SetDockType true \
+        >"$work/${1:-trayer}.log" 2>&1 &
+    trayer_pid=$!
+    pids+=($trayer_pid)
+    wait_for 300 xdotool search --name '^panel$' || fail "trayer did not start"
+    panel=$(xdotool search --name '^panel$' | head -n1)
+}
+# The program's icons are the windows it embeds into the tray's panel.
+tray_icons() { xwininfo -id "$panel" -tree | grep -c '"quellmoor"' || true; }
+icon_in_tray() { [ "$(tray_icons)" = 1 ]; }
+no_icon_in_tray() { [ "$(tray_icons)" = 0 ]; }
+click_icon() { # button
+    local icon geometry x y w h
+    icon=$(xwininfo -id "$panel" -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "quellmoor".*/\1/p' | head -n1)
+    [ -n "$icon" ] || fail "no icon to click"
+    geometry=$(xwininfo -id "$icon")
+    x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$geometry")
+    y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$geometry")
+    w=$(sed -n 's/.*Width: *//p' <<<"$geometry")
+    h=$(sed -n 's/.*Height: *//p' <<<"$geometry")
+    xdotool mousemove --sync $((x + w / 2)) $((y + h / 2)) click "$1"
+}
+# The tray menu: a pop-up of the program, taller than the icon.
+menu_open() {
+    local id
+    for id in $(xwininfo -root -children |
+        sed -n 's/^ *\(0x[0-9a-f]*\) "quellmoor": ("quellmoor" "quellmoor")  [0-9]*x\([0-9]*\)+.*/\1 \2/p' |
+        awk '$2 > 60 {print $1}'); do
+        xwininfo -id "$id" | grep -q IsViewable && return 0
+    done
+    return 1
+}
