@@ -113,7 +113,10 @@ output=$("${as_user[@]}" env -i PATH="$menu_path" HOME="$user/home" XDG_STATE_HO
 [ "$(id -u)" -eq 0 ] || chmod -R u+w "$root/usr"
 echo "$output"
 [ "$status" -eq 0 ] || fail "the installed program failed ($status)"
-[[ "$output" == *"7 seconds"* ]] || fail "no difference of 7 seconds reported"
+# The server sends whole seconds and the program reads its clock a moment later, so a second
+# boundary between the two gives one second less.
+[[ $output =~ "Query Complete with "[67]" seconds time difference" ]] ||
+    fail "no difference of 7 seconds (or 6, across a second boundary) reported"
 log=$user/state/quellmoor/log.dat
 [ -f "$log" ] || fail "no log in the state folder: $(find "$work" -name log.dat)"
 now=$(cd "$root" && find usr | sed 's|^|/|' | sort)
