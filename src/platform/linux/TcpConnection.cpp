@@ -2,91 +2,287 @@
 
 #include "PlatformTexts.h"
 
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include <netdb.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+struct TcpConnection::Address {
+    sockaddr_storage storage{};
+    socklen_t length = 0;
+};
+
+// What a lookup thread and its connection share. The connection may end the attempt (or be
+// gone) before the thread is done: it then only marks the lookup abandoned, and the thread
+// drops its result. The wake-up descriptor lives as long as either side holds the lookup.
+struct TcpConnection::Lookup {
+    std::mutex mutex;
+    bool abandoned = false;
+    std::vector<Address> addresses;
+    int wakeUp = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+
+    ~Lookup() {
+        if (wakeUp >= 0)
+            ::close(wakeUp);
+    }
+};
+
+namespace {
+using Address = TcpConnection::Address;
+
+std::vector<Address> resolve(const std::string& host, quint16 port, int flags) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = flags | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    std::vector<Address> addresses;
+    if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
+        return addresses;
+    for (const addrinfo* entry = found; entry; entry = entry->ai_next) {
+        if (entry->ai_addrlen > sizeof(sockaddr_storage))
+            continue;
+        Address address;
+        std::memcpy(&address.storage, entry->ai_addr, entry->ai_addrlen);
+        address.length = entry->ai_addrlen;
+        addresses.push_back(address);
+    }
+    ::freeaddrinfo(found);
+    return addresses;
+}
+
+void lookUp(const std::shared_ptr<TcpConnection::Lookup>& lookup, const std::string& host,
+            quint16 port) {
+    std::vector<Address> addresses = resolve(host, port, 0);
+    const std::lock_guard<std::mutex> guard(lookup->mutex);
+    if (lookup->abandoned)
+        return;
+    lookup->addresses = std::move(addresses);
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(lookup->wakeUp, &one, sizeof one);
+}
+} // namespace
+
 TcpConnection::TcpConnection(qint64 readLimit, QObject* parent)
     : Connection(parent), readLimit_(readLimit) {}
 
 TcpConnection::~TcpConnection() {
-    releaseSocket();
+    release();
 }
 
 MaybeError TcpConnection::Connect() {
-    releaseSocket();
+    release();
     if (host_.trimmed().isEmpty())
         return QString(PlatformTexts::NoRemoteHost);
 
-    socket_ = new QTcpSocket(this);
-    socket_->setReadBufferSize(readLimit_);
-    connect(socket_, &QTcpSocket::hostFound, this, &Connection::hostFound);
-    connect(socket_, &QTcpSocket::connected, this, &TcpConnection::onConnected);
-    connect(socket_, &QTcpSocket::readyRead, this, &TcpConnection::onReadyRead);
-    connect(socket_, &QTcpSocket::errorOccurred, this, &TcpConnection::onErrorOccurred);
-    connect(socket_, &QTcpSocket::disconnected, this, &TcpConnection::onPeerClosed);
-    socket_->connectToHost(host_, port_);
+    phase_ = Phase::Connecting;
+    // A NUL would cut the name short for the resolver: such a name names no host.
+    if (host_.contains(QChar(0))) {
+        phase_ = Phase::Failed;
+        return std::nullopt;
+    }
+    std::vector<Address> numeric = resolve(host_.toStdString(), port_, AI_NUMERICHOST);
+    if (numeric.empty())
+        startLookup();
+    else
+        startConnecting(std::move(numeric));
     return std::nullopt;
 }
 
 int TcpConnection::State() const {
-    if (!socket_)
-        return StateClosed;
-    if (peerClosed_)
-        return StateClosing;
-    switch (socket_->state()) {
-    case QAbstractSocket::HostLookupState:
-    case QAbstractSocket::ConnectingState:
+    switch (phase_) {
+    case Phase::Connecting:
         return StateConnecting;
-    case QAbstractSocket::ConnectedState:
+    case Phase::Connected:
         return StateConnected;
-    case QAbstractSocket::ClosingState:
+    case Phase::PeerClosed:
         return StateClosing;
-    default:
-        return failed_ ? StateError : StateClosed;
+    case Phase::Failed:
+        return StateError;
+    case Phase::Closed:
+        break;
     }
+    return StateClosed;
 }
 
 QString TcpConnection::GetData() {
-    if (!socket_)
-        return {};
-    return QString::fromLatin1(socket_->readAll());
+    const QString data = QString::fromLatin1(received_);
+    received_.clear();
+    // Room again for a peer that was held back by the read-ahead cap.
+    if (readNotifier_ && phase_ == Phase::Connected && !streamEnded_)
+        readNotifier_->setEnabled(true);
+    return data;
 }
 
 void TcpConnection::Close() {
-    releaseSocket();
+    release();
 }
 
-void TcpConnection::onConnected() {
+void TcpConnection::startLookup() {
+    auto lookup = std::make_shared<Lookup>();
+    if (lookup->wakeUp < 0) {
+        phase_ = Phase::Failed;
+        return;
+    }
+    try {
+        std::thread(lookUp, lookup, host_.toStdString(), port_).detach();
+    } catch (const std::system_error&) {
+        phase_ = Phase::Failed;
+        return;
+    }
+    lookup_ = lookup;
+    lookupNotifier_ = new QSocketNotifier(lookup->wakeUp, QSocketNotifier::Read, this);
+    connect(lookupNotifier_, &QSocketNotifier::activated, this, &TcpConnection::onLookupDone);
+}
+
+void TcpConnection::onLookupDone() {
+    std::vector<Address> addresses;
+    {
+        const std::lock_guard<std::mutex> guard(lookup_->mutex);
+        addresses = std::move(lookup_->addresses);
+        lookup_->abandoned = true;
+    }
+    lookupNotifier_->setEnabled(false);
+    lookupNotifier_->deleteLater();
+    lookupNotifier_ = nullptr;
+    lookup_.reset();
+    if (addresses.empty()) {
+        phase_ = Phase::Failed;
+        return;
+    }
+    startConnecting(std::move(addresses));
+}
+
+void TcpConnection::startConnecting(std::vector<Address> addresses) {
+    addresses_ = std::move(addresses);
+    nextAddress_ = 0;
+    const quint64 attempt = attempt_;
+    emit hostFound();
+    if (attempt == attempt_)
+        connectToNextAddress();
+}
+
+void TcpConnection::connectToNextAddress() {
+    closeSocket();
+    while (nextAddress_ < addresses_.size()) {
+        const Address& address = addresses_[nextAddress_++];
+        socket_ =
+            ::socket(address.storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (socket_ < 0)
+            continue;
+        const auto* peer = reinterpret_cast<const sockaddr*>(&address.storage);
+        if (::connect(socket_, peer, address.length) == 0 || errno == EINPROGRESS) {
+            // Whether it is up is learnt when the socket turns writable, also when connect()
+            // has already succeeded, so that connectionUp never comes from inside Connect().
+            watchSocket();
+            return;
+        }
+        closeSocket();
+    }
+    phase_ = Phase::Failed;
+}
+
+void TcpConnection::watchSocket() {
+    writeNotifier_ = new QSocketNotifier(socket_, QSocketNotifier::Write, this);
+    connect(writeNotifier_, &QSocketNotifier::activated, this, &TcpConnection::onWritable);
+    readNotifier_ = new QSocketNotifier(socket_, QSocketNotifier::Read, this);
+    readNotifier_->setEnabled(false);
+    connect(readNotifier_, &QSocketNotifier::activated, this, &TcpConnection::onReadable);
+}
+
+void TcpConnection::onWritable() {
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::getsockopt(socket_, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+        error = errno;
+    if (error != 0) {
+        connectToNextAddress();
+        return;
+    }
+    writeNotifier_->setEnabled(false);
+    readNotifier_->setEnabled(true);
+    phase_ = Phase::Connected;
     emit connectionUp();
 }
 
-void TcpConnection::onReadyRead() {
-    emit dataArrival(socket_->bytesAvailable());
-}
-
-void TcpConnection::onErrorOccurred(QAbstractSocket::SocketError error) {
-    if (error == QAbstractSocket::RemoteHostClosedError) {
-        onPeerClosed();
-        return;
+// Reads what has come, up to the cap, then tells of it; an end of stream (or a reset) found
+// on the way is told after the data, once.
+void TcpConnection::onReadable() {
+    bool ended = false;
+    bool arrived = false;
+    while (received_.size() < readLimit_) {
+        char chunk[4096];
+        const auto room =
+            std::size_t(std::min<qint64>(sizeof chunk, readLimit_ - received_.size()));
+        const ssize_t count = ::read(socket_, chunk, room);
+        if (count > 0) {
+            received_.append(chunk, count);
+            arrived = true;
+            continue;
+        }
+        if (count < 0 && errno == EINTR)
+            continue;
+        ended = count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+        break;
     }
-    failed_ = true;
-}
+    // Set before anyone hears of the data: a handler that takes it, or runs the event loop,
+    // must not see the end twice.
+    streamEnded_ = ended;
+    if (received_.size() >= readLimit_ || ended)
+        readNotifier_->setEnabled(false);
 
-// Reported once, whichever of the socket's two ways of telling comes first.
-void TcpConnection::onPeerClosed() {
-    if (peerClosed_)
+    const quint64 attempt = attempt_;
+    if (arrived)
+        emit dataArrival(received_.size());
+    if (!ended || attempt != attempt_)
         return;
-    peerClosed_ = true;
+    phase_ = Phase::PeerClosed;
     emit closedByPeer();
 }
 
-// The socket may be in the middle of emitting one of its signals, so it is deleted later;
-// it is cut off from us first, and abort() drops its data and stops all further events.
-void TcpConnection::releaseSocket() {
-    failed_ = false;
-    peerClosed_ = false;
-    if (!socket_)
-        return;
-    QTcpSocket* socket = socket_;
-    socket_ = nullptr;
-    socket->disconnect(this);
-    socket->abort();
-    socket->deleteLater();
+// A notifier may be in the middle of emitting, so it is switched off at once and deleted
+// later; the descriptor is closed at once, which ends the connection or the attempt.
+void TcpConnection::closeSocket() {
+    for (QSocketNotifier** notifier : {&readNotifier_, &writeNotifier_}) {
+        if (!*notifier)
+            continue;
+        (*notifier)->setEnabled(false);
+        (*notifier)->disconnect(this);
+        (*notifier)->deleteLater();
+        *notifier = nullptr;
+    }
+    if (socket_ >= 0)
+        ::close(socket_);
+    socket_ = -1;
+}
+
+void TcpConnection::release() {
+    ++attempt_;
+    if (lookup_) {
+        const std::lock_guard<std::mutex> guard(lookup_->mutex);
+        lookup_->abandoned = true;
+    }
+    lookup_.reset();
+    if (lookupNotifier_) {
+        lookupNotifier_->setEnabled(false);
+        lookupNotifier_->disconnect(this);
+        lookupNotifier_->deleteLater();
+        lookupNotifier_ = nullptr;
+    }
+    closeSocket();
+    addresses_.clear();
+    nextAddress_ = 0;
+    received_.clear();
+    streamEnded_ = false;
+    phase_ = Phase::Closed;
 }

@@ -2,11 +2,20 @@
 
 #include "platform/Connection.h"
 
-#include <QPointer>
-#include <QTcpSocket>
+#include <QByteArray>
 
-// The Daytime client over QTcpSocket. Each Connect() gets a fresh socket and Close() cuts
-// the old one off before aborting it, so nothing of an earlier attempt can reach the sync.
+#include <memory>
+#include <vector>
+
+class QSocketNotifier;
+
+// The Daytime client over a plain non-blocking socket, watched by the event loop. An address
+// is used as it stands; a name is looked up on a thread of its own, so the event loop (and
+// with it the Cancel button) keeps running meanwhile. Each address the lookup gives is tried
+// in turn until one takes the connection.
+//
+// Each Connect() starts a fresh attempt and Close() ends the old one, so nothing of an
+// earlier attempt (a late lookup, a late byte) can reach the sync.
 //
 // State(): 6 while looking up or connecting, 7 once up, 8 after the peer has closed (the data
 // it sent stays readable until Close), 9 after a failed attempt, 0 otherwise.
@@ -29,17 +38,38 @@ public:
     QString GetData() override;
     void Close() override;
 
+    struct Address;
+    struct Lookup;
+
 private:
-    void onConnected();
-    void onReadyRead();
-    void onErrorOccurred(QAbstractSocket::SocketError error);
-    void onPeerClosed();
-    void releaseSocket();
+    enum class Phase { Closed, Connecting, Connected, PeerClosed, Failed };
+
+    void startLookup();
+    void onLookupDone();
+    void startConnecting(std::vector<Address> addresses);
+    void connectToNextAddress();
+    void onWritable();
+    void onReadable();
+    void watchSocket();
+    void closeSocket();
+    void release();
 
     QString host_;
     quint16 port_ = 0;
-    QPointer<QTcpSocket> socket_;
     qint64 readLimit_;
-    bool failed_ = false;
-    bool peerClosed_ = false;
+    Phase phase_ = Phase::Closed;
+    // Counts attempts, so that a handler that closed or restarted the connection is noticed
+    // by the code that emitted to it.
+    quint64 attempt_ = 0;
+
+    std::shared_ptr<Lookup> lookup_;
+    QSocketNotifier* lookupNotifier_ = nullptr;
+    std::vector<Address> addresses_;
+    std::size_t nextAddress_ = 0;
+
+    int socket_ = -1;
+    QSocketNotifier* readNotifier_ = nullptr;
+    QSocketNotifier* writeNotifier_ = nullptr;
+    QByteArray received_;
+    bool streamEnded_ = false;
 };
