@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     # build
     cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libxkbcommon-dev libgl-dev
-    libglib2.0-dev
+    libglib2.0-dev libicu-dev
     # run
     fonts-liberation2 dbus
     # test: a real X server with a window manager and a tray host, a private D-Bus with a mock

@@ -15,6 +15,8 @@ private slots:
     void zoneWithoutLongNameFallsBack_data();
     void zoneWithoutLongNameFallsBack();
     void followsAChangeOfZone();
+    void sameNameAsQtsOwnLookUp_data();
+    void sameNameAsQtsOwnLookUp();
 };
 
 void SystemTimeZoneTest::cleanup() {
@@ -83,6 +85,37 @@ void SystemTimeZoneTest::followsAChangeOfZone() {
     QCOMPARE(timeZone.standardNameRecord(), QStringLiteral("Central European Standard Time"));
     qputenv("TZ", "America/New_York");
     QCOMPARE(timeZone.standardNameRecord(), QStringLiteral("Eastern Standard Time"));
+}
+
+void SystemTimeZoneTest::sameNameAsQtsOwnLookUp_data() {
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QString>("language");
+    for (const char* zone :
+         {"Europe/Berlin", "America/New_York", "Asia/Kolkata", "Etc/UTC", "UTC", "UTC+05:30", "GMT",
+          "EST5EDT", "Australia/Lord_Howe", "America/Ciudad_Juarez", "Asia/Kathmandu"}) {
+        for (const char* language : {"C", "de_DE", "ja_JP"})
+            QTest::addRow("%s, %s", zone, language)
+                << QByteArray(zone) << QString::fromLatin1(language);
+    }
+}
+
+// The name comes from ICU by a shorter way than Qt's own; it must be the same name, in the
+// user's language, with the same fall-backs.
+void SystemTimeZoneTest::sameNameAsQtsOwnLookUp() {
+    QFETCH(QByteArray, zone);
+    QFETCH(QString, language);
+    const QLocale previous;
+    QLocale::setDefault(QLocale(language));
+    const QTimeZone timeZone(zone);
+    QVERIFY(timeZone.isValid());
+    const QDateTime when(QDate(2026, 7, 15), QTime(12, 0), Qt::UTC);
+    QString expected = timeZone.displayName(QTimeZone::StandardTime, QTimeZone::LongName);
+    if (expected.isEmpty())
+        expected = timeZone.abbreviation(QDateTime(QDate(2026, 1, 15), QTime(12, 0), Qt::UTC));
+    const QString name = SystemTimeZone::standardNameOf(timeZone, when);
+    QLocale::setDefault(previous);
+    QVERIFY(!name.isEmpty());
+    QCOMPARE(name, expected);
 }
 
 QTEST_GUILESS_MAIN(SystemTimeZoneTest)
