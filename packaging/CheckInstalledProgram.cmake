@@ -1,5 +1,6 @@
 # Run as a script: installs everything into PREFIX and checks that the installed program
-# runs, that it does not load Qt Widgets or Gui for itself, and that it finds its window part
+# runs, that it does not load Qt Widgets, Gui, D-Bus or Network for itself (its private
+# modules do, when they are wanted), and that it finds its window part
 # through its run path: with a platform plugin that does not exist, Qt Gui (from the window
 # part) must be the one to complain.
 
@@ -17,7 +18,8 @@ endif()
 
 set(program ${PREFIX}/${BINDIR}/${EXECUTABLE})
 set(window_part ${PREFIX}/${PRIVATE_LIBDIR}/${WINDOW_PART})
-foreach(file IN ITEMS ${program} ${window_part})
+set(clock_part ${PREFIX}/${PRIVATE_LIBDIR}/${CLOCK_PART})
+foreach(file IN ITEMS ${program} ${window_part} ${clock_part})
     if(NOT EXISTS ${file})
         fail("not installed: ${file}")
     endif()
@@ -30,8 +32,8 @@ file(GET_RUNTIME_DEPENDENCIES
 if(unresolved)
     fail("the installed program needs libraries that are not found: ${unresolved}")
 endif()
-if(needed MATCHES "libQt6(Widgets|Gui)")
-    fail("the installed program links Qt Widgets or Gui itself: ${needed}")
+if(needed MATCHES "libQt6(Widgets|Gui|DBus|Network)")
+    fail("the installed program links Qt Widgets, Gui, D-Bus or Network itself: ${needed}")
 endif()
 
 execute_process(COMMAND ${program} --version

@@ -123,22 +123,43 @@ struct Run {
     QDateTime endedUtc;
 };
 
-// One fresh folder with a copy of the program in it.
+// The clock part that a copy of the program loads when it may set the clock.
+QString clockPartUnderTest() {
+    return QString::fromLocal8Bit(qgetenv("QUELLMOOR_CLOCK_PART"));
+}
+
+// One fresh folder with a copy of the program in it, laid out as installed: the program in
+// bin/, its clock part in lib/quellmoor/. The root can be passed through by any user, so
+// that a test can run the program as another.
 QStringList syncArguments(const QStringList& servers, bool dryRun = true);
 
 class Sandbox {
 public:
     Sandbox() {
-        const QString source = binaryUnderTest();
-        binary_ = dir_.filePath(QStringLiteral("quellmoor"));
-        copied_ = dir_.isValid() && QFile::copy(source, binary_);
-        QDir(dir_.path()).mkdir(QStringLiteral("state"));
+        const QString root = dir_.path();
+        folder_ = root + QStringLiteral("/bin");
+        binary_ = folder_ + QStringLiteral("/quellmoor");
+        const QString partFolder = root + QStringLiteral("/" QUELLMOOR_PRIVATE_LIBDIR);
+        const QString part = clockPartUnderTest();
+        copied_ = dir_.isValid() && QDir().mkpath(folder_) && QDir().mkpath(partFolder) &&
+                  QFile::copy(binaryUnderTest(), binary_) &&
+                  QFile::copy(part, partFolder + u'/' + QFileInfo(part).fileName()) &&
+                  QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner | QFileDevice::ExeGroup |
+                                                  QFileDevice::ExeOther);
+        QDir(root).mkdir(QStringLiteral("state"));
     }
 
     bool isValid() const { return copied_; }
-    QString folder() const { return dir_.path(); }
+    QString folder() const { return folder_; }
+    // The program's folder and the state folder both lie under it.
+    QString root() const { return dir_.path(); }
+    bool removeClockPart() const {
+        return QFile::remove(dir_.filePath(QStringLiteral(QUELLMOOR_PRIVATE_LIBDIR "/") +
+                                           QFileInfo(clockPartUnderTest()).fileName()));
+    }
     QString binary() const { return binary_; }
-    QString logPath() const { return dir_.filePath(QStringLiteral("log.dat")); }
+    QString logPath() const { return folder_ + QStringLiteral("/log.dat"); }
     QString stateHome() const { return dir_.filePath(QStringLiteral("state")); }
     QByteArray log() const { return readAll(logPath()); }
 
@@ -216,6 +237,7 @@ public:
 
 private:
     QTemporaryDir dir_;
+    QString folder_;
     QString binary_;
     bool copied_ = false;
 };
@@ -410,6 +432,8 @@ private slots:
         const QString binary = binaryUnderTest();
         QVERIFY2(!binary.isEmpty(), "QUELLMOOR_BINARY names no program");
         QVERIFY2(QFileInfo(binary).isExecutable(), qPrintable(binary + " is not executable"));
+        QVERIFY2(QFileInfo::exists(clockPartUnderTest()),
+                 "QUELLMOOR_CLOCK_PART names no clock part");
     }
 
     void queryShowsServerOffset_data() {
@@ -867,7 +891,7 @@ private slots:
                                              "mount -o remount,bind,ro \"$box\"\n"
                                              "exec \"$@\"\n");
         const Run run = runInMountNamespace(
-            setup, QStringList{box.folder(), box.binary()} + syncArguments({server.address()}),
+            setup, QStringList{box.root(), box.binary()} + syncArguments({server.address()}),
             box.environment());
         const QString folder = box.stateHome() + QStringLiteral("/quellmoor");
         VERIFY_LOG_REFUSED(run, folder + QStringLiteral("/log.dat"),
@@ -1131,6 +1155,30 @@ private slots:
         QCOMPARE(run.exitCode, 69);
         QVERIFY2(run.err.contains("--sync"), run.err.constData());
         QCOMPARE(run.out, QByteArray());
+    }
+
+    // Without its clock part the program cannot set the clock: it must say so and why, as a
+    // failed sync, and a dry run must not need the part at all.
+    void missingClockPartIsAFailedSync() {
+        DaytimeServer::Behaviour behaviour;
+        behaviour.offsetSeconds = 30;
+        DaytimeServer server(behaviour);
+        QVERIFY(server.start());
+        Sandbox box;
+        QVERIFY(box.isValid());
+        QVERIFY(box.removeClockPart());
+
+        const Run query = box.syncAgainst(server, box.environment());
+        VERIFY_QUERY(query, 30);
+
+        const Run run = box.syncAgainst(server, box.environment(), false);
+        VERIFY_RUN_ENDED(run);
+        QCOMPARE(run.exitCode, ExitNotSet);
+        QVERIFY2(run.out.startsWith("Sync Failed: The part of Quellmoor that sets the clock "
+                                    "cannot be loaded (") &&
+                     run.out.contains("libquellmoor-clock.so"),
+                 run.out.constData());
+        QVERIFY2(run.err.startsWith("The clock was not set: "), run.err.constData());
     }
 
 #ifdef QUELLMOOR_HAVE_MOCK_TIMEDATED

@@ -1,8 +1,12 @@
 #include "DBusExitOrder.h"
 
-#include <QDBusObjectPath>
 #include <QMetaType>
 
+namespace {
+// Any type of our own will do: registering it is what makes the registry.
+struct RegistryAnchor {};
+} // namespace
+
 void buildMetaTypeRegistryBeforeDBus() {
-    qRegisterMetaType<QDBusObjectPath>();
+    qRegisterMetaType<RegistryAnchor>();
 }

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/Clock.h"
+#include "platform/ClockSetter.h"
+
+#include <QLatin1StringView>
+
+#include <memory>
+
+// The setter that really sets the clock (timedated over D-Bus, else clock_settime) is a
+// private module, so that a dry run never loads Qt D-Bus and the libraries below it.
+namespace ClockPart {
+inline constexpr char FileName[] = "libquellmoor-clock.so";
+inline constexpr char EntryName[] = "quellmoor_make_clock_setter";
+using Entry = ClockSetter* (*)(const Clock* clock);
+// The refusal when the module is missing or broken; %1 is the loader's reason.
+inline constexpr QLatin1StringView Missing{"The part of Quellmoor that sets the clock cannot be "
+                                           "loaded (%1). Reinstall Quellmoor."};
+} // namespace ClockPart
+
+// The module's setter, or one that refuses every setting when the module cannot be loaded.
+std::unique_ptr<ClockSetter> makeSystemClockSetter(const Clock& clock);
