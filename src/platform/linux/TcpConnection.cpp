@@ -192,12 +192,11 @@ void TcpConnection::connectToNextAddress() {
     phase_ = Phase::Failed;
 }
 
+// Each notifier is made only when it is wanted: every change of the event loop's watch list
+// costs the loop a wake-up.
 void TcpConnection::watchSocket() {
     writeNotifier_ = new QSocketNotifier(socket_, QSocketNotifier::Write, this);
     connect(writeNotifier_, &QSocketNotifier::activated, this, &TcpConnection::onWritable);
-    readNotifier_ = new QSocketNotifier(socket_, QSocketNotifier::Read, this);
-    readNotifier_->setEnabled(false);
-    connect(readNotifier_, &QSocketNotifier::activated, this, &TcpConnection::onReadable);
 }
 
 void TcpConnection::onWritable() {
@@ -210,7 +209,8 @@ void TcpConnection::onWritable() {
         return;
     }
     writeNotifier_->setEnabled(false);
-    readNotifier_->setEnabled(true);
+    readNotifier_ = new QSocketNotifier(socket_, QSocketNotifier::Read, this);
+    connect(readNotifier_, &QSocketNotifier::activated, this, &TcpConnection::onReadable);
     phase_ = Phase::Connected;
     emit connectionUp();
 }
