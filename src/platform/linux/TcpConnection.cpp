@@ -61,6 +61,17 @@ std::vector<Address> resolve(const std::string& host, quint16 port, int flags) {
     return addresses;
 }
 
+// A notifier may be in the middle of emitting, so it is switched off at once and deleted
+// later.
+void dropNotifier(QSocketNotifier*& notifier) {
+    if (!notifier)
+        return;
+    notifier->setEnabled(false);
+    notifier->disconnect();
+    notifier->deleteLater();
+    notifier = nullptr;
+}
+
 void lookUp(const std::shared_ptr<TcpConnection::Lookup>& lookup, const std::string& host,
             quint16 port) {
     std::vector<Address> addresses = resolve(host, port, 0);
@@ -150,11 +161,8 @@ void TcpConnection::onLookupDone() {
     {
         const std::lock_guard<std::mutex> guard(lookup_->mutex);
         addresses = std::move(lookup_->addresses);
-        lookup_->abandoned = true;
     }
-    lookupNotifier_->setEnabled(false);
-    lookupNotifier_->deleteLater();
-    lookupNotifier_ = nullptr;
+    dropNotifier(lookupNotifier_);
     lookup_.reset();
     if (addresses.empty()) {
         phase_ = Phase::Failed;
@@ -250,17 +258,10 @@ void TcpConnection::onReadable() {
     emit closedByPeer();
 }
 
-// A notifier may be in the middle of emitting, so it is switched off at once and deleted
-// later; the descriptor is closed at once, which ends the connection or the attempt.
+// Closing the descriptor ends the connection or the attempt at once.
 void TcpConnection::closeSocket() {
-    for (QSocketNotifier** notifier : {&readNotifier_, &writeNotifier_}) {
-        if (!*notifier)
-            continue;
-        (*notifier)->setEnabled(false);
-        (*notifier)->disconnect(this);
-        (*notifier)->deleteLater();
-        *notifier = nullptr;
-    }
+    dropNotifier(readNotifier_);
+    dropNotifier(writeNotifier_);
     if (socket_ >= 0)
         ::close(socket_);
     socket_ = -1;
@@ -273,12 +274,7 @@ void TcpConnection::release() {
         lookup_->abandoned = true;
     }
     lookup_.reset();
-    if (lookupNotifier_) {
-        lookupNotifier_->setEnabled(false);
-        lookupNotifier_->disconnect(this);
-        lookupNotifier_->deleteLater();
-        lookupNotifier_ = nullptr;
-    }
+    dropNotifier(lookupNotifier_);
     closeSocket();
     addresses_.clear();
     nextAddress_ = 0;
