@@ -874,6 +874,29 @@ private slots:
         }
     }
 
+    // A file-size limit (ulimit -f) that the next entry would pass: the run tells it and the
+    // log keeps what it held, as on a full disk, where the limit's signal used to end the
+    // program half-way through the entry.
+    void fileSizeLimit() {
+        const QString prlimit = QStandardPaths::findExecutable(QStringLiteral("prlimit"));
+        if (prlimit.isEmpty())
+            QSKIP("prlimit is not installed");
+        DaytimeServer server;
+        QVERIFY(server.start());
+        Sandbox box;
+        QVERIFY(box.isValid());
+        const QByteArray earlier =
+            "::Thursday March 07 10:15:30 AM::\r\n    Connection Timed Out\r\n" + Separator +
+            "\r\n";
+        QVERIFY(writeAll(box.logPath(), earlier));
+        const QString limit = QStringLiteral("--fsize=%1").arg(earlier.size() + 50);
+        const Run run = Sandbox::runProgram(
+            prlimit, QStringList{limit, box.binary()} + syncArguments({server.address()}),
+            box.environment());
+        VERIFY_LOG_REFUSED(run, box.logPath(), QByteArray("File too large"));
+        QCOMPARE(box.log(), earlier);
+    }
+
     // A file system mounted read-only: the log's home is the state folder, which cannot be
     // made, and the run tells that cause.
     void readOnlyFileSystem() {
