@@ -123,6 +123,13 @@ struct Run {
     QDateTime endedUtc;
 };
 
+// A server whose clock runs this many seconds from the true time.
+DaytimeServer::Behaviour serverOffBy(qint64 seconds) {
+    DaytimeServer::Behaviour behaviour;
+    behaviour.offsetSeconds = seconds;
+    return behaviour;
+}
+
 // The clock part that a copy of the program loads when it may set the clock.
 QString clockPartUnderTest() {
     return QString::fromLocal8Bit(qgetenv("QUELLMOOR_CLOCK_PART"));
@@ -188,6 +195,11 @@ public:
     Run run(const QStringList& arguments, const QProcessEnvironment& env,
             const QString& outputFile = {}) const {
         return runProgram(binary_, arguments, env, outputFile);
+    }
+
+    // One sync that may set the clock, through the time service on the given system bus.
+    Run setClockThrough(const DaytimeServer& server, const QString& systemBus) const {
+        return syncAgainst(server, environment(QStringLiteral("UTC"), systemBus), false);
     }
 
     // One command-line sync against this one server.
@@ -629,9 +641,7 @@ private slots:
     }
 
     void ipv6Server() {
-        DaytimeServer::Behaviour behaviour;
-        behaviour.offsetSeconds = 9;
-        DaytimeServer server(behaviour);
+        DaytimeServer server(serverOffBy(9));
         if (!server.start(QHostAddress(QHostAddress::LocalHostIPv6)))
             QSKIP("no IPv6 loopback here");
         QVERIFY(server.address().startsWith(QLatin1String("[::1]:")));
@@ -1183,9 +1193,7 @@ private slots:
     // Without its clock part the program cannot set the clock: it must say so and why, as a
     // failed sync, and a dry run must not need the part at all.
     void missingClockPartIsAFailedSync() {
-        DaytimeServer::Behaviour behaviour;
-        behaviour.offsetSeconds = 30;
-        DaytimeServer server(behaviour);
+        DaytimeServer server(serverOffBy(30));
         QVERIFY(server.start());
         Sandbox box;
         QVERIFY(box.isValid());
@@ -1222,15 +1230,12 @@ private slots:
                                           : MockTimeService::Parameters::Presence::Running;
         MockTimeService service(parameters);
         QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
-        DaytimeServer::Behaviour behaviour;
-        behaviour.offsetSeconds = offset;
-        DaytimeServer server(behaviour);
+        DaytimeServer server(serverOffBy(offset));
         QVERIFY(server.start());
         Sandbox box;
         QVERIFY(box.isValid());
 
-        const Run run = box.syncAgainst(
-            server, box.environment(QStringLiteral("UTC"), service.busAddress()), false);
+        const Run run = box.setClockThrough(server, service.busAddress());
         VERIFY_RUN_ENDED(run);
         QCOMPARE(run.err, QByteArray());
         QCOMPARE(run.exitCode, ExitSynced);
@@ -1283,15 +1288,12 @@ private slots:
         parameters.errorMessage = errorMessage;
         MockTimeService service(parameters);
         QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
-        DaytimeServer::Behaviour behaviour;
-        behaviour.offsetSeconds = 30;
-        DaytimeServer server(behaviour);
+        DaytimeServer server(serverOffBy(30));
         QVERIFY(server.start());
         Sandbox box;
         QVERIFY(box.isValid());
 
-        const Run run = box.syncAgainst(
-            server, box.environment(QStringLiteral("UTC"), service.busAddress()), false);
+        const Run run = box.setClockThrough(server, service.busAddress());
         VERIFY_RUN_ENDED(run);
         QCOMPARE(run.out, "Sync Failed: " + reason + '\n');
         // The box, on standard error: the clock was not set, and why.
@@ -1315,9 +1317,7 @@ private slots:
         parameters.ntp = true;
         MockTimeService service(parameters);
         QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
-        DaytimeServer::Behaviour behaviour;
-        behaviour.offsetSeconds = 30;
-        DaytimeServer server(behaviour);
+        DaytimeServer server(serverOffBy(30));
         QVERIFY(server.start());
         Sandbox box;
         QVERIFY(box.isValid());
@@ -1353,15 +1353,12 @@ private slots:
         if (service.unavailable())
             QSKIP(qPrintable(service.errorString()));
         QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
-        DaytimeServer::Behaviour behaviour;
-        behaviour.offsetSeconds = 30;
-        DaytimeServer server(behaviour);
+        DaytimeServer server(serverOffBy(30));
         QVERIFY(server.start());
         Sandbox box;
         QVERIFY(box.isValid());
 
-        const Run run = box.syncAgainst(
-            server, box.environment(QStringLiteral("UTC"), service.busAddress()), false);
+        const Run run = box.setClockThrough(server, service.busAddress());
         VERIFY_RUN_ENDED(run);
         QCOMPARE(run.out, QByteArray("Sync Failed: Automatic time synchronization is enabled\n"));
         QCOMPARE(run.exitCode, ExitNotSet);
@@ -1400,8 +1397,7 @@ private slots:
         Sandbox box;
         QVERIFY(box.isValid());
 
-        const Run run = box.syncAgainst(
-            server, box.environment(QStringLiteral("UTC"), service.busAddress()), false);
+        const Run run = box.setClockThrough(server, service.busAddress());
         VERIFY_RUN_ENDED(run);
         QVERIFY2(run.out.startsWith("Invalid Reply from Server: "), run.out.constData());
         QCOMPARE(run.exitCode, ExitNoUsableTime);
@@ -1415,15 +1411,12 @@ private slots:
         parameters.presence = MockTimeService::Parameters::Presence::Absent;
         MockTimeService service(parameters);
         QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
-        DaytimeServer::Behaviour behaviour;
-        behaviour.offsetSeconds = 30;
-        DaytimeServer server(behaviour);
+        DaytimeServer server(serverOffBy(30));
         QVERIFY(server.start());
         Sandbox box;
         QVERIFY(box.isValid());
 
-        const Run run = box.syncAgainst(
-            server, box.environment(QStringLiteral("UTC"), service.busAddress()), false);
+        const Run run = box.setClockThrough(server, service.busAddress());
         VERIFY_RUN_ENDED(run);
         QVERIFY2(run.out.startsWith("Sync Failed: ") && run.out.size() > 14, run.out.constData());
         const QByteArray reason = run.out.mid(13).chopped(1);
