@@ -13,6 +13,7 @@
 // Usage: bench_accuracy [ROUNDS]   (default 100)
 
 #include "DaytimeServer.h"
+#include "SyncRounds.h"
 
 #include "log/SyncLog.h"
 #include "platform/MessageBox.h"
@@ -28,7 +29,6 @@
 #include "view/DisplayFields.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QRandomGenerator>
 
 #include <cmath>
@@ -79,19 +79,6 @@ struct InProcessSync {
           sync({connection, clock, setter, eventPump, replyTimer, random, timeZone, locale,
                 messages, display, log}) {
         log.LogEnabled = false;
-        QObject::connect(&sync, &ClockSync::finished, &sync,
-                         [this](SyncOutcome outcome, const QString&) { last = outcome; });
-    }
-
-    std::optional<SyncOutcome> runOnce() {
-        last.reset();
-        QEventLoop loop;
-        QObject::connect(&sync, &ClockSync::finished, &loop, &QEventLoop::quit,
-                         Qt::QueuedConnection);
-        sync.cmdSync_Click();
-        if (!last)
-            loop.exec();
-        return last;
     }
 
     TcpConnection connection{ClockSync::MaxReplyBytes};
@@ -107,7 +94,6 @@ struct InProcessSync {
     PosixLogFileSystem logFiles;
     SyncLog log;
     ClockSync sync;
-    std::optional<SyncOutcome> last;
 };
 
 struct Rounds {
@@ -131,7 +117,7 @@ Rounds runRounds(InProcessSync& run, DaytimeServer& server, int rounds, qint64 m
         run.clock.errorMs = maxErrorMs > 0 ? random->bounded(2 * maxErrorMs + 1) - maxErrorMs : 0;
 
         const int callsBefore = run.setter.calls;
-        if (run.runOnce() != SyncOutcome::Completed)
+        if (runOneSync(run.sync) != SyncOutcome::Completed)
             continue;
         ++result.completed;
         if (run.setter.calls != callsBefore)

@@ -12,6 +12,7 @@
 // Usage: bench_speed [--rounds N] [--process-runs N] [--window-starts N] [--idle-seconds S]
 
 #include "PlainDaytime.h"
+#include "SyncRounds.h"
 
 #include "app/CommandLineSync.h"
 #include "app/ConsoleMessageBox.h"
@@ -22,13 +23,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <xcb/xcb.h>
@@ -197,19 +195,6 @@ struct InProcessSync {
                 services.replyTimer, services.random, services.timeZone, services.locale, messages,
                 display, log}) {
         log.LogPath = logFolder + QStringLiteral("/log.dat");
-        QObject::connect(&sync, &ClockSync::finished, &sync,
-                         [this](SyncOutcome outcome, const QString&) { last = outcome; });
-    }
-
-    bool runOnce() {
-        last.reset();
-        QEventLoop loop;
-        QObject::connect(&sync, &ClockSync::finished, &loop, &QEventLoop::quit,
-                         Qt::QueuedConnection);
-        sync.cmdSync_Click();
-        if (!last)
-            loop.exec();
-        return last == SyncOutcome::Queried;
     }
 
     PlatformServices services;
@@ -217,14 +202,13 @@ struct InProcessSync {
     MemoryDisplayFields display;
     SyncLog log;
     ClockSync sync;
-    std::optional<SyncOutcome> last;
 };
 
 // Named so that callgrind can count what happens inside them and nothing else.
 [[gnu::noinline]] int measuredSyncRounds(InProcessSync& run, int rounds) {
     int failures = 0;
     for (int i = 0; i < rounds; ++i)
-        failures += run.runOnce() ? 0 : 1;
+        failures += runOneSync(run.sync) == SyncOutcome::Queried ? 0 : 1;
     return failures;
 }
 
@@ -233,19 +217,6 @@ struct InProcessSync {
     for (int i = 0; i < rounds; ++i)
         failures += PlainDaytime::fetchOnce(port) >= 24 ? 0 : 1;
     return failures;
-}
-
-// The least Qt's own socket spends on the same exchange, blocking, without an event loop.
-bool bareQtRound(std::uint16_t port) {
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    if (!socket.waitForConnected(5000))
-        return false;
-    QByteArray reply;
-    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(5000))
-        reply += socket.readAll();
-    reply += socket.readAll();
-    return reply.size() >= 24;
 }
 
 struct RoundTimes {
@@ -271,12 +242,12 @@ RoundTimes timeRounds(InProcessSync& run, std::uint16_t port, int rounds) {
 
         run.log.LogEnabled = true;
         start = Clock::now();
-        result.failures += run.runOnce() ? 0 : 1;
+        result.failures += runOneSync(run.sync) == SyncOutcome::Queried ? 0 : 1;
         logged.push_back(microsecondsSince(start));
 
         run.log.LogEnabled = false;
         start = Clock::now();
-        result.failures += run.runOnce() ? 0 : 1;
+        result.failures += runOneSync(run.sync) == SyncOutcome::Queried ? 0 : 1;
         unlogged.push_back(microsecondsSince(start));
     }
     run.log.LogEnabled = true;
@@ -686,7 +657,8 @@ int countedRounds(const QStringList& args) {
     QTemporaryDir logFolder;
     InProcessSync run(logFolder.path());
     run.sync.setServers({{QStringLiteral("127.0.0.1"), port}});
-    if (!run.runOnce()) // the first sync pays for what is done once per process
+    // The first sync pays for what is done once per process.
+    if (runOneSync(run.sync) != SyncOutcome::Queried)
         return 1;
     return measuredSyncRounds(run, rounds);
 }
@@ -739,7 +711,7 @@ int main(int argc, char** argv) {
 
     InProcessSync inProcess(scratch.path());
     inProcess.sync.setServers({{QStringLiteral("127.0.0.1"), server.port}});
-    inProcess.runOnce();
+    runOneSync(inProcess.sync);
     const RoundTimes round = timeRounds(inProcess, server.port, rounds);
     failures += round.failures;
     rows.push_back({"floor: plain client, plain server (us/round)", format("%.1f", round.floorUs),

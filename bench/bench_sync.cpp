@@ -8,6 +8,7 @@
 // Usage: bench_sync [ROUNDS]   (default 200)
 
 #include "DaytimeServer.h"
+#include "SyncRounds.h"
 
 #include "log/SyncLog.h"
 #include "platform/MessageBox.h"
@@ -25,10 +26,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
-#include <QHostAddress>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
@@ -53,20 +51,6 @@ struct InProcessSync {
         : log(clock, locale, logFiles), sync({connection, clock, clockSetter, eventPump, replyTimer,
                                               random, timeZone, locale, messages, display, log}) {
         log.LogPath = logFolder + QStringLiteral("/log.dat");
-        QObject::connect(&sync, &ClockSync::finished, &sync,
-                         [this](SyncOutcome outcome, const QString&) { last = outcome; });
-    }
-
-    // One whole sync: the command, then the reply handled from the event loop.
-    std::optional<SyncOutcome> runOnce() {
-        last.reset();
-        QEventLoop loop;
-        QObject::connect(&sync, &ClockSync::finished, &loop, &QEventLoop::quit,
-                         Qt::QueuedConnection);
-        sync.cmdSync_Click();
-        if (!last)
-            loop.exec();
-        return last;
     }
 
     TcpConnection connection{ClockSync::MaxReplyBytes};
@@ -82,21 +66,7 @@ struct InProcessSync {
     PosixLogFileSystem logFiles;
     SyncLog log;
     ClockSync sync;
-    std::optional<SyncOutcome> last;
 };
-
-bool bareRound(quint16 port) {
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    if (!socket.waitForConnected(5000))
-        return false;
-    QByteArray reply;
-    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(5000))
-        reply += socket.readAll();
-    reply += socket.readAll();
-    socket.close();
-    return reply.size() >= 24;
-}
 
 double cpuSeconds() {
     rusage usage{};
@@ -118,7 +88,7 @@ WaitCost measureWait(InProcessSync& run, const QString& host, quint16 port) {
     QElapsedTimer wall;
     const double cpuBefore = cpuSeconds();
     wall.start();
-    cost.outcome = run.runOnce();
+    cost.outcome = runOneSync(run.sync);
     cost.wallSeconds = wall.nsecsElapsed() / 1e9;
     cost.cpuSeconds = cpuSeconds() - cpuBefore;
     return cost;
@@ -159,7 +129,7 @@ int main(int argc, char** argv) {
     inProcess.sync.setServers({{QStringLiteral("127.0.0.1"), server.port()}});
 
     // One of each first, so that neither side pays for the first connection alone.
-    if (inProcess.runOnce() != SyncOutcome::Queried || !bareRound(server.port())) {
+    if (runOneSync(inProcess.sync) != SyncOutcome::Queried || !bareQtRound(server.port())) {
         std::fprintf(stderr, "the warm-up round failed\n");
         return 2;
     }
@@ -168,7 +138,7 @@ int main(int argc, char** argv) {
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < rounds; ++i) {
-        if (inProcess.runOnce() != SyncOutcome::Queried)
+        if (runOneSync(inProcess.sync) != SyncOutcome::Queried)
             ++syncFailures;
     }
     const double syncMeanUs = timer.nsecsElapsed() / 1e3 / rounds;
@@ -178,7 +148,7 @@ int main(int argc, char** argv) {
     inProcess.log.LogEnabled = false;
     timer.restart();
     for (int i = 0; i < rounds; ++i) {
-        if (inProcess.runOnce() != SyncOutcome::Queried)
+        if (runOneSync(inProcess.sync) != SyncOutcome::Queried)
             ++syncFailures;
     }
     const double unloggedMeanUs = timer.nsecsElapsed() / 1e3 / rounds;
@@ -187,7 +157,7 @@ int main(int argc, char** argv) {
     int bareFailures = 0;
     timer.restart();
     for (int i = 0; i < rounds; ++i) {
-        if (!bareRound(server.port()))
+        if (!bareQtRound(server.port()))
             ++bareFailures;
     }
     const double bareMeanUs = timer.nsecsElapsed() / 1e3 / rounds;

@@ -1,0 +1,42 @@
+#pragma once
+
+// What the benchmarks time, in one place: one whole sync in-process, and the least Qt's own
+// socket spends on the same exchange.
+
+#include "sync/ClockSync.h"
+
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QTcpSocket>
+
+#include <optional>
+
+// The command, then the reply handled from the event loop; the outcome, or nothing when the
+// sync ended without one.
+inline std::optional<SyncOutcome> runOneSync(ClockSync& sync) {
+    std::optional<SyncOutcome> outcome;
+    QEventLoop loop;
+    const QMetaObject::Connection finished =
+        QObject::connect(&sync, &ClockSync::finished, &loop, [&](SyncOutcome done, const QString&) {
+            outcome = done;
+            loop.quit();
+        });
+    sync.cmdSync_Click();
+    if (!outcome)
+        loop.exec();
+    QObject::disconnect(finished);
+    return outcome;
+}
+
+// A blocking connect, read and close with a bare QTcpSocket, without an event loop.
+inline bool bareQtRound(quint16 port) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(5000))
+        return false;
+    QByteArray reply;
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(5000))
+        reply += socket.readAll();
+    reply += socket.readAll();
+    return reply.size() >= 24;
+}
