@@ -14,9 +14,8 @@ namespace MenuNames = MainWindowLayout::MenuNames;
 MainWindowApp::MainWindowApp(const CommandLine& options)
     : services_(options.dryRun), log_(services_.clock, services_.locale, services_.logFiles),
       messages_(&frmMain_),
-      sync_({services_.connection, services_.clock, *services_.clockSetter, services_.eventPump,
-             services_.replyTimer, services_.random, services_.timeZone, services_.locale,
-             messages_, frmMain_, log_}),
+      sync_({services_.connection, services_.clock, *services_.clockSetter, services_.deadlineTimer,
+             services_.random, services_.timeZone, services_.locale, messages_, frmMain_, log_}),
       logMark_(frmMain_.action(MenuNames::mnuLog)),
       logCommands_(log_, logMark_, messages_, editor_),
       startup_({services_.locale, services_.clock, instanceLock_, startupMessages_, frmMain_,

@@ -22,8 +22,8 @@ int runCommandLineSync(const CommandLine& options) {
     MemoryDisplayFields display;
     SyncLog log(services.clock, services.locale, services.logFiles);
     log.LogPath = QuellmoorModule::AppFolder(services.logFiles) + SyncLog::FileName;
-    ClockSync sync({services.connection, services.clock, *services.clockSetter, services.eventPump,
-                    services.replyTimer, services.random, services.timeZone, services.locale,
+    ClockSync sync({services.connection, services.clock, *services.clockSetter,
+                    services.deadlineTimer, services.random, services.timeZone, services.locale,
                     messages, display, log});
     sync.setServers(options.servers);
     return CommandLineSync(sync).run();

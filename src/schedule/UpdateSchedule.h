@@ -24,7 +24,8 @@ public:
     static constexpr qint16 TwoHourlyTicks = 120;
 
     // cmdSync_Click is the Sync command itself, called with no argument like the Sync button;
-    // it returns once its connection is up, has timed out or was aborted.
+    // it returns once the sync has started (or a box about why it could not has closed), and
+    // the sync goes on by itself.
     UpdateSchedule(const UpdateMarks& marks, TickSource& tmrUpdate,
                    std::function<void()> cmdSync_Click);
 

@@ -610,12 +610,16 @@ private slots:
 
     void unreachableServer_data() {
         QTest::addColumn<bool>("blackhole");
-        QTest::newRow("connection refused") << false;
-        QTest::newRow("handshake never answered") << true;
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("connection refused")
+            << false << QByteArray("Connection Failed: Connection refused");
+        QTest::newRow("handshake never answered") << true << QByteArray("Connection Timed Out");
     }
-    // No connection within about five seconds is a timeout, refused at once or not.
+    // A refused connection is said as the system says it, at once; a server that does not
+    // answer within about five seconds is a timeout.
     void unreachableServer() {
         QFETCH(bool, blackhole);
+        QFETCH(QByteArray, message);
         BlackholeListener hole;
         QString address;
         if (blackhole) {
@@ -632,10 +636,10 @@ private slots:
 
         const Run run = box.run(syncArguments({address}), box.environment());
         VERIFY_RUN_ENDED(run);
-        QCOMPARE(run.out, QByteArray("Connection Timed Out\n"));
+        QCOMPARE(run.out, message + '\n');
         QCOMPARE(run.err, QByteArray());
         QCOMPARE(run.exitCode, ExitNoUsableTime);
-        VERIFY_ONE_ENTRY(box.log(), run, QTimeZone("UTC"), "    Connection Timed Out");
+        VERIFY_ONE_ENTRY(box.log(), run, QTimeZone("UTC"), "    " + message);
         if (blackhole)
             QVERIFY2(hole.swallows(200), "the listener stopped swallowing handshakes");
     }
@@ -702,7 +706,7 @@ private slots:
     void unwritableLog_data() {
         QTest::addColumn<bool>("serverAnswers");
         QTest::newRow("reply outcome") << true;
-        QTest::newRow("timeout outcome") << false;
+        QTest::newRow("failed connection outcome") << false;
     }
     // A log that cannot be written does not hide the outcome, but the run says it failed.
     void unwritableLog() {
@@ -721,7 +725,7 @@ private slots:
         if (serverAnswers)
             QVERIFY2(QueryLine.match(QString::fromLatin1(run.out)).hasMatch(), run.out.constData());
         else
-            QCOMPARE(run.out, QByteArray("Connection Timed Out\n"));
+            QCOMPARE(run.out, QByteArray("Connection Failed: Connection refused\n"));
         QVERIFY2(!run.err.trimmed().isEmpty(), "no error shown for the log");
         QCOMPARE(run.exitCode, ExitNotSet);
         QVERIFY(QFileInfo(box.logPath()).isDir());

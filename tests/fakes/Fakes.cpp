@@ -38,7 +38,7 @@ MaybeError FakeConnection::Connect() {
     if (connectError)
         return connectError;
     connectedHosts.append(remoteHost());
-    state = StateConnecting;
+    state = Phase::Connecting;
     return std::nullopt;
 }
 
@@ -48,12 +48,12 @@ QString FakeConnection::GetData() {
 
 void FakeConnection::Close() {
     ++closeCalls;
-    state = StateClosed;
+    state = Phase::Closed;
     pending.clear();
 }
 
 void FakeConnection::comeUp() {
-    state = StateConnected;
+    state = Phase::Connected;
     emit connectionUp();
 }
 
@@ -62,21 +62,14 @@ void FakeConnection::receive(const QString& data) {
     emit dataArrival(data.size());
 }
 
-void FakeConnection::peerCloses() {
-    state = StateClosing;
-    emit closedByPeer();
+void FakeConnection::fail(const QString& reason) {
+    state = Phase::Failed;
+    emit failed(reason);
 }
 
-void FakeEventPump::processEvents(int maxWaitMs) {
-    ++passes_;
-    auto it = script_.find(passes_);
-    if (it != script_.end()) {
-        auto action = std::move(it->second);
-        script_.erase(it);
-        action();
-        return;
-    }
-    clock_.advanceMs(stepMs >= 0 ? stepMs : maxWaitMs);
+void FakeConnection::peerCloses() {
+    state = Phase::PeerClosed;
+    emit closedByPeer();
 }
 
 QString FakeLocale::dayName(int dayOfWeek) const {

@@ -6,7 +6,6 @@
 #include "platform/Clock.h"
 #include "platform/ClockSetter.h"
 #include "platform/Connection.h"
-#include "platform/EventPump.h"
 #include "platform/LocaleInfo.h"
 #include "platform/LogFileSystem.h"
 #include "platform/MessageBox.h"
@@ -52,7 +51,7 @@ public:
     void setRemotePort(quint16 port) override { port_ = port; }
     quint16 remotePort() const override { return port_; }
     MaybeError Connect() override;
-    int State() const override { return state; }
+    Phase State() const override { return state; }
     QString GetData() override;
     void Close() override;
 
@@ -61,8 +60,9 @@ public:
     void comeUp();                      // state 7 and the connection-up signal
     void receive(const QString& data);
     void peerCloses();
+    void fail(const QString& reason); // the attempt fails for good
 
-    int state = StateClosed;
+    Phase state = Phase::Closed;
     QString pending;
     MaybeError connectError;
     int connectCalls = 0;
@@ -74,27 +74,15 @@ private:
     quint16 port_ = 0;
 };
 
-// Each pass runs the action scripted for it; a pass with nothing scripted lets the whole
-// allowed wait go by on the fake clock, as a quiet network would.
-class FakeEventPump : public EventPump {
-public:
-    explicit FakeEventPump(FakeClock& clock) : clock_(clock) {}
-    void processEvents(int maxWaitMs) override;
-    void onPass(int pass, std::function<void()> action) { script_[pass] = std::move(action); }
-    int passes() const { return passes_; }
-    qint64 stepMs = -1; // when >= 0, a quiet pass advances this much instead of maxWaitMs
-
-private:
-    FakeClock& clock_;
-    std::map<int, std::function<void()>> script_;
-    int passes_ = 0;
-};
-
+// A timer that fires when the test says so. Given a clock, it also remembers when it was due.
 class FakeTimer : public SingleShotTimer {
 public:
+    explicit FakeTimer(const FakeClock* clock = nullptr) : clock_(clock) {}
     void start(int milliseconds) override {
         active_ = true;
         interval = milliseconds;
+        if (clock_)
+            dueMs = clock_->monotonicMs() + milliseconds;
         ++starts;
     }
     void stop() override { active_ = false; }
@@ -105,8 +93,10 @@ public:
     }
     int interval = 0;
     int starts = 0;
+    qint64 dueMs = 0;
 
 private:
+    const FakeClock* clock_;
     bool active_ = false;
 };
 

@@ -65,7 +65,7 @@ void checkLog(const QByteArray& log, const QString& message) {
     const QStringList lines = text.chopped(2).split(QLatin1String("\r\n"));
     FUZZ_REQUIRE(lines.size() == 3, text);
     FUZZ_REQUIRE(Stamp.match(lines.at(0)).hasMatch(), text);
-    FUZZ_REQUIRE(lines.at(1) == message, text + " for " + message);
+    FUZZ_REQUIRE(lines.at(1) == SyncTexts::EntryIndent + message, text + " for " + message);
     FUZZ_REQUIRE(lines.at(2) == QString(64, u'-'), text);
     for (QChar c : lines.at(1))
         FUZZ_REQUIRE(c.unicode() >= 0x20 && c.unicode() <= 0x7E, text);
@@ -93,8 +93,7 @@ struct Run {
                          [this](SyncOutcome kind, const QString& message) {
                              outcomes.append({kind, message, delivered});
                          });
-        rig.pump.onPass(1, [this] { rig.connection.comeUp(); });
-        rig.sync.cmdSync_Click();
+        rig.syncConnected();
         FUZZ_REQUIRE(status() == SyncTexts::Connected, status());
         today = rig.clock.localNow().date();
         utcAtStart = rig.clock.utcNow();
@@ -102,7 +101,7 @@ struct Run {
 
     QString status() const { return rig.display.text(DisplayFields::Field::Status); }
     // Once closed, by either end, a connection delivers nothing more.
-    bool open() const { return rig.connection.State() == Connection::StateConnected; }
+    bool open() const { return rig.connection.State() == Connection::Phase::Connected; }
     void deliver(const QString& data) {
         if (!open())
             return;
@@ -129,8 +128,8 @@ void play(Input& input, Run& run) {
                 run.rig.connection.peerCloses();
             break;
         case 2:
-            if (run.rig.replyTimer.isActive())
-                run.rig.replyTimer.fire();
+            if (run.rig.deadlineTimer.isActive())
+                run.rig.deadlineTimer.fire();
             break;
         case 3: {
             const qint64 ms = qint64(input.next()) * 40;
@@ -184,12 +183,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     play(input, run);
     // The script may end with the sync still waiting: its deadline then comes.
     if (run.outcomes.isEmpty()) {
-        FUZZ_REQUIRE(run.rig.replyTimer.isActive(), "a wait for a reply without a deadline");
-        run.rig.replyTimer.fire();
+        FUZZ_REQUIRE(run.rig.deadlineTimer.isActive(), "a wait for a reply without a deadline");
+        run.rig.deadlineTimer.fire();
     }
     FUZZ_REQUIRE(run.outcomes.size() == 1, QString::number(run.outcomes.size()) + " outcomes");
-    FUZZ_REQUIRE(run.rig.connection.State() == Connection::StateClosed,
-                 QString::number(run.rig.connection.State()));
+    FUZZ_REQUIRE(run.rig.connection.State() == Connection::Phase::Closed,
+                 QVariant::fromValue(run.rig.connection.State()).toString());
     checkClock(run, run.outcomes.constFirst());
     checkLogFile(run, run.outcomes.constFirst());
     return 0;

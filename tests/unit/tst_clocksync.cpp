@@ -48,8 +48,7 @@ class TestClockSync : public QObject {
 private slots:
     void connectedThenReplySetsClock() {
         Rig rig;
-        rig.pump.onPass(1, [&] { rig.connection.comeUp(); });
-        rig.sync.cmdSync_Click();
+        rig.syncConnected();
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Connected"));
         QCOMPARE(rig.display.syncCaption(), QStringLiteral("Cancel"));
         QCOMPARE(rig.text(Field::LastUpdated), QStringLiteral("_"));
@@ -69,7 +68,7 @@ private slots:
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Sync Complete"));
         QCOMPARE(rig.text(Field::LastUpdated), QStringLiteral("Thursday March 05 11:00:03 AM"));
         QCOMPARE(rig.display.syncCaption(), QStringLiteral("Sync"));
-        QCOMPARE(rig.connection.State(), int(Connection::StateClosed));
+        QCOMPARE(rig.connection.State(), Connection::Phase::Closed);
         QCOMPARE(rig.logMessages(),
                  QStringList{"    Sync Complete with 3603 seconds time difference"});
         QVERIFY(rig.messages.shown.isEmpty());
@@ -77,8 +76,7 @@ private slots:
 
     void oneSecondHasNoSingular() {
         Rig rig(QDateTime(QDate(2026, 3, 5), QTime(10, 0, 2)));
-        rig.pump.onPass(1, [&] { rig.connection.comeUp(); });
-        rig.sync.cmdSync_Click();
+        rig.syncConnected();
         rig.connection.receive(nistReply("26-03-05", "09:00:03"));
         QCOMPARE(rig.text(Field::Difference), QStringLiteral("1 seconds"));
         QCOMPARE(rig.logMessages(),
@@ -118,9 +116,11 @@ private slots:
         QFETCH(int, minWaitMs);
         QFETCH(int, maxWaitMs);
         Rig rig(QDateTime(QDate(2026, 3, 5), QTime::fromMSecsSinceStartOfDay(startMs)));
-        rig.pump.stepMs = 7; // the network stays quiet; the loop wakes now and then
         const qint64 start = rig.clock.monotonicMs();
         rig.sync.cmdSync_Click();
+        QCOMPARE(rig.text(Field::Status), QStringLiteral("Connecting..."));
+        QCOMPARE(rig.sync.state(), ClockSync::State::Connecting);
+        rig.passDeadline();
         const qint64 waited = rig.clock.monotonicMs() - start;
         QVERIFY2(waited >= minWaitMs && waited <= maxWaitMs, qPrintable(QString::number(waited)));
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Connection Timeout"));
@@ -129,20 +129,79 @@ private slots:
         QCOMPARE(rig.logMessages(), QStringList{"    Connection Timed Out"});
     }
 
-    void waitSleepsUntilDeadlineWhenQuiet() {
+    // A connection that fails for good ends its wait at once, in the system's words; only a
+    // server that does not answer is a timeout.
+    void failedConnectionEndsTheWaitAtOnce() {
+        Rig rig;
+        QSignalSpy finished(&rig.sync, &ClockSync::finished);
+        rig.sync.cmdSync_Click();
+        rig.clock.advanceMs(3);
+        rig.connection.fail(QStringLiteral("Connection refused"));
+        QCOMPARE(rig.text(Field::Status), QStringLiteral("Connection Failed"));
+        QCOMPARE(rig.display.syncCaption(), QStringLiteral("Sync"));
+        QCOMPARE(rig.text(Field::LastUpdated), QStringLiteral("_"));
+        QCOMPARE(rig.text(Field::Difference), QStringLiteral("--"));
+        QCOMPARE(rig.connection.State(), Connection::Phase::Closed);
+        QCOMPARE(rig.logMessages(), QStringList{"    Connection Failed: Connection refused"});
+        QVERIFY(!rig.deadlineTimer.isActive());
+        QCOMPARE(rig.sync.state(), ClockSync::State::Idle);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.at(0).at(0).value<SyncOutcome>(), SyncOutcome::ConnectionFailed);
+        QVERIFY(rig.messages.shown.isEmpty());
+        // A late word of the failed attempt changes nothing.
+        rig.connection.fail(QStringLiteral("Connection refused"));
+        QCOMPARE(rig.logMessages().size(), 1);
+    }
+
+    // The new sync's attempt fails; the cancelled wait beneath it still runs to its deadline.
+    void failedConnectionAboveACancelledWait() {
         Rig rig;
         rig.sync.cmdSync_Click();
-        // One pass is enough when nothing happens: the pump is asked to sleep to the deadline.
-        QCOMPARE(rig.pump.passes(), 1);
+        rig.sync.cmdSync_Click(); // cancel
+        rig.sync.cmdSync_Click(); // a new sync while the old wait runs
+        rig.connection.fail(QStringLiteral("Network is unreachable"));
+        QCOMPARE(rig.sync.pendingConnectWaits(), 1);
+        QVERIFY(rig.deadlineTimer.isActive());
+        rig.passDeadline();
+        QCOMPARE(rig.text(Field::Status), QStringLiteral("Connection Timeout"));
+        QCOMPARE(rig.logMessages(), (QStringList{"    Connection Aborted by User",
+                                                 "    Connection Failed: Network is unreachable",
+                                                 "    Connection Timed Out"}));
+    }
+
+    // The command returns at once; one timer, set once, ends a quiet wait.
+    void quietWaitIsOneTimerToTheDeadline() {
+        Rig rig;
+        rig.sync.cmdSync_Click();
+        QCOMPARE(rig.deadlineTimer.starts, 1);
+        QVERIFY(rig.logMessages().isEmpty());
+        rig.passDeadline();
+        QCOMPARE(rig.deadlineTimer.starts, 1);
+        QVERIFY(!rig.deadlineTimer.isActive());
+        QCOMPARE(rig.sync.state(), ClockSync::State::Idle);
+    }
+
+    // A timer may fire a moment early: the wait then goes on to its deadline.
+    void timerFiringEarlyDoesNotCutTheWaitShort() {
+        Rig rig;
+        rig.sync.cmdSync_Click();
+        const qint64 due = rig.deadlineTimer.dueMs;
+        rig.clock.advanceMs(rig.deadlineTimer.interval - 2);
+        rig.deadlineTimer.fire();
+        QCOMPARE(rig.text(Field::Status), QStringLiteral("Connecting..."));
+        QVERIFY(rig.deadlineTimer.isActive());
+        QCOMPARE(rig.deadlineTimer.dueMs, due);
+        rig.passDeadline();
+        QCOMPARE(rig.text(Field::Status), QStringLiteral("Connection Timeout"));
     }
 
     void callWhileBusyAborts_data() {
-        QTest::addColumn<int>("state");
-        QTest::newRow("connecting") << int(Connection::StateConnecting);
-        QTest::newRow("connected") << int(Connection::StateConnected);
+        QTest::addColumn<Connection::Phase>("state");
+        QTest::newRow("connecting") << Connection::Phase::Connecting;
+        QTest::newRow("connected") << Connection::Phase::Connected;
     }
     void callWhileBusyAborts() {
-        QFETCH(int, state);
+        QFETCH(Connection::Phase, state);
         Rig rig;
         rig.display.setText(Field::LastUpdated, QStringLiteral("old stamp"));
         rig.display.setText(Field::Difference, QStringLiteral("3 seconds"));
@@ -157,88 +216,104 @@ private slots:
         QCOMPARE(rig.logMessages(), QStringList{"    Connection Aborted by User"});
     }
 
+    // The cancelled wait still runs out at the deadline it had, and logs its timeout then.
     void cancelDuringWaitLogsAbortThenTimeout() {
         Rig rig;
-        QStringList statusAfterCancel;
-        rig.pump.onPass(1, [&] {
-            rig.clock.advanceMs(1000);
-            rig.sync.cmdSync_Click();
-            statusAfterCancel << rig.text(Field::Status) << rig.display.syncCaption();
-        });
         rig.sync.cmdSync_Click();
-        QCOMPARE(statusAfterCancel, (QStringList{"Connection Aborted", "Sync"}));
+        const qint64 deadline = rig.deadlineTimer.dueMs;
+        rig.clock.advanceMs(1000);
+        rig.sync.cmdSync_Click();
+        QCOMPARE(rig.text(Field::Status), QStringLiteral("Connection Aborted"));
+        QCOMPARE(rig.display.syncCaption(), QStringLiteral("Sync"));
+        QCOMPARE(rig.logMessages(), QStringList{"    Connection Aborted by User"});
+        QCOMPARE(rig.sync.pendingConnectWaits(), 1);
+        rig.passDeadline();
+        QCOMPARE(rig.clock.monotonicMs(), deadline);
+        QCOMPARE(rig.connection.connectCalls, 1);
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Connection Timeout"));
         QCOMPARE(rig.display.syncCaption(), QStringLiteral("Sync"));
         QCOMPARE(rig.logMessages(),
                  (QStringList{"    Connection Aborted by User", "    Connection Timed Out"}));
     }
 
+    // A new sync started while a cancelled wait still runs: the old wait ends with the new
+    // one's, the same way. Connected, it ends quietly.
     void newSyncInsideOldWaitMakesOldWaitConnectedToo() {
         Rig rig;
-        rig.pump.onPass(1, [&] { rig.sync.cmdSync_Click(); }); // cancel
-        rig.pump.onPass(2, [&] {
-            rig.clock.advanceMs(1000);
-            rig.sync.cmdSync_Click(); // a new sync, nested in the old wait
-        });
-        rig.pump.onPass(3, [&] { rig.connection.comeUp(); }); // seen by the nested wait
         rig.sync.cmdSync_Click();
+        rig.sync.cmdSync_Click(); // cancel
+        rig.clock.advanceMs(1000);
+        rig.sync.cmdSync_Click(); // a new sync, while the old wait runs
+        QCOMPARE(rig.sync.pendingConnectWaits(), 2);
+        rig.connection.comeUp();
         QCOMPARE(rig.connection.connectCalls, 2);
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Connected"));
         QCOMPARE(rig.display.syncCaption(), QStringLiteral("Cancel"));
         QCOMPARE(rig.logMessages(), QStringList{"    Connection Aborted by User"});
+        QCOMPARE(rig.sync.pendingConnectWaits(), 0);
+        QCOMPARE(rig.deadlineTimer.interval, ClockSync::ReplyWaitMs);
     }
 
-    void replyInsideWaitThenTimeout() {
+    // Timed out, the new wait takes the old one with it: one more timeout entry.
+    void newSyncInsideOldWaitTimesOutBothWaits() {
         Rig rig;
-        rig.timeZone.record = QStringLiteral("Changed Zone");
-        rig.pump.onPass(1, [&] {
-            rig.clock.advanceMs(300);
-            rig.connection.comeUp();
-            rig.connection.receive(AheadReply);
-        });
         rig.sync.cmdSync_Click();
-        // Measured from the moment the connection came up, as no ConnectTime existed yet.
-        QCOMPARE(rig.text(Field::Difference), QStringLiteral("3603 seconds"));
+        rig.sync.cmdSync_Click(); // cancel
+        rig.clock.advanceMs(1000);
+        rig.sync.cmdSync_Click();
+        rig.passDeadline();
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Connection Timeout"));
-        QCOMPARE(rig.text(Field::TimeZone), QString());
         QCOMPARE(rig.display.syncCaption(), QStringLiteral("Sync"));
         QCOMPARE(rig.logMessages(),
-                 (QStringList{"    Sync Complete with 3603 seconds time difference",
+                 (QStringList{"    Connection Aborted by User", "    Connection Timed Out",
                               "    Connection Timed Out"}));
+        QCOMPARE(rig.sync.pendingConnectWaits(), 0);
+        QVERIFY(!rig.deadlineTimer.isActive());
     }
 
-    void replyInsideWaitIgnoresAnEarlierSyncsConnectTime() {
+    // The reply right on the heels of the connection: the connection coming up is what ends
+    // the wait, so the reply finds it ended and the sync ends as a success, with no timeout.
+    void replyRightAfterConnectingEndsTheSync() {
         Rig rig;
-        rig.pump.onPass(1, [&] { rig.connection.comeUp(); });
+        rig.timeZone.record = QStringLiteral("Changed Zone");
         rig.sync.cmdSync_Click();
+        rig.clock.advanceMs(300);
+        rig.connection.comeUp();
+        rig.connection.receive(AheadReply);
+        QCOMPARE(rig.text(Field::Difference), QStringLiteral("3603 seconds"));
+        QCOMPARE(rig.text(Field::Status), QStringLiteral("Sync Complete"));
+        QCOMPARE(rig.text(Field::TimeZone), QStringLiteral("Changed Zone"));
+        QCOMPARE(rig.display.syncCaption(), QStringLiteral("Sync"));
+        QVERIFY(!rig.deadlineTimer.isActive());
+        QCOMPARE(rig.logMessages(),
+                 QStringList{"    Sync Complete with 3603 seconds time difference"});
+    }
+
+    // Each sync measures from its own connection, not from the ConnectTime of the one before.
+    void secondSyncMeasuresFromItsOwnConnection() {
+        Rig rig;
+        rig.syncConnected();
         rig.connection.receive(nistReply("26-03-05", "09:00:00"));
         QCOMPARE(rig.text(Field::Difference), QStringLiteral("0 seconds"));
 
         rig.clock.advanceMs(3600'000); // an hour later, 11:00:00 local
-        rig.pump.onPass(2, [&] {
-            rig.connection.comeUp();
-            rig.connection.receive(nistReply("26-03-05", "10:00:02"));
-        });
-        rig.sync.cmdSync_Click();
+        rig.syncConnected();
+        rig.connection.receive(nistReply("26-03-05", "10:00:02"));
         QCOMPARE(rig.logMessages().at(1),
                  QStringLiteral("    Sync Complete with 2 seconds time difference"));
     }
 
     // The first sync sets the clock back 55 s, so its ConnectTime lies after the moment the
     // second connection comes up on the wall clock, though it is the older one.
-    void replyInsideWaitAfterClockWasSetBack() {
+    void secondSyncAfterClockWasSetBack() {
         Rig rig;
-        rig.pump.onPass(1, [&] { rig.connection.comeUp(); });
-        rig.sync.cmdSync_Click();
+        rig.syncConnected();
         rig.connection.receive(nistReply("26-03-05", "08:59:05"));
         QCOMPARE(rig.clock.localNow().time(), QTime(9, 59, 5, 500));
 
         rig.clock.advanceMs(10'000); // 09:59:15.5 local
-        rig.pump.onPass(2, [&] {
-            rig.connection.comeUp();
-            rig.connection.receive(nistReply("26-03-05", "08:59:17"));
-        });
-        rig.sync.cmdSync_Click();
+        rig.syncConnected();
+        rig.connection.receive(nistReply("26-03-05", "08:59:17"));
         QCOMPARE(rig.logMessages().at(1),
                  QStringLiteral("    Sync Complete with 2 seconds time difference"));
     }
@@ -263,15 +338,13 @@ private slots:
         QFETCH(int, restAfterMs);
         QFETCH(QTime, target);
         Rig rig;
-        rig.pump.onPass(1, [&] {
-            if (lookupMs > 0) {
-                rig.clock.advanceMs(lookupMs);
-                rig.connection.lookUp();
-            }
-            rig.clock.advanceMs(setUpMs);
-            rig.connection.comeUp();
-        });
         rig.sync.cmdSync_Click();
+        if (lookupMs > 0) {
+            rig.clock.advanceMs(lookupMs);
+            rig.connection.lookUp();
+        }
+        rig.clock.advanceMs(setUpMs);
+        rig.connection.comeUp();
         rig.connection.receive(AheadReply.left(10));
         rig.clock.advanceMs(restAfterMs);
         rig.connection.receive(AheadReply.mid(10));
@@ -316,11 +389,9 @@ private slots:
         Rig rig;
         if (dryRun)
             rig.setter.behaviour = ClockSetResult::NotSet;
-        rig.pump.onPass(1, [&] {
-            rig.clock.advanceMs(setUpMs);
-            rig.connection.comeUp();
-        });
         rig.sync.cmdSync_Click();
+        rig.clock.advanceMs(setUpMs);
+        rig.connection.comeUp();
         const QDateTime before = rig.clock.utcNow();
         rig.connection.receive(nistReply("26-03-05", replyTime));
         QCOMPARE(rig.setter.calls.size(), setCalls);
@@ -335,8 +406,7 @@ private slots:
 
     void replyInPiecesIsReadWhenComplete() {
         Rig rig;
-        rig.pump.onPass(1, [&] { rig.connection.comeUp(); });
-        rig.sync.cmdSync_Click();
+        rig.syncConnected();
         rig.connection.receive(AheadReply.left(10));
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Connected"));
         QVERIFY(rig.setter.calls.isEmpty());
@@ -351,15 +421,14 @@ private slots:
 
     void silentServerTimesOutAfterReplyWait() {
         Rig rig;
-        rig.pump.onPass(1, [&] { rig.connection.comeUp(); });
-        rig.sync.cmdSync_Click();
-        QVERIFY(rig.replyTimer.isActive());
-        QCOMPARE(rig.replyTimer.interval, 5000);
-        rig.replyTimer.fire();
+        rig.syncConnected();
+        QVERIFY(rig.deadlineTimer.isActive());
+        QCOMPARE(rig.deadlineTimer.interval, 5000);
+        rig.deadlineTimer.fire();
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Connection Timeout"));
         QCOMPARE(rig.text(Field::LastUpdated), QStringLiteral("_"));
         QCOMPARE(rig.display.syncCaption(), QStringLiteral("Sync"));
-        QCOMPARE(rig.connection.State(), int(Connection::StateClosed));
+        QCOMPARE(rig.connection.State(), Connection::Phase::Closed);
         QCOMPARE(rig.logMessages(), QStringList{"    Connection Timed Out"});
     }
 
@@ -390,8 +459,7 @@ private slots:
         QFETCH(bool, peerCloses);
         QFETCH(QString, logLine);
         Rig rig;
-        rig.pump.onPass(1, [&] { rig.connection.comeUp(); });
-        rig.sync.cmdSync_Click();
+        rig.syncConnected();
         const QDateTime before = rig.clock.utcNow();
         rig.connection.pending = received;
         if (peerCloses)
@@ -399,14 +467,14 @@ private slots:
         else if (received.size() >= 24)
             emit rig.connection.dataArrival(received.size());
         else
-            rig.replyTimer.fire();
+            rig.deadlineTimer.fire();
         QVERIFY(rig.setter.calls.isEmpty());
         QCOMPARE(rig.clock.utcNow(), before);
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Invalid Reply"));
         QCOMPARE(rig.text(Field::Difference), QStringLiteral("--"));
         QCOMPARE(rig.text(Field::LastUpdated), QStringLiteral("_"));
         QCOMPARE(rig.display.syncCaption(), QStringLiteral("Sync"));
-        QCOMPARE(rig.connection.State(), int(Connection::StateClosed));
+        QCOMPARE(rig.connection.State(), Connection::Phase::Closed);
         QCOMPARE(rig.logMessages(), QStringList{logLine});
     }
 
@@ -414,9 +482,8 @@ private slots:
     // keeps the clock in step itself, also how to let this program set it.
     void earliestReplyDateIsTheBuildDate() {
         Rig rig;
-        const ClockSync fresh({rig.connection, rig.clock, rig.setter, rig.pump, rig.replyTimer,
-                               rig.random, rig.timeZone, rig.locale, rig.messages, rig.display,
-                               rig.log});
+        const ClockSync fresh({rig.connection, rig.clock, rig.setter, rig.deadlineTimer, rig.random,
+                               rig.timeZone, rig.locale, rig.messages, rig.display, rig.log});
         QVERIFY(BuildInfo::buildDate().isValid());
         QCOMPARE(fresh.earliestReplyDate(), BuildInfo::buildDate());
     }
@@ -433,8 +500,7 @@ private slots:
         QFETCH(bool, used);
         Rig rig;
         rig.sync.setEarliestReplyDate(QDate(2026, 3, 5));
-        rig.pump.onPass(1, [&] { rig.connection.comeUp(); });
-        rig.sync.cmdSync_Click();
+        rig.syncConnected();
         rig.connection.receive(nistReply(date, QStringLiteral("09:00:07")));
         QCOMPARE(rig.setter.calls.size(), used ? 1 : 0);
         QCOMPARE(rig.text(Field::Status),
@@ -467,10 +533,10 @@ private slots:
         rig.setter.refusalCause = cause;
         QStringList stateWhenShown;
         rig.messages.onShow = [&] {
-            stateWhenShown << rig.display.syncCaption() << QString::number(rig.connection.State());
+            stateWhenShown << rig.display.syncCaption()
+                           << QVariant::fromValue(rig.connection.State()).toString();
         };
-        rig.pump.onPass(1, [&] { rig.connection.comeUp(); });
-        rig.sync.cmdSync_Click();
+        rig.syncConnected();
         rig.connection.receive(AheadReply);
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Sync Failed"));
         QCOMPARE(rig.text(Field::Difference), QStringLiteral("--"));
@@ -484,14 +550,13 @@ private slots:
             QCOMPARE(box.text, boxStart);
         QCOMPARE(box.title, QString());
         QCOMPARE(box.icon, MessageBox::Icon::Warning);
-        QCOMPARE(stateWhenShown, (QStringList{"Sync", QString::number(Connection::StateClosed)}));
+        QCOMPARE(stateWhenShown, (QStringList{"Sync", "Closed"}));
     }
 
     void dryRunQueriesOnly() {
         Rig rig;
         rig.setter.behaviour = ClockSetResult::NotSet;
-        rig.pump.onPass(1, [&] { rig.connection.comeUp(); });
-        rig.sync.cmdSync_Click();
+        rig.syncConnected();
         rig.clock.advanceMs(800); // local UTC 09:00:01.0, server 10:00:03
         rig.connection.receive(AheadReply);
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Query Complete"));
@@ -503,8 +568,7 @@ private slots:
 
     void differenceAcrossMidnightIsTheTrueGap() {
         Rig rig(QDateTime(QDate(2026, 3, 5), QTime(23, 59, 57)));
-        rig.pump.onPass(1, [&] { rig.connection.comeUp(); });
-        rig.sync.cmdSync_Click();
+        rig.syncConnected();
         // Local is UTC+1: 00:00:01 local on the 6th is 23:00:01 UTC on the 5th.
         rig.connection.receive(nistReply("26-03-05", "23:00:01"));
         QCOMPARE(rig.text(Field::Difference), QStringLiteral("4 seconds"));
@@ -513,8 +577,9 @@ private slots:
     void loggingOffWritesNothing() {
         Rig rig;
         rig.log.LogEnabled = false;
-        rig.pump.onPass(1, [&] { rig.sync.cmdSync_Click(); });
         rig.sync.cmdSync_Click();
+        rig.sync.cmdSync_Click();
+        rig.passDeadline();
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Connection Timeout"));
         QVERIFY(!QFile::exists(rig.log.LogPath));
     }
@@ -523,6 +588,7 @@ private slots:
         Rig rig;
         QVERIFY(QDir().mkdir(rig.log.LogPath));
         rig.sync.cmdSync_Click();
+        rig.passDeadline();
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Connection Timeout"));
         QCOMPARE(rig.display.syncCaption(), QStringLiteral("Sync"));
         QCOMPARE(rig.messages.shown.size(), 1);
@@ -536,8 +602,7 @@ private slots:
 
     void logFailureOnSuccessEntryIsShownAfterHandler() {
         Rig rig;
-        rig.pump.onPass(1, [&] { rig.connection.comeUp(); });
-        rig.sync.cmdSync_Click();
+        rig.syncConnected();
         QVERIFY(QDir().mkdir(rig.log.LogPath));
         QString captionWhenShown;
         rig.messages.onShow = [&] { captionWhenShown = rig.display.syncCaption(); };
@@ -577,32 +642,34 @@ private slots:
         QFETCH(QString, name);
         Rig rig;
         rig.timeZone.record = record;
-        rig.pump.onPass(1, [&] { rig.connection.comeUp(); });
-        rig.sync.cmdSync_Click();
+        rig.syncConnected();
         QCOMPARE(rig.sync.TimeZoneName, name);
         QCOMPARE(rig.text(Field::TimeZone), name);
     }
 
     void abandonEndsWaitWithoutWriting() {
         Rig rig;
-        rig.pump.onPass(1, [&] { rig.sync.abandon(); });
+        rig.sync.cmdSync_Click();
+        rig.sync.abandon();
+        QVERIFY(!rig.deadlineTimer.isActive());
+        rig.passDeadline();
         rig.sync.cmdSync_Click();
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Connecting..."));
         QVERIFY(rig.logMessages().isEmpty());
-        QCOMPARE(rig.connection.State(), int(Connection::StateClosed));
+        QCOMPARE(rig.connection.State(), Connection::Phase::Closed);
+        QCOMPARE(rig.connection.connectCalls, 1);
     }
 
     void finishedReportsOutcome() {
         Rig rig;
         QSignalSpy spy(&rig.sync, &ClockSync::finished);
-        rig.pump.onPass(1, [&] { rig.connection.comeUp(); });
-        rig.sync.cmdSync_Click();
+        rig.syncConnected();
         QCOMPARE(spy.size(), 0);
         rig.connection.receive(AheadReply);
         QCOMPARE(spy.size(), 1);
         QCOMPARE(spy.at(0).at(0).value<SyncOutcome>(), SyncOutcome::Completed);
         QCOMPARE(spy.at(0).at(1).toString(),
-                 QStringLiteral("    Sync Complete with 3603 seconds time difference"));
+                 QStringLiteral("Sync Complete with 3603 seconds time difference"));
     }
 };
 

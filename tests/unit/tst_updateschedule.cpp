@@ -70,10 +70,14 @@ struct Rig : FakeSync {
             schedule.mnu2Hour_Click();
     }
 
-    // Delivers n ticks and returns the tick numbers, counted from 1, at which a sync ran.
+    // Delivers n ticks, a minute apart, and returns the tick numbers, counted from 1, at which
+    // a sync ran. A sync's deadline falls within the minute after it.
     QList<int> tick(int n) {
         QList<int> syncedAt;
         for (int i = 1; i <= n; ++i) {
+            clock.advanceMs(60'000);
+            if (deadlineTimer.isActive())
+                passDeadline();
             const int before = automaticSyncs;
             schedule.tmrUpdate_Timer();
             if (automaticSyncs != before)
@@ -225,8 +229,7 @@ private slots:
         Rig rig;
         rig.schedule.mnu1Hour_Click();
         rig.tick(30);
-        rig.pump.onPass(1, [&] { rig.connection.comeUp(); });
-        rig.sync.cmdSync_Click();
+        rig.syncConnected();
         rig.connection.receive(
             QStringLiteral("\n61117 26-03-05 09:00:02 00 0 0 1.0 UTC(NIST) *\n"));
         QCOMPARE(rig.display.text(DisplayFields::Field::Status), QStringLiteral("Sync Complete"));
@@ -240,12 +243,10 @@ private slots:
         Rig rig;
         rig.schedule.mnu1Hour_Click();
         rig.tick(59);
-        int ticksAfterNestedSync = -1;
-        rig.pump.onPass(1, [&] {
-            rig.schedule.tmrUpdate_Timer();
-            ticksAfterNestedSync = rig.schedule.UpdateTicks;
-        });
         rig.sync.cmdSync_Click();
+        rig.schedule.tmrUpdate_Timer();
+        const int ticksAfterNestedSync = rig.schedule.UpdateTicks;
+        rig.passDeadline();
         QCOMPARE(rig.automaticSyncs, 1);
         QCOMPARE(ticksAfterNestedSync, 0);
         QCOMPARE(rig.logMessages(), (QStringList{Aborted, TimedOut}));
@@ -263,14 +264,14 @@ private slots:
         Rig rig;
         rig.schedule.mnu1Hour_Click();
         rig.tick(59);
-        bool stoppedAtOnce = false;
-        rig.pump.onPass(1, [&] {
-            rig.choose(off);
-            stoppedAtOnce = !rig.tmrUpdate.isActive() && rig.shown() == State::Off;
-            QCOMPARE(rig.schedule.UpdateTicks, 60);
-        });
         QCOMPARE(rig.tick(1), QList<int>{1});
-        QVERIFY(stoppedAtOnce);
+        // The automatic sync has started and waits for its connection; the count starts
+        // afresh from its start.
+        QCOMPARE(rig.sync.state(), ClockSync::State::Connecting);
+        QCOMPARE(rig.schedule.UpdateTicks, 0);
+        rig.choose(off);
+        QVERIFY(!rig.tmrUpdate.isActive() && rig.shown() == State::Off);
+        rig.passDeadline();
         QCOMPARE(rig.schedule.UpdateTicks, 0);
         QCOMPARE(rig.schedule.UpdateInterval, UpdateSchedule::HourlyTicks);
         QVERIFY(!rig.tmrUpdate.isActive());

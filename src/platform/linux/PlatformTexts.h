@@ -5,5 +5,7 @@
 // The fixed texts the Linux services give back as reasons.
 namespace PlatformTexts {
 inline constexpr QLatin1StringView NoRemoteHost{"No remote host is set for the connection."};
+inline constexpr QLatin1StringView HostNameWithNul{"The host name holds a NUL character."};
+inline constexpr QLatin1StringView NoAddress{"The host name has no address."};
 inline constexpr QLatin1StringView InvalidClockValue{"The time to set the clock to is not valid."};
 } // namespace PlatformTexts
