@@ -77,9 +77,17 @@ void MainWindowApp::connectSignals() {
     onTrayMenuItem(MenuNames::mnuClose, [this] { frmMain_.close(); });
     QObject::connect(&frmMain_, &FrmMain::closeRequested, &frmMain_, [this] {
         tray_.Form_QueryUnload();
-        // A sync waiting for its connection must not write into a window that is gone.
+        // A sync waiting for its connection ends without a word. One whose clock the system
+        // is being asked to set is answered for: the window goes, and the program ends once
+        // the answer is in the log.
         sync_.abandon();
-        QCoreApplication::quit();
+        if (sync_.state() != ClockSync::State::SettingClock) {
+            QCoreApplication::quit();
+            return;
+        }
+        frmMain_.hide();
+        QObject::connect(&sync_, &ClockSync::finished, &frmMain_, &QCoreApplication::quit,
+                         Qt::QueuedConnection);
     });
 
     QObject::connect(&frmMain_, &FrmMain::windowMinimised, &frmMain_,

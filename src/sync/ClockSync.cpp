@@ -8,6 +8,9 @@
 #include "log/LongTimestamp.h"
 #include "log/SyncLog.h"
 
+#include <QPointer>
+#include <QRegularExpression>
+
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -16,8 +19,6 @@ using Field = DisplayFields::Field;
 using Phase = Connection::Phase;
 
 namespace {
-// A Daytime reply this long holds both the date and the time fields.
-constexpr int CompleteReplyLength = 24;
 // The system record holds at most this many UTF-16 units of the zone name.
 constexpr int ZoneNameUnits = 32;
 constexpr qint64 MsPerSecond = 1000;
@@ -30,6 +31,13 @@ QDateTime wholeSeconds(const QDateTime& value) {
 qint64 secondOf(qint64 msSinceEpoch) {
     return msSinceEpoch >= 0 ? msSinceEpoch / MsPerSecond
                              : -((-msSinceEpoch + MsPerSecond - 1) / MsPerSecond);
+}
+
+// A Daytime reply is one line, which NIST's servers also begin with a line end: it is whole
+// once a line end follows some text of it.
+bool lineHasEnded(const QString& received) {
+    const qsizetype text = received.indexOf(QRegularExpression(QStringLiteral("[^\\r\\n]")));
+    return text >= 0 && received.indexOf(u'\n', text) > text;
 }
 
 QString zoneNameFromRecord(const QString& record) {
@@ -54,7 +62,9 @@ void ClockSync::setServers(const QList<ServerAddress>& servers) {
 }
 
 void ClockSync::cmdSync_Click() {
-    if (abandoned_)
+    // The system is being asked to set the clock and may be asking the user: that cannot be
+    // taken back, so nothing starts or cancels until it has answered.
+    if (abandoned_ || state_ == State::SettingClock)
         return;
     setText(Field::LastUpdated, SyncTexts::NoLastUpdate);
     setText(Field::Difference, SyncTexts::NoDifference);
@@ -193,6 +203,7 @@ void ClockSync::connectedPath() {
         return;
     state_ = State::AwaitingReply;
     moments_.connectionUp = s_.clock.monotonicMs();
+    moments_.connectTime = moments_.connectionUp;
     moments_.replyArrived = -1;
     received_.clear();
 }
@@ -223,7 +234,9 @@ void ClockSync::Winsock1_DataArrival(qint64 /*bytesTotal*/) {
     if (moments_.replyArrived < 0)
         moments_.replyArrived = s_.clock.monotonicMs();
     received_ += takeReceived();
-    if (received_.size() < CompleteReplyLength)
+    // Judged only once the line has ended (or the peer has closed, or the reply wait has run
+    // out): a field that has not come yet, such as a health digit, cannot be judged.
+    if (!lineHasEnded(received_) && received_.size() < MaxReplyBytes)
         return;
     handleReply();
 }
@@ -239,18 +252,37 @@ void ClockSync::handleReply() {
     s_.deadlineTimer.stop();
     if (moments_.replyArrived < 0)
         moments_.replyArrived = s_.clock.monotonicMs();
+    const QString NetTime = std::exchange(received_, {});
+    // The reply is read: nothing more is wanted from the server while the clock is set.
+    closeConnection();
+    ReplyOutcome reading = FormatDateTime(NetTime);
+    if (!reading.setsClock) {
+        finishReply(reading);
+        return;
+    }
     state_ = State::SettingClock;
-    const ReplyOutcome outcome = FormatDateTime(std::exchange(received_, {}));
+    if (s_.clockSetter.changesClock())
+        setText(Field::Status, SyncTexts::SettingClock);
+    s_.clockSetter.requestUtc(reading.clockValue, [self = QPointer<ClockSync>(this),
+                                                   reading](const ClockSetResult& result) {
+        if (self)
+            self->finishReply(self->settled(reading, result));
+    });
+}
+
+void ClockSync::finishReply(const ReplyOutcome& outcome) {
     setText(Field::Difference, outcome.difference);
     setText(Field::Status, outcome.status);
     const MaybeError logError = appendLog(outcome.message);
     if (outcome.readTheTime())
         setText(Field::LastUpdated, longTimestamp(s_.clock.localNow(), s_.locale));
-    closeConnection();
     s_.display.setSyncCaption(SyncTexts::SyncCaption);
     state_ = State::Idle;
     emit finished(outcome.outcome, outcome.message);
-    // Told only now, when the sync has ended: a box runs an event loop of its own.
+    // Told only now, when the sync has ended: a box runs an event loop of its own. A program
+    // that is ending shows none.
+    if (abandoned_)
+        return;
     if (!outcome.boxText.isEmpty())
         reportError(outcome.boxText, outcome.boxIcon);
     if (logError)
@@ -275,6 +307,8 @@ qint64 ClockSync::replyAgeMs() const {
     return setUp / 2 + std::max<qint64>(0, now - arrived);
 }
 
+// What the reply comes to. When the clock is to be set, the outcome is not known before the
+// system has answered: setsClock is true, and settled() makes the outcome from the answer.
 ReplyOutcome ClockSync::FormatDateTime(const QString& NetTime) {
     const std::optional<QDateTime> value = usableTime(NetTime);
     if (!value)
@@ -294,17 +328,29 @@ ReplyOutcome ClockSync::FormatDateTime(const QString& NetTime) {
 
     // The middle of the named second is the best guess at the server's reading; the time
     // since then is added, so the clock is off by at most half a second either way.
-    const QDateTime target = value->addMSecs(HalfSecondMs + ageMs);
-    const ClockSetResult result = s_.clockSetter.setUtc(target);
+    ReplyOutcome outcome = readTime(SyncOutcome::Queried, std::llabs(secondsOff));
+    outcome.clockValue = value->addMSecs(HalfSecondMs + ageMs);
+    outcome.setsClock = true;
+    return outcome;
+}
+
+ReplyOutcome ClockSync::settled(const ReplyOutcome& reading, const ClockSetResult& result) const {
     if (result.kind == ClockSetResult::Refused)
         return refusedClockChange(result);
-    ReplyOutcome outcome =
-        result.kind == ClockSetResult::NotSet
-            ? readTime(SyncOutcome::Queried, std::llabs(secondsOff))
-            : readTime(SyncOutcome::Completed,
-                       std::llabs(ConnectTime.secsTo(wholeSeconds(s_.clock.localNow()))));
-    outcome.clockValue = target;
+    if (result.kind == ClockSetResult::NotSet)
+        return reading;
+    ReplyOutcome outcome = readTime(SyncOutcome::Completed, secondsMoved());
+    outcome.clockValue = reading.clockValue;
     return outcome;
+}
+
+// How far the clock moved: the seconds from ConnectTime to what the clock, as it reads now,
+// read at that moment. The time since then (the reply's pieces, a time service that asked the
+// user first) is no part of the move.
+qint64 ClockSync::secondsMoved() const {
+    const qint64 sinceConnectTime = s_.clock.monotonicMs() - moments_.connectTime;
+    const QDateTime then = wholeSeconds(s_.clock.localNow().addMSecs(-sinceConnectTime));
+    return std::llabs(ConnectTime.secsTo(then));
 }
 
 // The message is built from the outcome's own texts, as the window shows them.
@@ -352,7 +398,9 @@ void ClockSync::abandon() {
     connectWaits_.clear();
     s_.deadlineTimer.stop();
     closeConnection();
-    state_ = State::Idle;
+    // A clock that is being set may still be set: the answer is waited for and logged.
+    if (state_ != State::SettingClock)
+        state_ = State::Idle;
 }
 
 // The outcome is told before any box about it opens: a box runs an event loop of its own.

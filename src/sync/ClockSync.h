@@ -45,6 +45,7 @@ enum class SyncOutcome {
 
 // What a handled reply comes to: the texts it shows, the message of its log entry (without the
 // entry's indent), the value handed to the clock, and what the user is to be told in a box.
+// While setsClock is true the clock is still to be set, and the texts are those of a query.
 struct ReplyOutcome {
     SyncOutcome outcome = SyncOutcome::InvalidReply;
     QString status;
@@ -53,6 +54,7 @@ struct ReplyOutcome {
     QDateTime clockValue;
     QString boxText;
     MessageBox::Icon boxIcon = MessageBox::Icon::None;
+    bool setsClock = false;
 
     bool readTheTime() const {
         return outcome == SyncOutcome::Completed || outcome == SyncOutcome::Queried;
@@ -93,7 +95,9 @@ public:
     // Reads the zone's standard-time name into TimeZoneName and shows it.
     void refreshTimeZoneName();
 
-    // The window is going away: whatever is pending ends at once and writes nothing more.
+    // The window is going away: a wait ends at once and writes nothing more, and no box opens.
+    // A clock that is being set is still answered for: its outcome is logged and finished comes
+    // (state() is SettingClock until then).
     void abandon();
 
     State state() const { return state_; }
@@ -120,6 +124,9 @@ private:
     void endConnectWaits();
     void armDeadline();
     void handleReply();
+    void finishReply(const ReplyOutcome& outcome);
+    ReplyOutcome settled(const ReplyOutcome& reading, const ClockSetResult& result) const;
+    qint64 secondsMoved() const;
 
     void connectedPath();
     void abortPath();
@@ -152,12 +159,13 @@ private:
     QList<qint64> connectWaits_;
 
     // The reply of the connection now open, and the moments on the monotonic clock (which no
-    // setting of the wall clock moves) that date it: connecting begun, the connection seen up
-    // and the reply's first bytes come.
+    // setting of the wall clock moves) that date it: connecting begun, the connection seen up,
+    // the reply's first bytes come and ConnectTime taken.
     QString received_;
     struct Moments {
         qint64 connectStarted = 0;
         qint64 connectionUp = 0;
         qint64 replyArrived = -1;
+        qint64 connectTime = 0; // when ConnectTime was taken
     } moments_;
 };

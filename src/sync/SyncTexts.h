@@ -14,6 +14,7 @@ inline constexpr QLatin1StringView Connected{"Connected"};
 inline constexpr QLatin1StringView Aborted{"Connection Aborted"};
 inline constexpr QLatin1StringView TimedOut{"Connection Timeout"};
 inline constexpr QLatin1StringView ConnectionFailed{"Connection Failed"};
+inline constexpr QLatin1StringView SettingClock{"Setting the clock..."};
 inline constexpr QLatin1StringView Complete{"Sync Complete"};
 inline constexpr QLatin1StringView QueryComplete{"Query Complete"};
 inline constexpr QLatin1StringView InvalidReply{"Invalid Reply"};

@@ -1220,16 +1220,21 @@ private slots:
     void setsClockThroughTimeService_data() {
         QTest::addColumn<qint64>("offset");
         QTest::addColumn<bool>("activatable");
-        QTest::newRow("server an hour behind") << qint64(-3600) << false;
-        QTest::newRow("server 3 s ahead") << qint64(3) << false;
-        QTest::newRow("service started on demand") << qint64(-20) << true;
+        QTest::addColumn<int>("answerDelayMs");
+        QTest::newRow("server an hour behind") << qint64(-3600) << false << 0;
+        QTest::newRow("server 3 s ahead") << qint64(3) << false << 0;
+        QTest::newRow("service started on demand") << qint64(-20) << true << 0;
+        // As when polkit asks for a password first: the wait is no part of the difference.
+        QTest::newRow("service answers 3 s later") << qint64(100) << false << 3000;
     }
     // Without --dry-run the time service is asked to move the clock by the server's offset,
     // relative to the local clock and allowed to ask for a password.
     void setsClockThroughTimeService() {
         QFETCH(qint64, offset);
         QFETCH(bool, activatable);
+        QFETCH(int, answerDelayMs);
         MockTimeService::Parameters parameters;
+        parameters.setTimeDelayMs = answerDelayMs;
         parameters.presence = activatable ? MockTimeService::Parameters::Presence::Activatable
                                           : MockTimeService::Parameters::Presence::Running;
         MockTimeService service(parameters);

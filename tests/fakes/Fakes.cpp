@@ -111,6 +111,20 @@ ClockSetResult FakeClockSetter::setUtc(const QDateTime& utc) {
     return ClockSetResult::refused(refusal, refusalCause);
 }
 
+void FakeClockSetter::requestUtc(const QDateTime& utc, ClockSetAnswer answer) {
+    if (!answersLater) {
+        ClockSetter::requestUtc(utc, std::move(answer));
+        return;
+    }
+    pendingOffsetMs_ = clock_.utcNow().msecsTo(utc);
+    pendingAnswer_ = std::move(answer);
+}
+
+void FakeClockSetter::answer() {
+    const ClockSetAnswer answer = std::exchange(pendingAnswer_, {});
+    answer(setUtc(clock_.utcNow().addMSecs(pendingOffsetMs_)));
+}
+
 MaybeError FakeLogFiles::makeFolders(const QString& folder) {
     ++folderMakes;
     if (folderError)

@@ -146,11 +146,17 @@ public:
     std::function<void()> onShow;
 };
 
-// Sets the fake clock, or refuses with a reason.
+// Sets the fake clock, or refuses with a reason. With answersLater, a request waits until the
+// test calls answer(), as a time service asking the user for a password would; it then moves
+// the clock by the offset asked for, as the time service's relative setting does.
 class FakeClockSetter : public ClockSetter {
 public:
     explicit FakeClockSetter(FakeClock& clock) : clock_(clock) {}
     ClockSetResult setUtc(const QDateTime& utc) override;
+    void requestUtc(const QDateTime& utc, ClockSetAnswer answer) override;
+    void answer();
+    bool isAsked() const { return bool(pendingAnswer_); }
+    bool answersLater = false;
     bool changesClock() const override { return behaviour != ClockSetResult::NotSet; }
     ClockSetResult::Kind behaviour = ClockSetResult::Set;
     QString refusal = QStringLiteral("Operation not permitted");
@@ -159,6 +165,8 @@ public:
 
 private:
     FakeClock& clock_;
+    ClockSetAnswer pendingAnswer_;
+    qint64 pendingOffsetMs_ = 0;
 };
 
 // The log's file operations on real files through Qt, so tests can read what was written,

@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QtTest>
 
 #include <cerrno>
@@ -73,6 +74,8 @@ private slots:
     void timedatedGetsARelativeOffset_data();
     void timedatedGetsARelativeOffset();
     void timedatedOffsetFromTheRealClock();
+    void timedatedRequestIsAnsweredFromTheEventLoop_data();
+    void timedatedRequestIsAnsweredFromTheEventLoop();
     void timedatedRefusalSaysWhy_data();
     void timedatedRefusalSaysWhy();
     void timedatedAvailability_data();
@@ -153,6 +156,45 @@ void ClockSettersTest::timedatedGetsARelativeOffset() {
     QCOMPARE(calls[0].usecUtc, offsetSeconds * UsPerSecond);
     QVERIFY(calls[0].relative);
     QVERIFY(calls[0].interactive);
+}
+
+void ClockSettersTest::timedatedRequestIsAnsweredFromTheEventLoop_data() {
+    QTest::addColumn<QString>("errorName");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("set") << QString() << int(ClockSetResult::Set);
+    QTest::newRow("refused") << QStringLiteral("org.freedesktop.DBus.Error.AccessDenied")
+                             << int(ClockSetResult::Refused);
+}
+
+// A request returns at once; while the service takes its time (as with a password prompt),
+// the event loop runs, and the answer comes from it, once.
+void ClockSettersTest::timedatedRequestIsAnsweredFromTheEventLoop() {
+    QFETCH(QString, errorName);
+    QFETCH(int, kind);
+    MockTimeService::Parameters parameters;
+    parameters.setTimeDelayMs = 600;
+    parameters.errorName = errorName;
+    parameters.errorMessage = QStringLiteral("Permission denied");
+    MockTimeService service(parameters);
+    QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
+
+    TimedatedClockSetter setter(clock_, service.connection());
+    QList<ClockSetResult> answers;
+    setter.requestUtc(clock_.utcNow().addSecs(60),
+                      [&](const ClockSetResult& result) { answers.append(result); });
+    QVERIFY(answers.isEmpty());
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(50);
+    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, 10'000);
+    QVERIFY2(ticks >= 1, "the event loop did not run while the service took its time");
+    QCOMPARE(int(answers.constFirst().kind), kind);
+    if (kind == ClockSetResult::Refused)
+        QCOMPARE(answers.constFirst().reason, QStringLiteral("Permission denied"));
+    QTest::qWait(100);
+    QCOMPARE(answers.size(), 1);
+    QCOMPARE(service.setTimeCalls().size(), 1);
 }
 
 void ClockSettersTest::timedatedOffsetFromTheRealClock() {

@@ -404,19 +404,114 @@ private slots:
         QVERIFY(rig.messages.shown.isEmpty());
     }
 
-    void replyInPiecesIsReadWhenComplete() {
+    // A reply is judged once its line has ended, wherever it was cut: a health digit that
+    // comes in a later piece is read. The peer's close or the reply wait judge what has come.
+    void replyIsJudgedOnceItsLineHasEnded_data() {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QList<int>>("cuts");
+        QTest::addColumn<QString>("status");
+        const QString unhealthy = nistReply("26-03-05", "10:00:03", '2');
+        QTest::newRow("good, cut at 10 and 24")
+            << AheadReply << QList<int>{10, 24} << QStringLiteral("Sync Complete");
+        QTest::newRow("unhealthy, cut at 24")
+            << unhealthy << QList<int>{24} << QStringLiteral("Invalid Reply");
+        QList<int> everyCharacter;
+        for (int at = 1; at < unhealthy.size(); ++at)
+            everyCharacter.append(at);
+        QTest::newRow("unhealthy, one character at a time")
+            << unhealthy << everyCharacter << QStringLiteral("Invalid Reply");
+        QTest::newRow("good, the leading line end alone first")
+            << AheadReply << QList<int>{1} << QStringLiteral("Sync Complete");
+    }
+    void replyIsJudgedOnceItsLineHasEnded() {
+        QFETCH(QString, reply);
+        QFETCH(QList<int>, cuts);
+        QFETCH(QString, status);
         Rig rig;
         rig.syncConnected();
-        rig.connection.receive(AheadReply.left(10));
-        QCOMPARE(rig.text(Field::Status), QStringLiteral("Connected"));
-        QVERIFY(rig.setter.calls.isEmpty());
-        rig.connection.receive(AheadReply.mid(10, 14));
-        QCOMPARE(rig.text(Field::Status), QStringLiteral("Sync Complete"));
-        QCOMPARE(rig.setter.calls.size(), 1);
+        int from = 0;
+        for (int cut : cuts) {
+            rig.connection.receive(reply.mid(from, cut - from));
+            from = cut;
+            QCOMPARE(rig.text(Field::Status), QStringLiteral("Connected"));
+            QVERIFY(rig.setter.calls.isEmpty());
+        }
+        rig.connection.receive(reply.mid(from));
+        QCOMPARE(rig.text(Field::Status), status);
+        QCOMPARE(rig.setter.calls.size(), status == QStringLiteral("Sync Complete") ? 1 : 0);
         // Anything after the handled reply is not read again.
-        rig.connection.receive(AheadReply.mid(24));
-        QCOMPARE(rig.setter.calls.size(), 1);
+        rig.connection.receive(reply);
         QCOMPARE(rig.logMessages().size(), 1);
+    }
+
+    // The move is what is shown, not the time the reply's pieces or the time service took.
+    void differenceIsTheMoveAlone_data() {
+        QTest::addColumn<int>("pieceGapMs");
+        QTest::addColumn<int>("answerAfterMs");
+        QTest::newRow("the time service answers 10 s later") << 0 << 10'000;
+        QTest::newRow("the reply in two pieces 3 s apart") << 3'000 << 0;
+        QTest::newRow("both") << 3'000 << 10'000;
+    }
+    void differenceIsTheMoveAlone() {
+        QFETCH(int, pieceGapMs);
+        QFETCH(int, answerAfterMs);
+        Rig rig; // local UTC 09:00:00.2; the server is 100 s ahead
+        rig.setter.answersLater = true;
+        rig.syncConnected();
+        const QString reply = nistReply("26-03-05", "09:01:40");
+        rig.connection.receive(reply.left(12));
+        rig.clock.advanceMs(pieceGapMs);
+        rig.connection.receive(reply.mid(12));
+        QVERIFY(rig.setter.isAsked());
+        rig.clock.advanceMs(answerAfterMs);
+        rig.setter.answer();
+        QCOMPARE(rig.text(Field::Difference), QStringLiteral("100 seconds"));
+        QCOMPARE(rig.logMessages(),
+                 QStringList{"    Sync Complete with 100 seconds time difference"});
+    }
+
+    // While the system is asked to set the clock (a password prompt may be up), the sync
+    // waits for the answer with the connection closed; the command starts and cancels nothing
+    // meanwhile, and the answer ends the sync once.
+    void commandWhileTheClockIsBeingSetDoesNothing() {
+        Rig rig;
+        rig.setter.answersLater = true;
+        rig.syncConnected();
+        rig.connection.receive(AheadReply);
+        QCOMPARE(rig.sync.state(), ClockSync::State::SettingClock);
+        QCOMPARE(rig.text(Field::Status), QStringLiteral("Setting the clock..."));
+        QCOMPARE(rig.display.syncCaption(), QStringLiteral("Cancel"));
+        QCOMPARE(rig.connection.State(), Connection::Phase::Closed);
+        QVERIFY(!rig.deadlineTimer.isActive());
+        rig.clock.advanceMs(30'000);
+        rig.sync.cmdSync_Click();
+        QCOMPARE(rig.connection.connectCalls, 1);
+        QCOMPARE(rig.text(Field::Status), QStringLiteral("Setting the clock..."));
+        QVERIFY(rig.logMessages().isEmpty());
+        rig.setter.answer();
+        QCOMPARE(rig.text(Field::Status), QStringLiteral("Sync Complete"));
+        QCOMPARE(rig.display.syncCaption(), QStringLiteral("Sync"));
+        QCOMPARE(rig.sync.state(), ClockSync::State::Idle);
+        QCOMPARE(rig.logMessages(),
+                 QStringList{"    Sync Complete with 3603 seconds time difference"});
+    }
+
+    // The program ends while the system is asked: the answer still reaches the log, and no
+    // box opens for it.
+    void abandonWhileTheClockIsBeingSetLogsTheAnswer() {
+        Rig rig;
+        rig.setter.answersLater = true;
+        rig.setter.behaviour = ClockSetResult::Refused;
+        QSignalSpy finished(&rig.sync, &ClockSync::finished);
+        rig.syncConnected();
+        rig.connection.receive(AheadReply);
+        rig.sync.abandon();
+        QCOMPARE(rig.sync.state(), ClockSync::State::SettingClock);
+        rig.setter.answer();
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(rig.logMessages(), QStringList{"    Sync Failed: Operation not permitted"});
+        QVERIFY(rig.messages.shown.isEmpty());
+        QCOMPARE(rig.sync.state(), ClockSync::State::Idle);
     }
 
     void silentServerTimesOutAfterReplyWait() {
@@ -462,12 +557,13 @@ private slots:
         rig.syncConnected();
         const QDateTime before = rig.clock.utcNow();
         rig.connection.pending = received;
-        if (peerCloses)
+        if (peerCloses) {
             rig.connection.peerCloses();
-        else if (received.size() >= 24)
+        } else {
             emit rig.connection.dataArrival(received.size());
-        else
-            rig.deadlineTimer.fire();
+            if (rig.sync.state() == ClockSync::State::AwaitingReply)
+                rig.deadlineTimer.fire(); // no line end: the reply wait judges it
+        }
         QVERIFY(rig.setter.calls.isEmpty());
         QCOMPARE(rig.clock.utcNow(), before);
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Invalid Reply"));
