@@ -225,18 +225,10 @@ QString GlibcLocale::longTimeText(const QTime& time) const {
     return decode(QByteArray(text, qsizetype(length)));
 }
 
-int GlibcLocale::getLocaleInfo(int locale, int type, char* buffer, int size) const {
-    if (!isValid() || locale != UserDefaultLocale || type != MonetaryDecimalSeparator)
-        return 0;
-    const QByteArray value = decode(item(MON_DECIMAL_POINT)).toLocal8Bit();
-    const int needed = int(value.size()) + 1;
-    if (size == 0)
-        return needed;
-    if (size < needed || buffer == nullptr)
-        return 0;
-    std::memcpy(buffer, value.constData(), size_t(value.size()));
-    buffer[value.size()] = '\0';
-    return needed;
+std::optional<LocaleInfo::DecimalSeparators> GlibcLocale::decimalSeparators() const {
+    if (!isValid())
+        return std::nullopt;
+    return DecimalSeparators{decode(item(MON_DECIMAL_POINT)), decode(item(RADIXCHAR))};
 }
 
 QByteArray GlibcLocale::timeOfDayFormat(const QByteArray& timeFormat,
