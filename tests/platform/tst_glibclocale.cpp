@@ -125,6 +125,8 @@ void GlibcLocaleTest::timeSeparator_data() {
     QTest::newRow("fi_FI, %H.%M.%S") << QByteArray("fi_FI.UTF-8") << QStringLiteral(".");
     QTest::newRow("nb_NO, kl. %H.%M %z") << QByteArray("nb_NO.UTF-8") << QStringLiteral(".");
     QTest::newRow("C") << QByteArray("C") << QStringLiteral(":");
+    QTest::newRow("ja_JP, a word after each field")
+        << QByteArray("ja_JP.EUC-JP") << QStringLiteral(":");
 }
 
 void GlibcLocaleTest::timeSeparator() {
@@ -150,6 +152,8 @@ void GlibcLocaleTest::longTimeText_data() {
     QTest::newRow("nb_NO, zone dropped, seconds added")
         << QByteArray("nb_NO.UTF-8") << QTime(14, 5, 9) << QStringLiteral("kl. 14.05.09");
     QTest::newRow("C") << QByteArray("C") << QTime(14, 5, 9) << QStringLiteral("14:05:09");
+    QTest::newRow("ja_JP, EUC-JP")
+        << QByteArray("ja_JP.EUC-JP") << QTime(14, 5, 9) << QString::fromUtf8("14時05分09秒");
     QTest::newRow("invalid time") << QByteArray("C") << QTime() << QString();
 }
 
@@ -165,32 +169,44 @@ void GlibcLocaleTest::timeOfDayFormat_data() {
     QTest::addColumn<QByteArray>("amPmFormat");
     QTest::addColumn<QByteArray>("format");
     QTest::addColumn<QByteArray>("separator");
+    QTest::addColumn<QByteArray>("fieldSeparator");
     QTest::newRow("%r") << QByteArray("%r") << QByteArray("%I:%M:%S %p")
-                        << QByteArray("%I:%M:%S %p") << QByteArray(":");
+                        << QByteArray("%I:%M:%S %p") << QByteArray(":") << QByteArray(":");
     QTest::newRow("%r without its own format")
-        << QByteArray("%r") << QByteArray() << QByteArray("%I:%M:%S %p") << QByteArray(":");
+        << QByteArray("%r") << QByteArray() << QByteArray("%I:%M:%S %p") << QByteArray(":")
+        << QByteArray(":");
     QTest::newRow("%T") << QByteArray("%T") << QByteArray() << QByteArray("%H:%M:%S")
-                        << QByteArray(":");
-    QTest::newRow("%R gets seconds")
-        << QByteArray("%R") << QByteArray() << QByteArray("%H:%M:%S") << QByteArray(":");
+                        << QByteArray(":") << QByteArray(":");
+    QTest::newRow("%R gets seconds") << QByteArray("%R") << QByteArray() << QByteArray("%H:%M:%S")
+                                     << QByteArray(":") << QByteArray(":");
     QTest::newRow("zone after") << QByteArray("%I:%M:%S %p %Z") << QByteArray()
-                                << QByteArray("%I:%M:%S %p") << QByteArray(":");
+                                << QByteArray("%I:%M:%S %p") << QByteArray(":") << QByteArray(":");
     QTest::newRow("zone before") << QByteArray("%Z %I:%M:%S %p") << QByteArray()
-                                 << QByteArray("%I:%M:%S %p") << QByteArray(":");
-    QTest::newRow("numeric zone, no seconds") << QByteArray("kl. %H.%M %z") << QByteArray()
-                                              << QByteArray("kl. %H.%M.%S") << QByteArray(".");
+                                 << QByteArray("%I:%M:%S %p") << QByteArray(":") << QByteArray(":");
+    QTest::newRow("numeric zone, no seconds")
+        << QByteArray("kl. %H.%M %z") << QByteArray() << QByteArray("kl. %H.%M.%S")
+        << QByteArray(".") << QByteArray(".");
     QTest::newRow("alternative digits")
-        << QByteArray("%OH:%OM") << QByteArray() << QByteArray("%OH:%OM:%OS") << QByteArray(":");
-    QTest::newRow("flags on the hour") << QByteArray("%-l.%M.%S %p") << QByteArray()
-                                       << QByteArray("%-l.%M.%S %p") << QByteArray(".");
-    QTest::newRow("words between") << QByteArray("%H时%M分%S秒") << QByteArray()
-                                   << QByteArray("%H时%M分%S秒") << QByteArray("时");
-    QTest::newRow("literal percent kept") << QByteArray("%H:%M:%S %%") << QByteArray()
-                                          << QByteArray("%H:%M:%S %%") << QByteArray(":");
+        << QByteArray("%OH:%OM") << QByteArray() << QByteArray("%OH:%OM:%OS") << QByteArray(":")
+        << QByteArray(":");
+    QTest::newRow("flags on the hour")
+        << QByteArray("%-l.%M.%S %p") << QByteArray() << QByteArray("%-l.%M.%S %p")
+        << QByteArray(".") << QByteArray(".");
+    QTest::newRow("words between")
+        << QByteArray("%H时%M分%S秒") << QByteArray() << QByteArray("%H时%M分%S秒")
+        << QByteArray("时") << QByteArray();
+    QTest::newRow("words between, Korean")
+        << QByteArray("%H시 %M분 %S초") << QByteArray() << QByteArray("%H시 %M분 %S초")
+        << QByteArray("시 ") << QByteArray();
+    QTest::newRow("two separators") << QByteArray("%H:%M.%S") << QByteArray()
+                                    << QByteArray("%H:%M.%S") << QByteArray(":") << QByteArray();
+    QTest::newRow("literal percent kept")
+        << QByteArray("%H:%M:%S %%") << QByteArray() << QByteArray("%H:%M:%S %%") << QByteArray(":")
+        << QByteArray(":");
     QTest::newRow("empty") << QByteArray() << QByteArray() << QByteArray("%H:%M:%S")
-                           << QByteArray(":");
-    QTest::newRow("no hour at all")
-        << QByteArray("%p") << QByteArray() << QByteArray("%H:%M:%S") << QByteArray(":");
+                           << QByteArray(":") << QByteArray(":");
+    QTest::newRow("no hour at all") << QByteArray("%p") << QByteArray() << QByteArray("%H:%M:%S")
+                                    << QByteArray(":") << QByteArray(":");
 }
 
 void GlibcLocaleTest::timeOfDayFormat() {
@@ -198,9 +214,11 @@ void GlibcLocaleTest::timeOfDayFormat() {
     QFETCH(QByteArray, amPmFormat);
     QFETCH(QByteArray, format);
     QFETCH(QByteArray, separator);
+    QFETCH(QByteArray, fieldSeparator);
     const QByteArray result = GlibcLocale::timeOfDayFormat(timeFormat, amPmFormat);
     QCOMPARE(result, format);
     QCOMPARE(GlibcLocale::separatorOf(result), separator);
+    QCOMPARE(GlibcLocale::fieldSeparatorOf(result), fieldSeparator);
 }
 
 void GlibcLocaleTest::characterSet_data() {

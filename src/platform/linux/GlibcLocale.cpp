@@ -193,7 +193,7 @@ const GlibcLocale::TimeFormats& GlibcLocale::timeFormats() const {
     if (!timeFormats_ || timeFormats_->rawTimeFormat != rawTime ||
         timeFormats_->rawAmPmFormat != rawAmPm) {
         TimeFormats formats{rawTime, rawAmPm, timeOfDayFormat(rawTime, rawAmPm), {}};
-        formats.separator = decode(separatorOf(formats.longTimeFormat));
+        formats.separator = decode(fieldSeparatorOf(formats.longTimeFormat));
         if (formats.separator.isEmpty())
             formats.separator = QString::fromLatin1(DefaultSeparator);
         timeFormats_ = std::move(formats);
@@ -246,6 +246,19 @@ QByteArray GlibcLocale::separatorOf(const QByteArray& format) {
     for (qsizetype i = 0; i + 1 < conversions.size(); ++i) {
         if (isHour(conversions[i].letter) && conversions[i + 1].letter == 'M')
             return format.mid(conversions[i].end, conversions[i + 1].start - conversions[i].end);
+    }
+    return {};
+}
+
+QByteArray GlibcLocale::fieldSeparatorOf(const QByteArray& format) {
+    const QList<Conversion> conversions = conversionsIn(format);
+    auto textBetween = [&](qsizetype i) {
+        return format.mid(conversions[i].end, conversions[i + 1].start - conversions[i].end);
+    };
+    for (qsizetype i = 0; i + 2 < conversions.size(); ++i) {
+        if (isHour(conversions[i].letter) && conversions[i + 1].letter == 'M' &&
+            conversions[i + 2].letter == 'S' && textBetween(i) == textBetween(i + 1))
+            return textBetween(i);
     }
     return {};
 }

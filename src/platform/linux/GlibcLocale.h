@@ -25,8 +25,8 @@ public:
 
     QString dayName(int dayOfWeek) const override;
     QString monthName(int month) const override;
-    // The text between the hour and the minutes of the long time format; ":" when the format
-    // gives none.
+    // The one text between the hour, the minutes and the seconds of the long time format; ":"
+    // when the format gives none, as where each field has its own word after it (ja_JP).
     QString timeSeparator() const override;
     QString longTimeText(const QTime& time) const override;
     // The locale's CODESET; "ANSI_X3.4-1968" (ASCII) for the C locale.
@@ -43,6 +43,9 @@ public:
     static QByteArray timeOfDayFormat(const QByteArray& timeFormat, const QByteArray& amPmFormat);
     // The literal text between the hour and the minute conversions of a format.
     static QByteArray separatorOf(const QByteArray& format);
+    // The literal text that stands both between the hour and the minutes and between the
+    // minutes and the seconds of a format; empty when the two differ (%H時%M分%S秒).
+    static QByteArray fieldSeparatorOf(const QByteArray& format);
 
 private:
     QByteArray item(int nlItem) const;
