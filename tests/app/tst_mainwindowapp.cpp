@@ -75,8 +75,8 @@ private slots:
         QVERIFY(app.start());
         FrmMain& window = app.window();
         QVERIFY(window.isVisible());
-        QVERIFY(window.windowTitle().startsWith(QStringLiteral("Quellmoor v3")));
-        QVERIFY(window.windowTitle().endsWith(u'7'));
+        // The C locale has no monetary separator; the caption takes the numeric one.
+        QCOMPARE(window.windowTitle(), QStringLiteral("Quellmoor v3.7"));
         QVERIFY(window.action(QLatin1StringView("mnuLog"))->isChecked());
         QVERIFY(app.log().LogEnabled);
         QCOMPARE(window.text(Field::LastUpdated), QStringLiteral("_"));

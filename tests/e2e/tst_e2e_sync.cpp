@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
@@ -374,6 +375,29 @@ QString frenchTimestamp(const QDateTime& local) {
     return QString::fromUtf8(Days[d.dayOfWeek() - 1]) + u' ' +
            QString::fromUtf8(Months[d.month() - 1]) +
            english.mid(english.indexOf(u' ', english.indexOf(u' ') + 1));
+}
+
+// The program's long timestamp under ja_JP: Japanese names, ':' and the 12-hour clock.
+QString japaneseTimestamp(const QDateTime& local) {
+    static const char* const Days[] = {"月曜日", "火曜日", "水曜日", "木曜日",
+                                       "金曜日", "土曜日", "日曜日"};
+    const QString english = longTimestamp(local);
+    const QDate d = local.date();
+    return QString::fromUtf8(Days[d.dayOfWeek() - 1]) + u' ' + QString::number(d.month()) +
+           QString::fromUtf8("月") + english.mid(english.indexOf(u' ', english.indexOf(u' ') + 1));
+}
+
+// Compiles the locale into `folder` for LOCPATH; what localedef said when it failed.
+QString buildLocale(const QTemporaryDir& folder, const char* name, const char* charset) {
+    QProcess build;
+    build.setProcessChannelMode(QProcess::MergedChannels);
+    build.start(QStandardPaths::findExecutable(QStringLiteral("localedef")),
+                {QStringLiteral("-i"), QLatin1String(name), QStringLiteral("-f"),
+                 QLatin1String(charset),
+                 folder.filePath(QLatin1String(name) + u'.' + QLatin1String(charset))});
+    if (!build.waitForFinished(ChildLimitMs) || build.exitCode() != 0)
+        return QStringLiteral("localedef: ") + QString::fromLocal8Bit(build.readAll());
+    return {};
 }
 
 // Every second of the run, one either side.
@@ -980,18 +1004,12 @@ private slots:
     // Under an 8-bit locale the log is in that locale's character set: "décembre" is one
     // byte for the é, not UTF-8's two.
     void logInLocaleCharacterSet() {
-        const QString localedef = QStandardPaths::findExecutable(QStringLiteral("localedef"));
-        if (localedef.isEmpty())
+        if (QStandardPaths::findExecutable(QStringLiteral("localedef")).isEmpty())
             QSKIP("localedef is not installed");
         QTemporaryDir locales;
         QVERIFY(locales.isValid());
-        QProcess build;
-        build.setProcessChannelMode(QProcess::MergedChannels);
-        build.start(localedef, {QStringLiteral("-i"), QStringLiteral("fr_FR"), QStringLiteral("-f"),
-                                QStringLiteral("ISO-8859-1"),
-                                locales.filePath(QStringLiteral("fr_FR.ISO-8859-1"))});
-        QVERIFY(build.waitForFinished(ChildLimitMs));
-        QVERIFY2(build.exitCode() == 0, build.readAll().constData());
+        const QString failure = buildLocale(locales, "fr_FR", "ISO-8859-1");
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
         DaytimeServer server;
         QVERIFY(server.start());
         Sandbox box;
@@ -1008,6 +1026,34 @@ private slots:
             expected.append("::" + frenchTimestamp(second).toLatin1() + "::\r\n    " +
                             run.out.chopped(1) + "\r\n" + Separator + "\r\n");
         QVERIFY2(expected.contains(log), log.constData());
+    }
+
+    // The time stamp keeps its one separator in a locale whose time format puts a word after
+    // each field (ja_JP: %H時%M分%S秒): the hour's word is no separator.
+    void logTimeWhereFieldsCarryWords() {
+        if (QStandardPaths::findExecutable(QStringLiteral("localedef")).isEmpty())
+            QSKIP("localedef is not installed");
+        QTemporaryDir locales;
+        QVERIFY(locales.isValid());
+        const QString failure = buildLocale(locales, "ja_JP", "EUC-JP");
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        DaytimeServer server;
+        QVERIFY(server.start());
+        Sandbox box;
+        QVERIFY(box.isValid());
+        QProcessEnvironment env = box.environment();
+        env.insert(QStringLiteral("LOCPATH"), locales.path());
+        env.insert(QStringLiteral("LANG"), QStringLiteral("ja_JP.EUC-JP"));
+
+        const Run run = box.syncAgainst(server, env);
+        VERIFY_RUN_ENDED(run);
+        QCOMPARE(run.exitCode, ExitSynced);
+        const QByteArray stampLine = box.log().split('\r').constFirst();
+        QStringList expected;
+        for (const QDateTime& second : secondsOf(run, QTimeZone("UTC")))
+            expected.append(QStringLiteral("::%1::").arg(japaneseTimestamp(second)));
+        const QString stamp = QStringDecoder("EUC-JP").decode(stampLine);
+        QVERIFY2(expected.contains(stamp), qPrintable(stamp));
     }
 
     void installedCopyLogsToStateFolder_data() {

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
-#include <cstring>
 
 FakeClock::FakeClock(const QDateTime& localStart, int utcOffsetSeconds)
     : offset_(utcOffsetSeconds) {
@@ -84,17 +83,10 @@ QString FakeLocale::longTimeText(const QTime& time) const {
     return time.toString(QStringLiteral("h%1mm%1ss AP").arg(separator));
 }
 
-int FakeLocale::getLocaleInfo(int locale, int type, char* buffer, int size) const {
-    if (failQueries || locale != UserDefaultLocale || type != MonetaryDecimalSeparator)
-        return 0;
-    const int needed = int(monetarySeparator.size()) + 1;
-    if (size == 0)
-        return needed;
-    if (size < needed)
-        return 0;
-    std::memcpy(buffer, monetarySeparator.constData(), monetarySeparator.size());
-    buffer[monetarySeparator.size()] = '\0';
-    return needed;
+std::optional<LocaleInfo::DecimalSeparators> FakeLocale::decimalSeparators() const {
+    if (failQueries)
+        return std::nullopt;
+    return DecimalSeparators{monetarySeparator, numericSeparator};
 }
 
 ClockSetResult FakeClockSetter::setUtc(const QDateTime& utc) {

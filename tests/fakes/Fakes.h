@@ -122,10 +122,11 @@ public:
     QString timeSeparator() const override { return separator; }
     QString longTimeText(const QTime& time) const override;
     QByteArray characterSet() const override { return charset; }
-    int getLocaleInfo(int locale, int type, char* buffer, int size) const override;
+    std::optional<DecimalSeparators> decimalSeparators() const override;
 
     QString separator = QStringLiteral(":");
-    QByteArray monetarySeparator = ".";
+    QString monetarySeparator = QStringLiteral(".");
+    QString numericSeparator = QStringLiteral(".");
     QByteArray charset = "UTF-8";
     bool failQueries = false;
 };

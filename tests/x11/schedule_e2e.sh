@@ -68,8 +68,8 @@ faketime -f "+0 x$speed" "$work/app/quellmoor" --dry-run --server "127.0.0.1:$po
     >"$work/app.out" 2>&1 &
 app=$!
 pids+=($app)
-wait_for 300 xdotool search --name '^Quellmoor v3' || fail "the window did not appear"
-window=$(xdotool search --name '^Quellmoor v3' | head -n1)
+wait_for 300 xdotool search --name '^Quellmoor v3\.7$' || fail "the window did not appear"
+window=$(xdotool search --name '^Quellmoor v3\.7$' | head -n1)
 wait_for 150 sh -c "xwininfo -id $window | grep -q IsViewable" || fail "the window is not shown"
 
 # Tools > Auto-Update, then the first or the second item of the sub-menu; with a file name,
