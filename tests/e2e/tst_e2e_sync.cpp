@@ -27,6 +27,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <future>
 #include <optional>
@@ -905,6 +906,106 @@ private slots:
             box.environment());
         VERIFY_LOG_REFUSED(run, box.logPath(), QByteArray("File too large"));
         QCOMPARE(box.log(), earlier);
+    }
+
+    // Many runs append to one log on a nearly full file system. The first one may grow the
+    // file by a fragment only (a file-size limit) and takes a while to cut it away again (its
+    // ftruncate is held up under strace); the others start once the fragment is in. Every
+    // entry in the log is whole, and there is one for each run that said it logged.
+    void manyWritersOnANearlyFullFileSystem() {
+        const QString unavailable = privateMountsUnavailable();
+        if (!unavailable.isEmpty())
+            QSKIP(qPrintable(unavailable));
+        for (const char* tool : {"strace", "prlimit"}) {
+            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+                QSKIP(qPrintable(QLatin1String(tool) + QLatin1String(" is not installed")));
+        }
+        DaytimeServer server;
+        QVERIFY(server.start());
+        Sandbox box;
+        QVERIFY(box.isValid());
+        constexpr int Page = 4096;
+        constexpr int Writers = 24;
+        // Room for a few entries in the last page, and no page free after it.
+        const QByteArray entry =
+            "::Thursday March 07 10:15:30 AM::\r\n    Connection Timed Out\r\n" + Separator +
+            "\r\n";
+        const QByteArray earlier = entry.repeated(2 * Page / entry.size() + 1).left(2 * Page - 800);
+        QVERIFY(writeAll(box.folder() + QStringLiteral("/earlier.dat"), earlier));
+        QVERIFY(writeAll(box.logPath(), {}));
+        QVERIFY(QDir(box.folder()).mkdir(QStringLiteral("full")));
+        const QString setup = QStringLiteral(
+            "set -e\n"
+            "full=$1 box=$2 writers=$3\n"
+            "shift 3\n"
+            "mount -t tmpfs -o size=64k quellmoor-full \"$full\"\n"
+            "cp \"$box/earlier.dat\" \"$full/log.dat\"\n"
+            "mount --bind \"$full/log.dat\" \"$box/log.dat\"\n"
+            "dd if=/dev/zero of=\"$full/filler\" bs=4096 2>/dev/null || true\n"
+            "set +e\n"
+            "before=$(stat -c %s \"$box/log.dat\")\n"
+            "prlimit --fsize=$((before + 50)) strace -qq -o /dev/null -e trace=ftruncate \\\n"
+            "    -e inject=ftruncate:delay_enter=2000000 \"$@\" >\"$box/out.first\" \\\n"
+            "    2>\"$box/err.first\" &\n"
+            "first=$!\n"
+            "tries=0\n"
+            "while [ \"$(stat -c %s \"$box/log.dat\")\" -le \"$before\" ] && \\\n"
+            "    [ $tries -lt 1000 ]; do\n"
+            "    tries=$((tries + 1))\n"
+            "    sleep 0.01\n"
+            "done\n"
+            "i=0\n"
+            "while [ $i -lt \"$writers\" ]; do\n"
+            "    (\"$@\" >\"$box/out.$i\" 2>\"$box/err.$i\"; echo $? >\"$box/status.$i\") &\n"
+            "    i=$((i + 1))\n"
+            "done\n"
+            "wait $first\n"
+            "echo $? >\"$box/status.first\"\n"
+            "wait\n"
+            "cp \"$box/log.dat\" \"$box/after.dat\"\n");
+        const Run all =
+            runInMountNamespace(setup,
+                                QStringList{box.folder() + QStringLiteral("/full"), box.folder(),
+                                            QString::number(Writers), box.binary()} +
+                                    syncArguments({server.address()}),
+                                box.environment());
+        VERIFY_RUN_ENDED(all);
+        const auto outputOf = [&](const QString& run, const char* stream) {
+            return readAll(box.folder() + u'/' + QLatin1String(stream) + u'.' + run);
+        };
+        const QByteArray refused =
+            "Cannot write to the log file " + QFile::encodeName(box.logPath());
+        QCOMPARE(outputOf(QStringLiteral("first"), "status"), QByteArray("2\n"));
+        QCOMPARE(outputOf(QStringLiteral("first"), "err"), refused + ": File too large\n");
+
+        QList<QByteArray> logged;
+        int full = 0;
+        for (int i = 0; i < Writers; ++i) {
+            const QString run = QString::number(i);
+            const QByteArray status = outputOf(run, "status");
+            const QByteArray out = outputOf(run, "out");
+            QVERIFY2(QueryLine.match(QString::fromLatin1(out)).hasMatch(), out.constData());
+            if (status == "0\n") {
+                logged.append("    " + out.chopped(1));
+                continue;
+            }
+            QCOMPARE(status, QByteArray("2\n"));
+            QCOMPARE(outputOf(run, "err"), refused + ": No space left on device\n");
+            ++full;
+        }
+        // Both kinds of run happened, or the file system was not nearly full.
+        QVERIFY(!logged.isEmpty());
+        QVERIFY(full > 0);
+
+        const QByteArray after = readAll(box.folder() + QStringLiteral("/after.dat"));
+        QVERIFY(after.startsWith(earlier));
+        QString why;
+        std::optional<QList<QByteArray>> messages =
+            messageLines(after.mid(earlier.size()), all, QTimeZone("UTC"), &why);
+        QVERIFY2(messages.has_value(), qPrintable(why + "\nlog:\n" + QString::fromLatin1(after)));
+        std::sort(messages->begin(), messages->end());
+        std::sort(logged.begin(), logged.end());
+        QCOMPARE(*messages, logged);
     }
 
     // A file system mounted read-only: the log's home is the state folder, which cannot be
