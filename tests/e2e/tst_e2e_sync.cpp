@@ -1375,6 +1375,14 @@ private slots:
             << false << "org.freedesktop.DBus.Error.AccessDenied"
             << "Permission to set the time was denied"
             << QByteArray("Permission to set the time was denied") << QByteArray();
+        // What the service says is shown, never obeyed: it writes no line of its own into the
+        // log and does nothing to the terminal.
+        QTest::newRow("line ends and an escape in the reason")
+            << false << "org.freedesktop.DBus.Error.AccessDenied"
+            << "denied\r\n::Friday March 06 10:00:00 AM::\r\n    Sync Complete\x1b[2J"
+            << QByteArray("denied\\x0d\\x0a::Friday March 06 10:00:00 AM::\\x0d\\x0a    Sync "
+                          "Complete\\x1b[2J")
+            << QByteArray();
     }
     // A refusal is no success: the line, the log and standard error all give the reason.
     void refusedByTimeService() {

@@ -1,6 +1,7 @@
 #include "TimedatedClockSetter.h"
 
 #include "PlatformTexts.h"
+#include "platform/VisibleText.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -20,8 +21,10 @@ bool meansServiceMissing(const QString& errorName) {
            errorName.startsWith(QLatin1StringView("org.freedesktop.DBus.Error.Spawn."));
 }
 
+// The service's words go into the log and onto the terminal: shown, never obeyed.
 QString reasonOf(const QDBusMessage& error) {
-    return error.errorMessage().isEmpty() ? error.errorName() : error.errorMessage();
+    return VisibleText::visible(error.errorMessage().isEmpty() ? error.errorName()
+                                                               : error.errorMessage());
 }
 
 ClockSetResult::Cause causeOf(const QDBusMessage& error) {
@@ -42,7 +45,7 @@ TimedatedClockSetter::Attempt TimedatedClockSetter::trySetUtc(const QDateTime& u
     if (!utc.isValid())
         return {ClockSetResult::refused(PlatformTexts::InvalidClockValue)};
     if (!bus_.isConnected())
-        return {ClockSetResult::refused(bus_.lastError().message()), true};
+        return {ClockSetResult::refused(VisibleText::visible(bus_.lastError().message())), true};
 
     QDBusMessage call =
         QDBusMessage::createMethodCall(Service, ObjectPath, Interface, SetTimeMethod);
