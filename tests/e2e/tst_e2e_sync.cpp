@@ -528,8 +528,8 @@ private slots:
         QTest::newRow("nothing ever sent")
             << QByteArray() << QByteArray("Connection Timed Out") << ExitNoUsableTime;
         QTest::newRow("part of a reply, then quiet")
-            << QByteArray("\n61104 26-0") << QByteArray("Invalid Reply from Server: 61104 26-0")
-            << ExitNoUsableTime;
+            << QByteArray("\n61104 26-0")
+            << QByteArray("Invalid Reply from Server: \\x0a61104 26-0") << ExitNoUsableTime;
     }
     // A server that keeps the line open without finishing its reply: after about five
     // seconds what has come is handled, and nothing at all is a timeout.
@@ -564,29 +564,36 @@ private slots:
         QTest::addColumn<QByteArray>("shown");
         QTest::newRow("closed without a word") << true << QByteArray() << QByteArray();
         QTest::newRow("not a Daytime text")
-            << false << QByteArray("hello\r\n\tworld\x01\x7f\xff!") << QByteArray("helloworld!");
+            << false << QByteArray("hello\r\n\tworld\x01\x7f\xff!")
+            << QByteArray("hello\\x0d\\x0a\\x09world\\x01\\x7f\\xff!");
         QTest::newRow("30 February")
             << false << replyWith("26-02-30", "10:00:00")
-            << QByteArray("61104 26-02-30 10:00:00 00 0 0  50.0 UTC(NIST) *");
+            << QByteArray("\\x0a61104 26-02-30 10:00:00 00 0 0  50.0 UTC(NIS");
         QTest::newRow("29 February of a common year")
             << false << replyWith("27-02-29", "10:00:00")
-            << QByteArray("61104 27-02-29 10:00:00 00 0 0  50.0 UTC(NIST) *");
+            << QByteArray("\\x0a61104 27-02-29 10:00:00 00 0 0  50.0 UTC(NIS");
         QTest::newRow("month 13") << false << replyWith("26-13-01", "10:00:00")
-                                  << QByteArray("61104 26-13-01 10:00:00 00 0 0  50.0 UTC(NIST) *");
+                                  << QByteArray(
+                                         "\\x0a61104 26-13-01 10:00:00 00 0 0  50.0 UTC(NIS");
         QTest::newRow("hour 24") << false << replyWith("26-03-01", "24:00:00")
-                                 << QByteArray("61104 26-03-01 24:00:00 00 0 0  50.0 UTC(NIST) *");
+                                 << QByteArray("\\x0a61104 26-03-01 24:00:00 00 0 0  50.0 UTC(NIS");
         QTest::newRow("second 60")
             << false << replyWith("26-03-01", "23:59:60")
-            << QByteArray("61104 26-03-01 23:59:60 00 0 0  50.0 UTC(NIST) *");
-        QTest::newRow("cut short, then closed")
-            << false << QByteArray("\n61104 26-03-01 10:1") << QByteArray("61104 26-03-01 10:1");
+            << QByteArray("\\x0a61104 26-03-01 23:59:60 00 0 0  50.0 UTC(NIS");
+        QTest::newRow("cut short, then closed") << false << QByteArray("\n61104 26-03-01 10:1")
+                                                << QByteArray("\\x0a61104 26-03-01 10:1");
         QTest::newRow("fields shifted by one")
             << false << QByteArray(" \n61104 26-03-01 10:00:00 00 0 0  50.0 UTC(NIST) * \n")
-            << QByteArray(" 61104 26-03-01 10:00:00 00 0 0  50.0 UTC(NIST) ");
+            << QByteArray(" \\x0a61104 26-03-01 10:00:00 00 0 0  50.0 UTC(NI");
         QTest::newRow("a flood of text")
             << false << QByteArray(200'000, 'x') << QByteArray(48, 'x');
+        // Garbage before a good reply shows, as far as there is room; it is not dropped to
+        // leave a perfect line.
+        QTest::newRow("3000 NUL bytes before a good reply")
+            << false << QByteArray(3000, '\0') + replyAt(0) << QByteArray("\\x00").repeated(12);
     }
-    // The clock is not touched and the log says what came, in printable characters.
+    // The clock is not touched and the log says what came, each byte that is no printable
+    // ASCII as \xHH.
     void invalidReply() {
         QFETCH(bool, closeAtOnce);
         QFETCH(QByteArray, reply);
