@@ -20,6 +20,8 @@ packages=(
     libxcb1-dev netcat-openbsd valgrind
     # test: an accelerated clock for the program alone
     faketime
+    # test: a system call held up, to widen the window between two writers of the log
+    strace
     # test: the real systemd-timedated, run on a private bus without the right to set the clock
     systemd
     # fuzzing with libFuzzer (QUELLMOOR_FUZZ)

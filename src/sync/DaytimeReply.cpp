@@ -1,5 +1,7 @@
 #include "DaytimeReply.h"
 
+#include "platform/VisibleText.h"
+
 #include <QRegularExpression>
 #include <cstdlib>
 
@@ -89,10 +91,10 @@ std::optional<QDateTime> DaytimeReply::readUtc(const QString& netTime, const QDa
 QString DaytimeReply::printable(const QString& netTime, int maxLength) {
     QString kept;
     for (QChar c : netTime) {
-        if (kept.size() >= maxLength)
+        const QString shown = VisibleText::shown(c, VisibleText::Keep::Ascii);
+        if (kept.size() + shown.size() > maxLength)
             break;
-        if (c.unicode() >= 0x20 && c.unicode() <= 0x7E)
-            kept.append(c);
+        kept += shown;
     }
     return kept;
 }

@@ -25,6 +25,7 @@ bool saysUnhealthy(const QString& netTime);
 // server says its time is not to be trusted.
 std::optional<QDateTime> readUtc(const QString& netTime, const QDate& today);
 
-// The reply's printable ASCII characters, at most maxLength of them, for the log.
+// The reply as the log shows it: printable ASCII as it came, every other byte as \xHH and
+// the backslash as \\, at most maxLength characters, a byte shown whole or not at all.
 QString printable(const QString& netTime, int maxLength = 48);
 } // namespace DaytimeReply

@@ -28,6 +28,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <future>
 #include <optional>
@@ -551,8 +552,8 @@ private slots:
         QTest::newRow("nothing ever sent")
             << QByteArray() << QByteArray("Connection Timed Out") << ExitNoUsableTime;
         QTest::newRow("part of a reply, then quiet")
-            << QByteArray("\n61104 26-0") << QByteArray("Invalid Reply from Server: 61104 26-0")
-            << ExitNoUsableTime;
+            << QByteArray("\n61104 26-0")
+            << QByteArray("Invalid Reply from Server: \\x0a61104 26-0") << ExitNoUsableTime;
     }
     // A server that keeps the line open without finishing its reply: after about five
     // seconds what has come is handled, and nothing at all is a timeout.
@@ -587,29 +588,36 @@ private slots:
         QTest::addColumn<QByteArray>("shown");
         QTest::newRow("closed without a word") << true << QByteArray() << QByteArray();
         QTest::newRow("not a Daytime text")
-            << false << QByteArray("hello\r\n\tworld\x01\x7f\xff!") << QByteArray("helloworld!");
+            << false << QByteArray("hello\r\n\tworld\x01\x7f\xff!")
+            << QByteArray("hello\\x0d\\x0a\\x09world\\x01\\x7f\\xff!");
         QTest::newRow("30 February")
             << false << replyWith("26-02-30", "10:00:00")
-            << QByteArray("61104 26-02-30 10:00:00 00 0 0  50.0 UTC(NIST) *");
+            << QByteArray("\\x0a61104 26-02-30 10:00:00 00 0 0  50.0 UTC(NIS");
         QTest::newRow("29 February of a common year")
             << false << replyWith("27-02-29", "10:00:00")
-            << QByteArray("61104 27-02-29 10:00:00 00 0 0  50.0 UTC(NIST) *");
+            << QByteArray("\\x0a61104 27-02-29 10:00:00 00 0 0  50.0 UTC(NIS");
         QTest::newRow("month 13") << false << replyWith("26-13-01", "10:00:00")
-                                  << QByteArray("61104 26-13-01 10:00:00 00 0 0  50.0 UTC(NIST) *");
+                                  << QByteArray(
+                                         "\\x0a61104 26-13-01 10:00:00 00 0 0  50.0 UTC(NIS");
         QTest::newRow("hour 24") << false << replyWith("26-03-01", "24:00:00")
-                                 << QByteArray("61104 26-03-01 24:00:00 00 0 0  50.0 UTC(NIST) *");
+                                 << QByteArray("\\x0a61104 26-03-01 24:00:00 00 0 0  50.0 UTC(NIS");
         QTest::newRow("second 60")
             << false << replyWith("26-03-01", "23:59:60")
-            << QByteArray("61104 26-03-01 23:59:60 00 0 0  50.0 UTC(NIST) *");
-        QTest::newRow("cut short, then closed")
-            << false << QByteArray("\n61104 26-03-01 10:1") << QByteArray("61104 26-03-01 10:1");
+            << QByteArray("\\x0a61104 26-03-01 23:59:60 00 0 0  50.0 UTC(NIS");
+        QTest::newRow("cut short, then closed") << false << QByteArray("\n61104 26-03-01 10:1")
+                                                << QByteArray("\\x0a61104 26-03-01 10:1");
         QTest::newRow("fields shifted by one")
             << false << QByteArray(" \n61104 26-03-01 10:00:00 00 0 0  50.0 UTC(NIST) * \n")
-            << QByteArray(" 61104 26-03-01 10:00:00 00 0 0  50.0 UTC(NIST) ");
+            << QByteArray(" \\x0a61104 26-03-01 10:00:00 00 0 0  50.0 UTC(NI");
         QTest::newRow("a flood of text")
             << false << QByteArray(200'000, 'x') << QByteArray(48, 'x');
+        // Garbage before a good reply shows, as far as there is room; it is not dropped to
+        // leave a perfect line.
+        QTest::newRow("3000 NUL bytes before a good reply")
+            << false << QByteArray(3000, '\0') + replyAt(0) << QByteArray("\\x00").repeated(12);
     }
-    // The clock is not touched and the log says what came, in printable characters.
+    // The clock is not touched and the log says what came, each byte that is no printable
+    // ASCII as \xHH.
     void invalidReply() {
         QFETCH(bool, closeAtOnce);
         QFETCH(QByteArray, reply);
@@ -933,6 +941,106 @@ private slots:
             box.environment());
         VERIFY_LOG_REFUSED(run, box.logPath(), QByteArray("File too large"));
         QCOMPARE(box.log(), earlier);
+    }
+
+    // Many runs append to one log on a nearly full file system. The first one may grow the
+    // file by a fragment only (a file-size limit) and takes a while to cut it away again (its
+    // ftruncate is held up under strace); the others start once the fragment is in. Every
+    // entry in the log is whole, and there is one for each run that said it logged.
+    void manyWritersOnANearlyFullFileSystem() {
+        const QString unavailable = privateMountsUnavailable();
+        if (!unavailable.isEmpty())
+            QSKIP(qPrintable(unavailable));
+        for (const char* tool : {"strace", "prlimit"}) {
+            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+                QSKIP(qPrintable(QLatin1String(tool) + QLatin1String(" is not installed")));
+        }
+        DaytimeServer server;
+        QVERIFY(server.start());
+        Sandbox box;
+        QVERIFY(box.isValid());
+        constexpr int Page = 4096;
+        constexpr int Writers = 24;
+        // Room for a few entries in the last page, and no page free after it.
+        const QByteArray entry =
+            "::Thursday March 07 10:15:30 AM::\r\n    Connection Timed Out\r\n" + Separator +
+            "\r\n";
+        const QByteArray earlier = entry.repeated(2 * Page / entry.size() + 1).left(2 * Page - 800);
+        QVERIFY(writeAll(box.folder() + QStringLiteral("/earlier.dat"), earlier));
+        QVERIFY(writeAll(box.logPath(), {}));
+        QVERIFY(QDir(box.folder()).mkdir(QStringLiteral("full")));
+        const QString setup = QStringLiteral(
+            "set -e\n"
+            "full=$1 box=$2 writers=$3\n"
+            "shift 3\n"
+            "mount -t tmpfs -o size=64k quellmoor-full \"$full\"\n"
+            "cp \"$box/earlier.dat\" \"$full/log.dat\"\n"
+            "mount --bind \"$full/log.dat\" \"$box/log.dat\"\n"
+            "dd if=/dev/zero of=\"$full/filler\" bs=4096 2>/dev/null || true\n"
+            "set +e\n"
+            "before=$(stat -c %s \"$box/log.dat\")\n"
+            "prlimit --fsize=$((before + 50)) strace -qq -o /dev/null -e trace=ftruncate \\\n"
+            "    -e inject=ftruncate:delay_enter=2000000 \"$@\" >\"$box/out.first\" \\\n"
+            "    2>\"$box/err.first\" &\n"
+            "first=$!\n"
+            "tries=0\n"
+            "while [ \"$(stat -c %s \"$box/log.dat\")\" -le \"$before\" ] && \\\n"
+            "    [ $tries -lt 1000 ]; do\n"
+            "    tries=$((tries + 1))\n"
+            "    sleep 0.01\n"
+            "done\n"
+            "i=0\n"
+            "while [ $i -lt \"$writers\" ]; do\n"
+            "    (\"$@\" >\"$box/out.$i\" 2>\"$box/err.$i\"; echo $? >\"$box/status.$i\") &\n"
+            "    i=$((i + 1))\n"
+            "done\n"
+            "wait $first\n"
+            "echo $? >\"$box/status.first\"\n"
+            "wait\n"
+            "cp \"$box/log.dat\" \"$box/after.dat\"\n");
+        const Run all =
+            runInMountNamespace(setup,
+                                QStringList{box.folder() + QStringLiteral("/full"), box.folder(),
+                                            QString::number(Writers), box.binary()} +
+                                    syncArguments({server.address()}),
+                                box.environment());
+        VERIFY_RUN_ENDED(all);
+        const auto outputOf = [&](const QString& run, const char* stream) {
+            return readAll(box.folder() + u'/' + QLatin1String(stream) + u'.' + run);
+        };
+        const QByteArray refused =
+            "Cannot write to the log file " + QFile::encodeName(box.logPath());
+        QCOMPARE(outputOf(QStringLiteral("first"), "status"), QByteArray("2\n"));
+        QCOMPARE(outputOf(QStringLiteral("first"), "err"), refused + ": File too large\n");
+
+        QList<QByteArray> logged;
+        int full = 0;
+        for (int i = 0; i < Writers; ++i) {
+            const QString run = QString::number(i);
+            const QByteArray status = outputOf(run, "status");
+            const QByteArray out = outputOf(run, "out");
+            QVERIFY2(QueryLine.match(QString::fromLatin1(out)).hasMatch(), out.constData());
+            if (status == "0\n") {
+                logged.append("    " + out.chopped(1));
+                continue;
+            }
+            QCOMPARE(status, QByteArray("2\n"));
+            QCOMPARE(outputOf(run, "err"), refused + ": No space left on device\n");
+            ++full;
+        }
+        // Both kinds of run happened, or the file system was not nearly full.
+        QVERIFY(!logged.isEmpty());
+        QVERIFY(full > 0);
+
+        const QByteArray after = readAll(box.folder() + QStringLiteral("/after.dat"));
+        QVERIFY(after.startsWith(earlier));
+        QString why;
+        std::optional<QList<QByteArray>> messages =
+            messageLines(after.mid(earlier.size()), all, QTimeZone("UTC"), &why);
+        QVERIFY2(messages.has_value(), qPrintable(why + "\nlog:\n" + QString::fromLatin1(after)));
+        std::sort(messages->begin(), messages->end());
+        std::sort(logged.begin(), logged.end());
+        QCOMPARE(*messages, logged);
     }
 
     // A file system mounted read-only: the log's home is the state folder, which cannot be
@@ -1329,6 +1437,14 @@ private slots:
             << false << "org.freedesktop.DBus.Error.AccessDenied"
             << "Permission to set the time was denied"
             << QByteArray("Permission to set the time was denied") << QByteArray();
+        // What the service says is shown, never obeyed: it writes no line of its own into the
+        // log and does nothing to the terminal.
+        QTest::newRow("line ends and an escape in the reason")
+            << false << "org.freedesktop.DBus.Error.AccessDenied"
+            << "denied\r\n::Friday March 06 10:00:00 AM::\r\n    Sync Complete\x1b[2J"
+            << QByteArray("denied\\x0d\\x0a::Friday March 06 10:00:00 AM::\\x0d\\x0a    Sync "
+                          "Complete\\x1b[2J")
+            << QByteArray();
     }
     // A refusal is no success: the line, the log and standard error all give the reason.
     void refusedByTimeService() {

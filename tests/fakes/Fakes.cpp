@@ -155,7 +155,30 @@ LogFileSystem::Written FakeLogFiles::write(Handle handle, const QByteArray& byte
     file.flush();
     if (room >= 0)
         room -= written;
+    if (++writes_ == otherWriterAfterWrite)
+        otherWriterArrives(file.fileName());
     return {written, std::nullopt};
+}
+
+void FakeLogFiles::otherWriterArrives(const QString& path) {
+    waitingPath_ = path;
+    if (lockHolder_ == NoHandle)
+        otherWriterAppends();
+}
+
+void FakeLogFiles::otherWriterAppends() {
+    QFile other(waitingPath_);
+    if (other.open(QIODevice::WriteOnly | QIODevice::Append))
+        other.write(otherWriterEntry);
+    waitingPath_.clear();
+}
+
+MaybeError FakeLogFiles::lockExclusive(Handle handle) {
+    ++locks;
+    if (lockError)
+        return lockError;
+    lockHolder_ = handle;
+    return std::nullopt;
 }
 
 LogFileSystem::Length FakeLogFiles::length(Handle handle) {
@@ -174,5 +197,10 @@ MaybeError FakeLogFiles::truncate(Handle handle, qint64 length) {
 
 MaybeError FakeLogFiles::close(Handle handle) {
     files_.erase(handle);
+    if (handle == lockHolder_) {
+        lockHolder_ = NoHandle;
+        if (!waitingPath_.isEmpty())
+            otherWriterAppends();
+    }
     return closeError;
 }

@@ -172,7 +172,8 @@ private:
 
 // The log's file operations on real files through Qt, so tests can read what was written,
 // with the system's failures to order: an open that fails or lands on something that is no
-// regular file, a disk that fills up part-way through a write, a cut or close that fails.
+// regular file, a disk that fills up part-way through a write, a cut or close that fails,
+// another process appending while the log is being written.
 class FakeLogFiles : public LogFileSystem {
 public:
     bool isOwnWritableFolder(const QString& folder) const override {
@@ -184,6 +185,8 @@ public:
     Length length(Handle handle) override;
     MaybeError truncate(Handle handle, qint64 length) override;
     MaybeError close(Handle handle) override;
+    // Held by the handle until it is closed.
+    MaybeError lockExclusive(Handle handle) override;
 
     QSet<QString> ownFolders;
     MaybeError folderError;
@@ -199,15 +202,28 @@ public:
     MaybeError lengthError;
     MaybeError truncateError;
     MaybeError closeError;
+    MaybeError lockError;
+    // Another process's whole entry, arriving just after this fake's write numbered
+    // otherWriterAfterWrite (from 1): at once, or, while a handle holds the lock, as soon as
+    // that handle lets it go, as a writer that waits for the lock would.
+    QByteArray otherWriterEntry;
+    int otherWriterAfterWrite = 0;
 
     int opens = 0;
+    int locks = 0;
     int folderMakes = 0;
     QList<qint64> truncations;
     int openHandles() const { return int(files_.size()); }
 
 private:
+    void otherWriterArrives(const QString& path);
+    void otherWriterAppends();
+
     std::map<Handle, std::unique_ptr<QFile>> files_;
     Handle next_ = 3;
+    int writes_ = 0;
+    Handle lockHolder_ = NoHandle;
+    QString waitingPath_;
 };
 
 // A tick source that only remembers how it was switched; tests deliver the ticks themselves.

@@ -1,10 +1,13 @@
 // The reading of a Daytime reply, over any bytes a server may send: a time comes only from a
-// well-formed reply and is the time that reply names; what the log keeps of it is printable.
+// well-formed reply and is the time that reply names; what the log keeps of it is printable
+// and reads back to the reply.
 
 #include "FuzzCheck.h"
 #include "ReplyOracle.h"
 
 #include "sync/DaytimeReply.h"
+
+#include <QRegularExpression>
 
 namespace {
 void checkReading(const QString& netTime, const QDate& today) {
@@ -17,15 +20,43 @@ void checkReading(const QString& netTime, const QDate& today) {
     FUZZ_REQUIRE(*value == *expected, value->toString(Qt::ISODate) + " for " + netTime);
 }
 
+// The shown text read back: \\ is a backslash, \xHH the byte HH, anything else itself.
+std::optional<QString> readBack(const QString& shown) {
+    static const QRegularExpression Escape(QStringLiteral("\\\\(\\\\|x[0-9a-f]{2})"));
+    QString text;
+    qsizetype from = 0;
+    while (from < shown.size()) {
+        const qsizetype at = shown.indexOf(u'\\', from);
+        if (at < 0) {
+            text += shown.mid(from);
+            break;
+        }
+        const QRegularExpressionMatch match =
+            Escape.match(shown, at, QRegularExpression::NormalMatch,
+                         QRegularExpression::AnchorAtOffsetMatchOption);
+        if (!match.hasMatch())
+            return std::nullopt;
+        text += shown.mid(from, at - from);
+        text += match.captured(1) == u'\\' ? QChar(u'\\')
+                                           : QChar(match.captured(1).mid(1).toUShort(nullptr, 16));
+        from = match.capturedEnd();
+    }
+    return text;
+}
+
+// Printable ASCII only, at most 48 characters, and it reads back to the reply's beginning,
+// as much of it as there was room for.
 void checkPrintable(const QString& netTime) {
     const QString kept = DaytimeReply::printable(netTime);
     FUZZ_REQUIRE(kept.size() <= 48, kept);
-    qsizetype from = 0;
-    for (QChar c : kept) {
+    for (QChar c : kept)
         FUZZ_REQUIRE(c.unicode() >= 0x20 && c.unicode() <= 0x7E, kept);
-        from = netTime.indexOf(c, from);
-        FUZZ_REQUIRE(from >= 0, "not taken from the reply, in order: " + kept);
-        ++from;
+    const std::optional<QString> original = readBack(kept);
+    FUZZ_REQUIRE(original.has_value(), "not read back: " + kept);
+    FUZZ_REQUIRE(netTime.startsWith(*original), "not the reply's beginning: " + kept);
+    if (original->size() < netTime.size()) {
+        const QString next = DaytimeReply::printable(netTime.mid(original->size(), 1), 4);
+        FUZZ_REQUIRE(kept.size() + next.size() > 48, "cut short with room left: " + kept);
     }
 }
 } // namespace

@@ -220,6 +220,12 @@ void ClockSettersTest::timedatedRefusalSaysWhy_data() {
     QTest::newRow("polkit says no")
         << false << QStringLiteral("org.freedesktop.DBus.Error.AccessDenied")
         << QStringLiteral("Permission denied") << QStringLiteral("Permission denied");
+    // A message is shown, never obeyed: no line of its own in the log, nothing done to a
+    // terminal.
+    QTest::newRow("line ends and an escape in the message")
+        << false << QStringLiteral("org.freedesktop.DBus.Error.AccessDenied")
+        << QStringLiteral("denied\r\n::Friday March 06 10:00:00 AM::\r\n\x1b[2J")
+        << QStringLiteral("denied\\x0d\\x0a::Friday March 06 10:00:00 AM::\\x0d\\x0a\\x1b[2J");
     QTest::newRow("no message: the error's name")
         << false << QStringLiteral("org.freedesktop.DBus.Error.Failed") << QString()
         << QStringLiteral("org.freedesktop.DBus.Error.Failed");

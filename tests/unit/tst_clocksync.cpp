@@ -533,19 +533,19 @@ private slots:
         QTest::addColumn<QString>("logLine");
         QTest::newRow("closed with nothing") << "" << true << "    Invalid Reply from Server: ";
         QTest::newRow("short, then closed")
-            << "\n61117 26-03" << true << "    Invalid Reply from Server: 61117 26-03";
+            << "\n61117 26-03" << true << "    Invalid Reply from Server: \\x0a61117 26-03";
         QTest::newRow("short, server keeps quiet")
-            << "\n61117 26-03" << false << "    Invalid Reply from Server: 61117 26-03";
+            << "\n61117 26-03" << false << "    Invalid Reply from Server: \\x0a61117 26-03";
         QTest::newRow("impossible date")
             << nistReply("26-02-30", "10:00:00") << false
-            << "    Invalid Reply from Server: 61117 26-02-30 10:00:00 00 0 0 123.4 UTC(NIST) *";
+            << "    Invalid Reply from Server: \\x0a61117 26-02-30 10:00:00 00 0 0 123.4 UTC(NIS";
         QTest::newRow("server says it is unhealthy")
             << nistReply("26-03-05", "10:00:03", '1') << false
-            << "    Invalid Reply from Server: 61117 26-03-05 10:00:03 00 0 1 123.4 UTC(NIST) *";
+            << "    Invalid Reply from Server: \\x0a61117 26-03-05 10:00:03 00 0 1 123.4 UTC(NIS";
         // 29 February 2000, nearest to the local date of 2026, lies before any build of this.
         QTest::newRow("dated before the build")
             << nistReply("00-02-29", "10:00:03") << false
-            << "    Invalid Reply from Server: 61117 00-02-29 10:00:03 00 0 0 123.4 UTC(NIST) *";
+            << "    Invalid Reply from Server: \\x0a61117 00-02-29 10:00:03 00 0 0 123.4 UTC(NIS";
         QTest::newRow("long junk is cut")
             << QString(200, u'z') << false << "    Invalid Reply from Server: " + QString(48, u'z');
     }

@@ -100,11 +100,30 @@ private slots:
                  !unhealthy && netTime.size() >= 24);
     }
 
-    void printableKeepsAsciiOnly() {
-        QCOMPARE(DaytimeReply::printable(QStringLiteral("\n61117 26\x01-12\r\n\xe9")),
-                 QStringLiteral("61117 26-12"));
-        QCOMPARE(DaytimeReply::printable(QString(100, u'x')).size(), 48);
-        QCOMPARE(DaytimeReply::printable(QString()), QString());
+    void printableShowsEveryByte_data() {
+        QTest::addColumn<QString>("netTime");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("control and Latin-1 bytes")
+            << QStringLiteral("\n61117 26\x01-12\r\n\xe9")
+            << QStringLiteral("\\x0a61117 26\\x01-12\\x0d\\x0a\\xe9");
+        QTest::newRow("backslash") << QStringLiteral("a\\b") << QStringLiteral("a\\\\b");
+        QTest::newRow("long text cut") << QString(100, u'x') << QString(48, u'x');
+        // Garbage before a good line is what the log shows, as far as there is room.
+        QTest::newRow("3000 NULs before a good line")
+            << QString(3000, QChar(0)) + QStringLiteral("\n61117 26-03-05 10:00:03 00 0 0 123.4 "
+                                                        "UTC(NIST) * \n")
+            << QStringLiteral("\\x00").repeated(12);
+        // A character is shown whole or not at all: no \x cut in two at the end.
+        QTest::newRow("no shown byte cut in two")
+            << QString(46, u'x') + QChar(0) << QString(46, u'x');
+        QTest::newRow("empty") << QString() << QString();
+    }
+    // What the log keeps of a reply: printable ASCII as it came, every other byte as \xHH,
+    // at most 48 characters in all.
+    void printableShowsEveryByte() {
+        QFETCH(QString, netTime);
+        QFETCH(QString, shown);
+        QCOMPARE(DaytimeReply::printable(netTime), shown);
     }
 
     void secondsFromNow_data() {

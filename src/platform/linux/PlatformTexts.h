@@ -11,4 +11,7 @@ inline constexpr QLatin1StringView InvalidClockValue{"The time to set the clock 
 // The instance lock's folder in the temporary folder is a link, another user's, or open to
 // others.
 inline constexpr QLatin1StringView NotAPrivateFolder{"not a folder of this user's alone"};
+// %1 is the number of seconds waited.
+inline constexpr QLatin1StringView LogLockHeld{
+    "another program has kept the file locked for more than %1 seconds"};
 } // namespace PlatformTexts

@@ -1,6 +1,7 @@
 #include "TimedatedClockSetter.h"
 
 #include "PlatformTexts.h"
+#include "platform/VisibleText.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -21,8 +22,10 @@ bool meansServiceMissing(const QString& errorName) {
            errorName.startsWith(QLatin1StringView("org.freedesktop.DBus.Error.Spawn."));
 }
 
+// The service's words go into the log and onto the terminal: shown, never obeyed.
 QString reasonOf(const QDBusMessage& error) {
-    return error.errorMessage().isEmpty() ? error.errorName() : error.errorMessage();
+    return VisibleText::visible(error.errorMessage().isEmpty() ? error.errorName()
+                                                               : error.errorMessage());
 }
 
 ClockSetResult::Cause causeOf(const QDBusMessage& error) {
@@ -68,7 +71,8 @@ TimedatedClockSetter::unaskable(const QDateTime& utc) const {
     if (!utc.isValid())
         return Attempt{ClockSetResult::refused(PlatformTexts::InvalidClockValue)};
     if (!bus_.isConnected())
-        return Attempt{ClockSetResult::refused(bus_.lastError().message()), true};
+        return Attempt{ClockSetResult::refused(VisibleText::visible(bus_.lastError().message())),
+                       true};
     return std::nullopt;
 }
 

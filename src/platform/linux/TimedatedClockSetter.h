@@ -26,7 +26,8 @@ public:
                                   const QDBusConnection& bus = QDBusConnection::systemBus());
 
     // Refused carries timedated's message ("Automatic time synchronization is enabled"),
-    // or the error's name when it sent none; the cause tells the NTP refusal apart.
+    // or the error's name when it sent none, with its control characters shown as \xHH; the
+    // cause tells the NTP refusal apart.
     ClockSetResult setUtc(const QDateTime& utc) override;
     void requestUtc(const QDateTime& utc, ClockSetAnswer answer) override;
 
