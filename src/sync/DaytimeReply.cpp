@@ -24,6 +24,18 @@ QString trimSpaces(QString text) {
 QString field(const QString& netTime, int position) {
     return trimSpaces(netTime.mid(position - 1, FieldWidth));
 }
+
+bool readsAs(const QDate& date, int yy, int month, int day) {
+    return date.year() % YearsPerCentury == yy && date.month() == month && date.day() == day;
+}
+
+// The one year ending in `yy` whose month and day fall in the hundred years from `earliest`.
+int yearFrom(const QDate& earliest, int yy, int month, int day) {
+    const int year = earliest.year() - earliest.year() % YearsPerCentury + yy;
+    const bool beforeEarliest = std::tuple(year, month, day) <
+                                std::tuple(earliest.year(), earliest.month(), earliest.day());
+    return beforeEarliest ? year + YearsPerCentury : year;
+}
 } // namespace
 
 QString DaytimeReply::dateText(const QString& netTime) {
@@ -41,20 +53,6 @@ std::optional<QDate> DaytimeReply::dayNumberDate(const QString& netTime) {
         return std::nullopt;
     return QDate::fromJulianDay(match.captured(1).toLongLong() + JulianDayOfDayNumberZero);
 }
-
-namespace {
-bool readsAs(const QDate& date, int yy, int month, int day) {
-    return date.year() % YearsPerCentury == yy && date.month() == month && date.day() == day;
-}
-
-// The one year ending in `yy` whose month and day fall in the hundred years from `earliest`.
-int yearFrom(const QDate& earliest, int yy, int month, int day) {
-    const int year = earliest.year() - earliest.year() % YearsPerCentury + yy;
-    const bool beforeEarliest = std::tuple(year, month, day) <
-                                std::tuple(earliest.year(), earliest.month(), earliest.day());
-    return beforeEarliest ? year + YearsPerCentury : year;
-}
-} // namespace
 
 std::optional<QDate> DaytimeReply::readDate(const QString& dateText, const QDate& earliest,
                                             const std::optional<QDate>& named) {
