@@ -289,13 +289,10 @@ void ClockSync::finishReply(const ReplyOutcome& outcome) {
         reportError(*logError); // the log's own words name the file
 }
 
-// A usable reply that is dated before this program was built cannot be true: applying it
-// would move the clock back by years.
+// The clock being corrected has no say in how the reply is read: it may be decades off, as
+// after a reset to the epoch. The earliest day a reply may name chooses the century.
 std::optional<QDateTime> ClockSync::usableTime(const QString& NetTime) const {
-    std::optional<QDateTime> value = DaytimeReply::readUtc(NetTime, s_.clock.localNow().date());
-    if (value && earliestReplyDate_.isValid() && value->date() < earliestReplyDate_)
-        value.reset();
-    return value;
+    return DaytimeReply::readUtc(NetTime, earliestReplyDate_);
 }
 
 // How long ago the server read its clock: the one-way trip, half the connection's set-up

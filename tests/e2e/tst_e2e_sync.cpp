@@ -137,6 +137,28 @@ QString clockPartUnderTest() {
     return QString::fromLocal8Bit(qgetenv("QUELLMOOR_CLOCK_PART"));
 }
 
+// libfaketime's preload library where Debian installs it; empty when it is not installed.
+QString fakeTimeLibrary() {
+    QStringList candidates{QStringLiteral("/usr/lib/faketime/libfaketime.so.1")};
+    const QDir libraries(QStringLiteral("/usr/lib"));
+    for (const QString& arch : libraries.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        candidates.append(libraries.filePath(arch + QStringLiteral("/faketime/libfaketime.so.1")));
+    for (const QString& candidate : candidates) {
+        if (QFileInfo::exists(candidate))
+            return candidate;
+    }
+    return {};
+}
+
+// The child's own wall clock starts at `start` and runs on from there; its monotonic clock,
+// and every other process, keep the real time.
+void fakeWallClock(QProcessEnvironment& env, const QString& library, const QDateTime& start) {
+    env.insert(QStringLiteral("LD_PRELOAD"), library);
+    env.insert(QStringLiteral("FAKETIME"),
+               u'@' + start.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    env.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+}
+
 // One fresh folder with a copy of the program in it, laid out as installed: the program in
 // bin/, its clock part in lib/quellmoor/. The root can be passed through by any user, so
 // that a test can run the program as another.
@@ -1573,6 +1595,57 @@ private slots:
         QVERIFY2(run.out.startsWith("Invalid Reply from Server: "), run.out.constData());
         QCOMPARE(run.exitCode, ExitNoUsableTime);
         QCOMPARE(service.setTimeCalls().size(), 0);
+    }
+
+    void centuryNotTakenFromLocalClock_data() {
+        QTest::addColumn<QDateTime>("localStart");
+        QTest::newRow("reset to the epoch") << QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC);
+        QTest::newRow("1999") << QDateTime(QDate(1999, 12, 31), QTime(23, 59, 50), Qt::UTC);
+        QTest::newRow("2077") << QDateTime(QDate(2077, 1, 1), QTime(0, 0), Qt::UTC);
+        QTest::newRow("past 2106") << QDateTime(QDate(2106, 2, 7), QTime(6, 28, 20), Qt::UTC);
+    }
+    // The clock being corrected may be decades off, and then its century is the wrong one
+    // for the reply's two-digit year: a correct server's date is what the clock gets.
+    void centuryNotTakenFromLocalClock() {
+        QFETCH(QDateTime, localStart);
+        const QString library = fakeTimeLibrary();
+        if (library.isEmpty())
+            QSKIP("libfaketime is not installed");
+        MockTimeService service;
+        QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
+        DaytimeServer server;
+        QVERIFY(server.start());
+        Sandbox box;
+        QVERIFY(box.isValid());
+        QProcessEnvironment env = box.environment(QStringLiteral("UTC"), service.busAddress());
+        fakeWallClock(env, library, localStart);
+
+        // The child's clock reads localStart when it starts, somewhere in the run: the
+        // server's time is ahead of it by that much, the half second of the reply aside.
+        const auto fitsRun = [&](const Run& run, qint64 movedMs) {
+            return movedMs >= localStart.msecsTo(run.startedUtc) - 1000 &&
+                   movedMs <= localStart.msecsTo(run.endedUtc) + 1000;
+        };
+        const Run query = box.run(syncArguments({server.address()}), env);
+        VERIFY_RUN_ENDED(query);
+        QCOMPARE(query.exitCode, ExitSynced);
+        const QRegularExpressionMatch shown = QueryLine.match(QString::fromLatin1(query.out));
+        QVERIFY2(shown.hasMatch(), query.out.constData());
+        const qint64 shownMs = shown.captured(1).toLongLong() * 1000;
+        QVERIFY2(fitsRun(query, localStart < query.startedUtc ? shownMs : -shownMs),
+                 query.out.constData());
+
+        const Run run = box.run(syncArguments({server.address()}, false), env);
+        VERIFY_RUN_ENDED(run);
+        QCOMPARE(run.exitCode, ExitSynced);
+        const QList<MockTimeService::SetTimeCall> calls = service.setTimeCalls();
+        QCOMPARE(calls.size(), 1);
+        QVERIFY(calls.constFirst().relative);
+        const qint64 movedMs = calls.constFirst().usecUtc / 1000;
+        QVERIFY2(fitsRun(run, movedMs),
+                 qPrintable(QStringLiteral("asked to move by %1 s, to %2")
+                                .arg(movedMs / 1000)
+                                .arg(localStart.addMSecs(movedMs).toString(Qt::ISODate))));
     }
 
     // A bus without the time service, and no right to set the clock directly (every child

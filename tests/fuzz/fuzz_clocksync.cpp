@@ -73,8 +73,8 @@ void checkLog(const QByteArray& log, const QString& message) {
 
 // A value handed to the clock setter comes from a well-formed reply, and is that reply's
 // time give or take the corrections for the reply's resolution and the network's delay.
-void checkSetterCall(const QDateTime& value, const QString& handled, const QDate& today) {
-    const std::optional<QDateTime> named = ReplyOracle::wellFormedUtc(handled, today);
+void checkSetterCall(const QDateTime& value, const QString& handled, const QDate& earliest) {
+    const std::optional<QDateTime> named = ReplyOracle::usableUtc(handled, earliest);
     FUZZ_REQUIRE(named.has_value(), "clock set from a reply that is not well formed: " + handled);
     FUZZ_REQUIRE(std::llabs(named->msecsTo(value)) <= 2000,
                  value.toString(Qt::ISODateWithMs) + " for " + handled);
@@ -95,7 +95,7 @@ struct Run {
                          });
         rig.syncConnected();
         FUZZ_REQUIRE(status() == SyncTexts::Connected, status());
-        today = rig.clock.localNow().date();
+        earliest = rig.sync.earliestReplyDate();
         utcAtStart = rig.clock.utcNow();
     }
 
@@ -112,7 +112,7 @@ struct Run {
     FakeSync rig;
     QString delivered;
     QList<Outcome> outcomes;
-    QDate today;
+    QDate earliest;
     QDateTime utcAtStart;
     qint64 elapsedMs = 0;
 };
@@ -156,9 +156,9 @@ void checkClock(const Run& run, const Outcome& outcome) {
     const FakeClockSetter& setter = run.rig.setter;
     FUZZ_REQUIRE(setter.calls.size() <= 1, QString::number(setter.calls.size()));
     for (const QDateTime& value : setter.calls)
-        checkSetterCall(value, outcome.handled, run.today);
+        checkSetterCall(value, outcome.handled, run.earliest);
     if (outcome.kind == SyncOutcome::Completed || outcome.kind == SyncOutcome::Queried)
-        FUZZ_REQUIRE(ReplyOracle::wellFormedUtc(outcome.handled, run.today).has_value(),
+        FUZZ_REQUIRE(ReplyOracle::usableUtc(outcome.handled, run.earliest).has_value(),
                      "a time from a reply that is not well formed: " + outcome.handled);
     if (run.rig.clock.utcNow() != run.utcAtStart.addMSecs(run.elapsedMs)) {
         FUZZ_REQUIRE(outcome.kind == SyncOutcome::Completed, outcome.logMessage);

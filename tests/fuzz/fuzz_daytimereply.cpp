@@ -1,6 +1,8 @@
-// The reading of a Daytime reply, over any bytes a server may send: a time comes only from a
-// well-formed reply and is the time that reply names; what the log keeps of it is printable
-// and reads back to the reply.
+// The reading of a Daytime reply, over any bytes a server may send and any point a reply
+// may be cut at: a time comes from a reply exactly when it is usable (well formed, not called
+// unhealthy by its server, not dated before the earliest day) and is the time that reply
+// names, its century chosen by the reply and the earliest day alone; what the log keeps of
+// it is printable and reads back to the reply.
 
 #include "FuzzCheck.h"
 #include "ReplyOracle.h"
@@ -10,14 +12,25 @@
 #include <QRegularExpression>
 
 namespace {
-void checkReading(const QString& netTime, const QDate& today) {
-    const std::optional<QDateTime> value = DaytimeReply::readUtc(netTime, today);
+// Past this many characters a cut no longer changes the reading of any layout a server
+// sends; longer inputs are still read whole.
+constexpr qsizetype CutsUpTo = 96;
+
+void checkReading(const QString& netTime, const QDate& earliest) {
+    const std::optional<QDateTime> value = DaytimeReply::readUtc(netTime, earliest);
+    const std::optional<QDateTime> expected = ReplyOracle::usableUtc(netTime, earliest);
+    FUZZ_REQUIRE(value.has_value() || !expected.has_value(), "a usable reply not used: " + netTime);
     if (!value)
         return;
-    const std::optional<QDateTime> expected = ReplyOracle::wellFormedUtc(netTime, today);
-    FUZZ_REQUIRE(expected.has_value(), "a time from a reply that is not well formed: " + netTime);
+    FUZZ_REQUIRE(expected.has_value(), "a time from a reply that is not usable: " + netTime);
     FUZZ_REQUIRE(value->isValid() && value->timeSpec() == Qt::UTC, netTime);
     FUZZ_REQUIRE(*value == *expected, value->toString(Qt::ISODate) + " for " + netTime);
+}
+
+void checkReadingCutAnywhere(const QString& netTime, const QDate& earliest) {
+    for (qsizetype length = 0; length < std::min(netTime.size(), CutsUpTo); ++length)
+        checkReading(netTime.left(length), earliest);
+    checkReading(netTime, earliest);
 }
 
 // The shown text read back: \\ is a backslash, \xHH the byte HH, anything else itself.
@@ -65,8 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // One character per byte, as the connection hands the reply over.
     const QString netTime =
         QString::fromLatin1(reinterpret_cast<const char*>(data), qsizetype(size));
-    checkReading(netTime, QDate(2026, 12, 18));
-    checkReading(netTime, QDate(2099, 6, 30)); // the century turns nearby
+    checkReadingCutAnywhere(netTime, QDate(2026, 12, 18));
+    checkReadingCutAnywhere(netTime, QDate(2099, 6, 30)); // the century turns a year on
+    checkReadingCutAnywhere(netTime, QDate(2000, 2, 29)); // a day that recurs only every 400 years
     checkPrintable(netTime);
     return 0;
 }

@@ -542,7 +542,7 @@ private slots:
         QTest::newRow("server says it is unhealthy")
             << nistReply("26-03-05", "10:00:03", '1') << false
             << "    Invalid Reply from Server: \\x0a61117 26-03-05 10:00:03 00 0 1 123.4 UTC(NIS";
-        // 29 February 2000, nearest to the local date of 2026, lies before any build of this.
+        // 00 falls in 2100, the century after the earliest day, and 2100 has no 29 February.
         QTest::newRow("dated before the build")
             << nistReply("00-02-29", "10:00:03") << false
             << "    Invalid Reply from Server: \\x0a61117 00-02-29 10:00:03 00 0 0 123.4 UTC(NIS";
@@ -584,20 +584,27 @@ private slots:
         QCOMPARE(fresh.earliestReplyDate(), BuildInfo::buildDate());
     }
 
+    // The reply's day number tells a date before the build from one a century after it.
     void replyFromBeforeTheBuildIsNotUsed_data() {
         QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("dayNumber");
         QTest::addColumn<bool>("used");
-        QTest::newRow("the build day") << "26-03-05" << true;
-        QTest::newRow("the day before") << "26-03-04" << false;
-        QTest::newRow("a day after") << "26-03-06" << true;
+        QTest::newRow("the build day") << "26-03-05"
+                                       << "61104" << true;
+        QTest::newRow("the day before") << "26-03-04"
+                                        << "61103" << false;
+        QTest::newRow("a day after") << "26-03-06"
+                                     << "61105" << true;
     }
     void replyFromBeforeTheBuildIsNotUsed() {
         QFETCH(QString, date);
+        QFETCH(QString, dayNumber);
         QFETCH(bool, used);
         Rig rig;
         rig.sync.setEarliestReplyDate(QDate(2026, 3, 5));
         rig.syncConnected();
-        rig.connection.receive(nistReply(date, QStringLiteral("09:00:07")));
+        rig.connection.receive(nistReply(date, QStringLiteral("09:00:07"))
+                                   .replace(QStringLiteral("61117"), dayNumber));
         QCOMPARE(rig.setter.calls.size(), used ? 1 : 0);
         QCOMPARE(rig.text(Field::Status),
                  used ? QStringLiteral("Sync Complete") : QStringLiteral("Invalid Reply"));
