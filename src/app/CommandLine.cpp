@@ -50,7 +50,8 @@ QString helpTextOf(const QCommandLineParser& parser) {
     const QString usage = text.left(firstLineEnd);
     const qsizetype options = usage.indexOf(QLatin1String(" ["));
     return CommandLineTexts::UsagePrefix + ApplicationTexts::ExecutableName +
-           (options < 0 ? QString() : usage.mid(options)) + text.mid(firstLineEnd);
+           (options < 0 ? QString() : usage.mid(options)) + text.mid(firstLineEnd) +
+           CommandLineTexts::ExitStatuses;
 }
 } // namespace
 

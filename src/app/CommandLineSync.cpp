@@ -29,7 +29,6 @@ CommandLineSync::CommandLineSync(ClockSync& sync) : sync_(sync) {
         outcome_ = outcome;
         message_ = line;
     });
-    connect(&sync_, &ClockSync::errorShown, this, [this] { errorShown_ = true; });
 }
 
 int CommandLineSync::run() {
@@ -43,7 +42,8 @@ int CommandLineSync::run() {
         return ExitCode::NotSet;
     if (!ConsoleOutput::writeOrReport(message_ + u'\n'))
         return ExitCode::OutputFailed;
-    if (errorShown_)
-        return ExitCode::NotSet;
+    // What became of the clock, whatever became of the log: a log that could not be written
+    // has been said on standard error, and a script that retries on failure must not set the
+    // clock a second time for it.
     return exitCodeFor(outcome_);
 }

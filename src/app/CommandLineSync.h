@@ -16,7 +16,6 @@ public:
 private:
     ClockSync& sync_;
     bool finished_ = false;
-    bool errorShown_ = false;
     SyncOutcome outcome_ = SyncOutcome::TimedOut;
     QString message_;
 };

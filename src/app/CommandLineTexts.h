@@ -16,6 +16,19 @@ inline constexpr QLatin1StringView ServerDescription{
     "Use this server instead of the built-in ones (repeatable; port 13 unless given)."};
 inline constexpr QLatin1StringView ServerValueName{"host[:port]"};
 
+// After the options in --help: what the exit status says.
+inline constexpr QLatin1StringView ExitStatuses{
+    "\nExit status:\n"
+    "  0   the clock was set or already agreed (with --dry-run: the time was read)\n"
+    "  1   no usable time came (timeout, failed connection, invalid reply); the clock is as "
+    "it was\n"
+    "  2   the clock was not set: the system refused, or another error stopped the sync\n"
+    "  64  the command line is wrong\n"
+    "  69  there is no display to show the window on\n"
+    "  70  the window part of the program is missing\n"
+    "  74  standard output could not be written (the line goes to standard error)\n"
+    "A log that cannot be written is said on standard error; it does not change the status.\n"};
+
 inline constexpr QLatin1StringView UsagePrefix{"Usage: "};
 inline constexpr QLatin1StringView TryHelp{"Try '--help' for the options."};
 inline constexpr QLatin1StringView UnexpectedArgument{"Unexpected argument: %1"};

@@ -9,7 +9,7 @@
 #include "log/AppFolder.h"
 #include "log/SyncLog.h"
 #include "platform/linux/DBusExitOrder.h"
-#include "platform/linux/FileSizeLimit.h"
+#include "platform/linux/WriteSignals.h"
 #include "sync/ClockSync.h"
 
 #include <QCoreApplication>
@@ -48,6 +48,7 @@ int runWindow(int argc, char** argv, const CommandLine& options);
 int main(int argc, char** argv) {
     buildMetaTypeRegistryBeforeDBus();
     letWritesPastTheFileSizeLimitFail();
+    letWritesToAClosedPipeFail();
     QCoreApplication::setApplicationName(ApplicationTexts::ExecutableName);
     QCoreApplication::setApplicationVersion(QStringLiteral(QUELLMOOR_VERSION));
     const CommandLine options = CommandLine::parse(argumentsOf(argc, argv));

@@ -437,7 +437,7 @@ QList<QDateTime> secondsOf(const Run& run, const QTimeZone& zone) {
         VERIFY_RUN_ENDED(run);                                                                     \
         QVERIFY2(QueryLine.match(QString::fromLatin1((run).out)).hasMatch(),                       \
                  (run).out.constData());                                                           \
-        QCOMPARE((run).exitCode, ExitNotSet);                                                      \
+        QCOMPARE((run).exitCode, ExitSynced); /* the time was read, the log aside */               \
         const QByteArray expected_ =                                                               \
             "Cannot write to the log file " + QFile::encodeName(path) + ": " + (reason) + '\n';    \
         QCOMPARE((run).err, expected_);                                                            \
@@ -759,12 +759,15 @@ private slots:
 
     void unwritableLog_data() {
         QTest::addColumn<bool>("serverAnswers");
-        QTest::newRow("reply outcome") << true;
-        QTest::newRow("failed connection outcome") << false;
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("reply outcome") << true << ExitSynced;
+        QTest::newRow("failed connection outcome") << false << ExitNoUsableTime;
     }
-    // A log that cannot be written does not hide the outcome, but the run says it failed.
+    // A log that cannot be written does not hide the outcome: it is said on standard error, and
+    // the exit status still says what became of the clock.
     void unwritableLog() {
         QFETCH(bool, serverAnswers);
+        QFETCH(int, exitCode);
         DaytimeServer server;
         QVERIFY(server.start());
         const QString address = serverAnswers
@@ -780,8 +783,8 @@ private slots:
             QVERIFY2(QueryLine.match(QString::fromLatin1(run.out)).hasMatch(), run.out.constData());
         else
             QCOMPARE(run.out, QByteArray("Connection Failed: Connection refused\n"));
-        QVERIFY2(!run.err.trimmed().isEmpty(), "no error shown for the log");
-        QCOMPARE(run.exitCode, ExitNotSet);
+        QVERIFY2(run.err.contains("Cannot write to the log file"), run.err.constData());
+        QCOMPARE(run.exitCode, exitCode);
         QVERIFY(QFileInfo(box.logPath()).isDir());
         QVERIFY(QDir(box.logPath()).isEmpty());
         QVERIFY(QDir(box.stateHome()).isEmpty());
@@ -1032,22 +1035,23 @@ private slots:
         };
         const QByteArray refused =
             "Cannot write to the log file " + QFile::encodeName(box.logPath());
-        QCOMPARE(outputOf(QStringLiteral("first"), "status"), QByteArray("2\n"));
+        QCOMPARE(outputOf(QStringLiteral("first"), "status"), QByteArray("0\n"));
         QCOMPARE(outputOf(QStringLiteral("first"), "err"), refused + ": File too large\n");
 
         QList<QByteArray> logged;
         int full = 0;
         for (int i = 0; i < Writers; ++i) {
             const QString run = QString::number(i);
-            const QByteArray status = outputOf(run, "status");
             const QByteArray out = outputOf(run, "out");
             QVERIFY2(QueryLine.match(QString::fromLatin1(out)).hasMatch(), out.constData());
-            if (status == "0\n") {
+            // Every run read the time; the log's failure is said on standard error alone.
+            QCOMPARE(outputOf(run, "status"), QByteArray("0\n"));
+            const QByteArray err = outputOf(run, "err");
+            if (err.isEmpty()) {
                 logged.append("    " + out.chopped(1));
                 continue;
             }
-            QCOMPARE(status, QByteArray("2\n"));
-            QCOMPARE(outputOf(run, "err"), refused + ": No space left on device\n");
+            QCOMPARE(err, refused + ": No space left on device\n");
             ++full;
         }
         // Both kinds of run happened, or the file system was not nearly full.
@@ -1356,6 +1360,30 @@ private slots:
         QVERIFY2(run.err.contains("No space left on device"), run.err.constData());
         QVERIFY2(run.err.contains(lost), run.err.constData());
     }
+    // A reader that has gone (quellmoor --sync | true) is a failed write, said on standard
+    // error, not a death by SIGPIPE.
+    void standardOutputClosedPipe() {
+        DaytimeServer server;
+        QVERIFY(server.start());
+        Sandbox box;
+        QVERIFY(box.isValid());
+        const QString script =
+            QStringLiteral("import os, subprocess, sys\n"
+                           "reader, writer = os.pipe()\n"
+                           "os.close(reader)\n"
+                           "status = subprocess.run(sys.argv[1:], stdout=writer).returncode\n"
+                           "sys.exit(status if status >= 0 else 128 - status)\n");
+        const Run run =
+            Sandbox::runProgram(QStringLiteral("/usr/bin/python3"),
+                                QStringList{QStringLiteral("-c"), script, box.binary()} +
+                                    syncArguments({server.address()}),
+                                box.environment());
+        VERIFY_RUN_ENDED(run);
+        QCOMPARE(run.exitCode, ExitOutputFailed);
+        QVERIFY2(run.err.contains("Broken pipe") && run.err.contains("Query Complete with"),
+                 run.err.constData());
+    }
+
     // Without a display the window cannot open: the program says so instead of aborting.
     void windowWithoutDisplaySaysSo() {
         Sandbox box;
