@@ -91,6 +91,7 @@ std::optional<LocaleInfo::DecimalSeparators> FakeLocale::decimalSeparators() con
 
 ClockSetResult FakeClockSetter::setUtc(const QDateTime& utc) {
     calls.append(utc);
+    callTimesMs.append(clock_.monotonicMs());
     switch (behaviour) {
     case ClockSetResult::Set:
         clock_.setUtc(utc);

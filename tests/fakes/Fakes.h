@@ -163,6 +163,8 @@ public:
     QString refusal = QStringLiteral("Operation not permitted");
     ClockSetResult::Cause refusalCause = ClockSetResult::Cause::Other;
     QList<QDateTime> calls;
+    // The monotonic moment of each call.
+    QList<qint64> callTimesMs;
 
 private:
     FakeClock& clock_;

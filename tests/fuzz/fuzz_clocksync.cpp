@@ -71,13 +71,17 @@ void checkLog(const QByteArray& log, const QString& message) {
         FUZZ_REQUIRE(c.unicode() >= 0x20 && c.unicode() <= 0x7E, text);
 }
 
-// A value handed to the clock setter comes from a well-formed reply, and is that reply's
-// time give or take the corrections for the reply's resolution and the network's delay.
-void checkSetterCall(const QDateTime& value, const QString& handled, const QDate& earliest) {
+// A value handed to the clock setter comes from a usable reply (well formed, healthy, not
+// dated before the earliest day), and is the middle of the second it names plus the time
+// since its first bytes came: the connection here comes up at once, so the trip adds nothing.
+void checkSetterCall(const QDateTime& value, qint64 calledAtMs, qint64 firstBytesAtMs,
+                     const QString& handled, const QDate& earliest) {
     const std::optional<QDateTime> named = ReplyOracle::usableUtc(handled, earliest);
-    FUZZ_REQUIRE(named.has_value(), "clock set from a reply that is not well formed: " + handled);
-    FUZZ_REQUIRE(std::llabs(named->msecsTo(value)) <= 2000,
-                 value.toString(Qt::ISODateWithMs) + " for " + handled);
+    FUZZ_REQUIRE(named.has_value(), "clock set from a reply that is not usable: " + handled);
+    const qint64 sinceFirstBytes = firstBytesAtMs < 0 ? 0 : calledAtMs - firstBytesAtMs;
+    const QDateTime expected = named->addMSecs(500 + sinceFirstBytes);
+    FUZZ_REQUIRE(value == expected, value.toString(Qt::ISODateWithMs) + " for " + handled +
+                                        ", not " + expected.toString(Qt::ISODateWithMs));
 }
 // One faked sync, connected and waiting for its reply, with what has happened to it since.
 struct Run {
@@ -105,8 +109,18 @@ struct Run {
     void deliver(const QString& data) {
         if (!open())
             return;
+        if (firstBytesAtMs < 0)
+            firstBytesAtMs = rig.clock.monotonicMs();
         delivered += data;
         rig.connection.receive(data);
+    }
+    // Time passes as it does for the program: the sync's deadline comes when it is due.
+    void advance(qint64 ms) {
+        const qint64 until = rig.clock.monotonicMs() + ms;
+        if (rig.deadlineTimer.isActive() && rig.deadlineTimer.dueMs <= until)
+            rig.passDeadline();
+        rig.clock.advanceMs(until - rig.clock.monotonicMs());
+        elapsedMs += ms;
     }
 
     FakeSync rig;
@@ -115,6 +129,7 @@ struct Run {
     QDate earliest;
     QDateTime utcAtStart;
     qint64 elapsedMs = 0;
+    qint64 firstBytesAtMs = -1;
 };
 
 void play(Input& input, Run& run) {
@@ -131,12 +146,9 @@ void play(Input& input, Run& run) {
             if (run.rig.deadlineTimer.isActive())
                 run.rig.deadlineTimer.fire();
             break;
-        case 3: {
-            const qint64 ms = qint64(input.next()) * 40;
-            run.rig.clock.advanceMs(ms);
-            run.elapsedMs += ms;
+        case 3:
+            run.advance(qint64(input.next()) * 40);
             break;
-        }
         case 4: // the user cancels, which the button offers only while connected
             if (run.open())
                 run.rig.sync.cmdSync_Click();
@@ -155,8 +167,9 @@ void play(Input& input, Run& run) {
 void checkClock(const Run& run, const Outcome& outcome) {
     const FakeClockSetter& setter = run.rig.setter;
     FUZZ_REQUIRE(setter.calls.size() <= 1, QString::number(setter.calls.size()));
-    for (const QDateTime& value : setter.calls)
-        checkSetterCall(value, outcome.handled, run.earliest);
+    for (qsizetype call = 0; call < setter.calls.size(); ++call)
+        checkSetterCall(setter.calls.at(call), setter.callTimesMs.at(call), run.firstBytesAtMs,
+                        outcome.handled, run.earliest);
     if (outcome.kind == SyncOutcome::Completed || outcome.kind == SyncOutcome::Queried)
         FUZZ_REQUIRE(ReplyOracle::usableUtc(outcome.handled, run.earliest).has_value(),
                      "a time from a reply that is not well formed: " + outcome.handled);
