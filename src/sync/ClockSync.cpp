@@ -84,6 +84,7 @@ void ClockSync::startSync() {
     s_.random.reseedFromClock();
     const int entry = ServerTable::entryForDraw(s_.random.nextUnit(), int(servers_.size()));
     const ServerAddress& server = servers_.at(entry - 1);
+    server_ = serverName(server);
     s_.connection.setRemoteHost(server.host);
     s_.connection.setRemotePort(server.port);
     const qint64 deadline = connectDeadlineMs();
@@ -278,6 +279,7 @@ void ClockSync::finishReply(const ReplyOutcome& outcome) {
         setText(Field::LastUpdated, longTimestamp(s_.clock.localNow(), s_.locale));
     s_.display.setSyncCaption(SyncTexts::SyncCaption);
     state_ = State::Idle;
+    record(outcome.outcome, outcome.message, &outcome);
     emit finished(outcome.outcome, outcome.message);
     // Told only now, when the sync has ended: a box runs an event loop of its own. A program
     // that is ending shows none.
@@ -299,9 +301,12 @@ std::optional<QDateTime> ClockSync::usableTime(const QString& NetTime) const {
 // time, plus what has passed since the reply arrived.
 qint64 ClockSync::replyAgeMs() const {
     const qint64 now = s_.clock.monotonicMs();
-    const qint64 setUp = std::max<qint64>(0, moments_.connectionUp - moments_.connectStarted);
     const qint64 arrived = moments_.replyArrived >= 0 ? moments_.replyArrived : now;
-    return setUp / 2 + std::max<qint64>(0, now - arrived);
+    return setUpMs() / 2 + std::max<qint64>(0, now - arrived);
+}
+
+qint64 ClockSync::setUpMs() const {
+    return std::max<qint64>(0, moments_.connectionUp - moments_.connectStarted);
 }
 
 // What the reply comes to. When the clock is to be set, the outcome is not known before the
@@ -316,10 +321,16 @@ ReplyOutcome ClockSync::FormatDateTime(const QString& NetTime) {
     const qint64 ageMs = replyAgeMs();
     const qint64 localMs = s_.clock.utcNow().toMSecsSinceEpoch();
     const qint64 secondsOff = value->toSecsSinceEpoch() - secondOf(localMs - ageMs);
+    // As best the reply tells: the middle of its second against this clock at that moment,
+    // within the half second the reply cuts off and the trip's uneven halves.
+    const qint64 offsetMs = value->toMSecsSinceEpoch() + HalfSecondMs - (localMs - ageMs);
+    const qint64 uncertaintyMs = HalfSecondMs + setUpMs() / 2;
     if (secondsOff == 0) {
         ReplyOutcome outcome = readTime(
             s_.clockSetter.changesClock() ? SyncOutcome::Completed : SyncOutcome::Queried, 0);
         outcome.clockValue = *value;
+        outcome.offsetMs = offsetMs;
+        outcome.uncertaintyMs = uncertaintyMs;
         return outcome;
     }
 
@@ -328,16 +339,21 @@ ReplyOutcome ClockSync::FormatDateTime(const QString& NetTime) {
     ReplyOutcome outcome = readTime(SyncOutcome::Queried, std::llabs(secondsOff));
     outcome.clockValue = value->addMSecs(HalfSecondMs + ageMs);
     outcome.setsClock = true;
+    outcome.offsetMs = offsetMs;
+    outcome.uncertaintyMs = uncertaintyMs;
     return outcome;
 }
 
 ReplyOutcome ClockSync::settled(const ReplyOutcome& reading, const ClockSetResult& result) const {
+    ReplyOutcome outcome = reading;
     if (result.kind == ClockSetResult::Refused)
-        return refusedClockChange(result);
-    if (result.kind == ClockSetResult::NotSet)
-        return reading;
-    ReplyOutcome outcome = readTime(SyncOutcome::Completed, secondsMoved());
+        outcome = refusedClockChange(result);
+    else if (result.kind == ClockSetResult::Set)
+        outcome = readTime(SyncOutcome::Completed, secondsMoved());
     outcome.clockValue = reading.clockValue;
+    outcome.offsetMs = reading.offsetMs;
+    outcome.uncertaintyMs = reading.uncertaintyMs;
+    outcome.clockWasSet = result.kind == ClockSetResult::Set;
     return outcome;
 }
 
@@ -403,9 +419,26 @@ void ClockSync::abandon() {
 // The outcome is told before any box about it opens: a box runs an event loop of its own.
 void ClockSync::end(SyncOutcome outcome, const QString& message) {
     const MaybeError logError = appendLog(message);
+    record(outcome, message);
     emit finished(outcome, message);
     if (logError)
         reportError(*logError); // the log's own words name the file
+}
+
+void ClockSync::record(SyncOutcome outcome, const QString& message, const ReplyOutcome* reading) {
+    SyncRecord found;
+    found.utc = s_.clock.utcNow();
+    found.server = server_;
+    found.outcome = outcome;
+    found.message = message;
+    if (moments_.connectionUp > 0)
+        found.roundTripMs = moments_.connectionUp - moments_.connectStarted;
+    if (reading) {
+        found.offsetMs = reading->offsetMs;
+        found.uncertaintyMs = reading->uncertaintyMs;
+        found.clockSet = reading->clockWasSet;
+    }
+    emit recorded(found);
 }
 
 MaybeError ClockSync::appendLog(const QString& message) {

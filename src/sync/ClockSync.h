@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ServerTable.h"
+#include "SyncRecord.h"
 
 #include "platform/Clock.h"
 #include "platform/ClockSetter.h"
@@ -32,17 +33,6 @@ struct SyncServices {
     SyncLog& log;
 };
 
-// How one sync ended, for callers that need to know (the command-line run, the tests).
-enum class SyncOutcome {
-    Aborted,
-    TimedOut,
-    ConnectionFailed,
-    Completed,
-    Queried,
-    InvalidReply,
-    Failed
-};
-
 // What a handled reply comes to: the texts it shows, the message of its log entry (without the
 // entry's indent), the value handed to the clock, and what the user is to be told in a box.
 // While setsClock is true the clock is still to be set, and the texts are those of a query.
@@ -55,6 +45,10 @@ struct ReplyOutcome {
     QString boxText;
     MessageBox::Icon boxIcon = MessageBox::Icon::None;
     bool setsClock = false;
+    bool clockWasSet = false;
+    // What the reply said of the two clocks (see SyncRecord).
+    std::optional<qint64> offsetMs;
+    qint64 uncertaintyMs = 0;
 
     bool readTheTime() const {
         return outcome == SyncOutcome::Completed || outcome == SyncOutcome::Queried;
@@ -109,6 +103,8 @@ public:
     QDateTime ConnectTime;
 
 signals:
+    // What the sync found, for the history; comes just before finished.
+    void recorded(const SyncRecord& record);
     // message is the log entry's message line without its indent.
     void finished(SyncOutcome outcome, const QString& message);
     // An error was shown to the user in a message box.
@@ -136,10 +132,12 @@ private:
 
     std::optional<QDateTime> usableTime(const QString& NetTime) const;
     qint64 replyAgeMs() const;
+    qint64 setUpMs() const;
     ReplyOutcome readTime(SyncOutcome outcome, qint64 differenceSeconds) const;
     ReplyOutcome invalidReply(const QString& NetTime) const;
     static ReplyOutcome refusedClockChange(const ClockSetResult& result);
     void end(SyncOutcome outcome, const QString& message);
+    void record(SyncOutcome outcome, const QString& message, const ReplyOutcome* reading = nullptr);
     MaybeError appendLog(const QString& message);
     void reportError(const QString& text, MessageBox::Icon icon = MessageBox::Icon::None);
     static QString serverName(const ServerAddress& server);
@@ -150,6 +148,7 @@ private:
 
     SyncServices s_;
     QList<ServerAddress> servers_;
+    QString server_; // the one asked now, or last
     QDate earliestReplyDate_;
     State state_ = State::Idle;
     bool abandoned_ = false;

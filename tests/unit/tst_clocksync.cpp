@@ -763,6 +763,54 @@ private slots:
         QCOMPARE(rig.connection.connectCalls, 1);
     }
 
+    // Every outcome is recorded with what the sync found: the offset (server less this clock,
+    // the middle of the reply's second, half the 80 ms set-up after the server read it), its
+    // uncertainty, the set-up time and whether the clock was set.
+    void recordTellsWhatTheSyncFound_data() {
+        QTest::addColumn<QString>("reply"); // empty: the server stays silent
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<qint64>("offsetMs"); // -1: none
+        QTest::addColumn<bool>("clockSet");
+        QTest::newRow("clock set")
+            << AheadReply << int(SyncOutcome::Completed) << qint64(3'603'260) << true;
+        QTest::newRow("clock agrees") << nistReply("26-03-05", "09:00:00")
+                                      << int(SyncOutcome::Completed) << qint64(260) << false;
+        QTest::newRow("clock behind the server by a second")
+            << nistReply("26-03-05", "08:59:59") << int(SyncOutcome::Completed) << qint64(-740)
+            << true;
+        QTest::newRow("invalid reply") << nistReply("26-02-30", "10:00:00")
+                                       << int(SyncOutcome::InvalidReply) << qint64(-1) << false;
+        QTest::newRow("timed out")
+            << QString() << int(SyncOutcome::TimedOut) << qint64(-1) << false;
+    }
+    void recordTellsWhatTheSyncFound() {
+        QFETCH(QString, reply);
+        QFETCH(int, outcome);
+        QFETCH(qint64, offsetMs);
+        QFETCH(bool, clockSet);
+        Rig rig;
+        QList<SyncRecord> records;
+        connect(&rig.sync, &ClockSync::recorded, this,
+                [&](const SyncRecord& record) { records.append(record); });
+        rig.sync.cmdSync_Click();
+        rig.clock.advanceMs(80);
+        rig.connection.comeUp();
+        if (reply.isEmpty())
+            rig.passDeadline();
+        else
+            rig.connection.receive(reply);
+        QCOMPARE(records.size(), 1);
+        const SyncRecord& record = records.constFirst();
+        QCOMPARE(int(record.outcome), outcome);
+        QCOMPARE(record.server, ServerTable::builtIn().at(0).host);
+        QCOMPARE(record.offsetMs.value_or(-1), offsetMs);
+        QCOMPARE(record.uncertaintyMs, offsetMs == -1 ? 0 : 540);
+        QCOMPARE(record.roundTripMs.value_or(-1), 80);
+        QCOMPARE(record.clockSet, clockSet);
+        QCOMPARE(record.message, rig.logMessages().constFirst().mid(4));
+        QCOMPARE(record.utc, rig.clock.utcNow());
+    }
+
     void finishedReportsOutcome() {
         Rig rig;
         QSignalSpy spy(&rig.sync, &ClockSync::finished);
