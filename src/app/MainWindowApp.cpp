@@ -28,7 +28,7 @@ MainWindowApp::MainWindowApp(const CommandLine& options)
       mnuHour2Mark_(frmMain_.action(MenuNames::mnuHour2)),
       updateTicks_(*frmMain_.tmrUpdate(), services_.clock),
       schedule_({mnu1HourMark_, mnu2HourMark_, mnuHourMark_, mnuHour2Mark_}, updateTicks_,
-                [this] { sync_.cmdSync_Click(); }),
+                [this] { sync_.automaticSync(); }),
       trayIcon_(frmMain_.mnuPopup()), trayWindow_(frmMain_),
       tray_({trayIcon_, trayWindow_, [this] { sync_.cmdSync_Click(); }}) {
     sync_.setServers(options.servers);

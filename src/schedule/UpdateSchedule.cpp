@@ -1,7 +1,5 @@
 #include "UpdateSchedule.h"
 
-#include <QScopedValueRollback>
-
 UpdateSchedule::UpdateSchedule(const UpdateMarks& marks, TickSource& tmrUpdate,
                                std::function<void()> cmdSync_Click)
     : hourly_{marks.mnu1Hour, marks.mnuHour}, twoHourly_{marks.mnu2Hour, marks.mnuHour2},
@@ -46,18 +44,10 @@ void UpdateSchedule::startCounting(qint16 interval) {
 }
 
 void UpdateSchedule::tmrUpdate_Timer() {
-    // A tick that comes while the previous one's sync has not returned (its message box is
-    // still open, say) is not counted: one automatic sync at a time, and no burst of them
-    // behind a box the user has not answered.
-    if (inAutomaticSync_)
-        return;
     ++UpdateTicks;
     if (UpdateTicks != UpdateInterval)
         return;
-    {
-        QScopedValueRollback guard(inAutomaticSync_, true);
-        cmdSync_Click_();
-    }
+    cmdSync_Click_();
     // Whatever the sync's outcome: a failed one is not retried before the next full interval.
     UpdateTicks = 0;
 }

@@ -23,9 +23,8 @@ public:
     static constexpr qint16 HourlyTicks = 60;
     static constexpr qint16 TwoHourlyTicks = 120;
 
-    // cmdSync_Click is the Sync command itself, called with no argument like the Sync button;
-    // it returns once the sync has started (or a box about why it could not has closed), and
-    // the sync goes on by itself.
+    // cmdSync_Click is the Sync command, called with no argument like the Sync button, in its
+    // form that opens no box; it returns at once, and the sync goes on by itself.
     UpdateSchedule(const UpdateMarks& marks, TickSource& tmrUpdate,
                    std::function<void()> cmdSync_Click);
 
@@ -59,5 +58,4 @@ private:
     Pair twoHourly_;
     TickSource& tmrUpdate_;
     std::function<void()> cmdSync_Click_;
-    bool inAutomaticSync_ = false;
 };

@@ -62,10 +62,21 @@ void ClockSync::setServers(const QList<ServerAddress>& servers) {
 }
 
 void ClockSync::cmdSync_Click() {
+    syncCommand(true);
+}
+
+// Nobody may be there to answer a box when the schedule syncs: what such a sync finds goes
+// into the status and the log alone.
+void ClockSync::automaticSync() {
+    syncCommand(false);
+}
+
+void ClockSync::syncCommand(bool showsBoxes) {
     // The system is being asked to set the clock and may be asking the user: that cannot be
     // taken back, so nothing starts or cancels until it has answered.
     if (abandoned_ || state_ == State::SettingClock)
         return;
+    showsBoxes_ = showsBoxes;
     setText(Field::LastUpdated, SyncTexts::NoLastUpdate);
     setText(Field::Difference, SyncTexts::NoDifference);
     s_.display.setSyncCaption(SyncTexts::CancelCaption);
@@ -447,7 +458,8 @@ MaybeError ClockSync::appendLog(const QString& message) {
 
 void ClockSync::reportError(const QString& text, MessageBox::Icon icon) {
     emit errorShown(text);
-    s_.messageBox.show(text, {}, icon);
+    if (showsBoxes_)
+        s_.messageBox.show(text, {}, icon);
 }
 
 void ClockSync::closeConnection() {

@@ -83,6 +83,8 @@ public:
     QDate earliestReplyDate() const { return earliestReplyDate_; }
 
     void cmdSync_Click();
+    // The same command for the schedule: the sync it starts or cancels opens no box.
+    void automaticSync();
     void Winsock1_DataArrival(qint64 bytesTotal);
     ReplyOutcome FormatDateTime(const QString& NetTime);
 
@@ -107,10 +109,11 @@ signals:
     void recorded(const SyncRecord& record);
     // message is the log entry's message line without its indent.
     void finished(SyncOutcome outcome, const QString& message);
-    // An error was shown to the user in a message box.
+    // An error was told: in a message box, unless the schedule started the sync.
     void errorShown(const QString& text);
 
 private:
+    void syncCommand(bool showsBoxes);
     void startSync();
     void onHostFound();
     void onConnectionUp();
@@ -152,6 +155,7 @@ private:
     QDate earliestReplyDate_;
     State state_ = State::Idle;
     bool abandoned_ = false;
+    bool showsBoxes_ = true;
 
     // The deadlines (monotonic ms) of the connect waits not yet ended, oldest first. The last
     // belongs to the sync now connecting, or to a cancelled one whose wait still runs out.

@@ -717,6 +717,46 @@ private slots:
         QCOMPARE(captionWhenShown, QStringLiteral("Sync"));
     }
 
+    // The schedule's sync tells what it meets in the status and the log alone; the same
+    // failure in a sync the user started opens its box.
+    void automaticSyncOpensNoBox_data() {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<bool>("automatic");
+        QTest::addColumn<QString>("status");
+        for (bool automatic : {true, false}) {
+            const char* who = automatic ? "automatic" : "by hand";
+            QTest::addRow("clock refused, %s", who) << "refused" << automatic << "Sync Failed";
+            QTest::addRow("log unwritable, %s", who) << "log" << automatic << "Connection Timeout";
+            QTest::addRow("connection cannot start, %s", who)
+                << "connect" << automatic << "Connecting...";
+        }
+    }
+    void automaticSyncOpensNoBox() {
+        QFETCH(QString, failure);
+        QFETCH(bool, automatic);
+        QFETCH(QString, status);
+        Rig rig;
+        if (failure == QLatin1String("refused"))
+            rig.setter.behaviour = ClockSetResult::Refused;
+        if (failure == QLatin1String("log"))
+            QVERIFY(QDir().mkdir(rig.log.LogPath));
+        if (failure == QLatin1String("connect"))
+            rig.connection.connectError = QStringLiteral("Invalid argument");
+        QSignalSpy told(&rig.sync, &ClockSync::errorShown);
+        automatic ? rig.sync.automaticSync() : rig.sync.cmdSync_Click();
+        if (failure == QLatin1String("refused")) {
+            rig.connection.comeUp();
+            rig.connection.receive(AheadReply);
+        } else if (failure == QLatin1String("log")) {
+            rig.passDeadline();
+        }
+        QCOMPARE(rig.text(Field::Status), status);
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(rig.messages.shown.size(), automatic ? 0 : 1);
+        if (failure == QLatin1String("refused"))
+            QCOMPARE(rig.logMessages(), QStringList{"    Sync Failed: Operation not permitted"});
+    }
+
     void connectErrorLeavesTextsAndShowsIt() {
         Rig rig;
         rig.connection.connectError = QStringLiteral("Invalid argument");

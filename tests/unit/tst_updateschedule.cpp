@@ -113,7 +113,7 @@ struct Rig : FakeSync {
     int automaticSyncs = 0;
     UpdateSchedule schedule{{mnu1Hour, mnu2Hour, mnuHour, mnuHour2}, tmrUpdate, [this] {
                                 ++automaticSyncs;
-                                sync.cmdSync_Click();
+                                sync.automaticSync();
                             }};
 };
 
@@ -278,30 +278,17 @@ private slots:
         QCOMPARE(rig.shown(), State::Off);
     }
 
-    // While the automatic sync's error box waits for the user, further ticks are not counted:
-    // no second sync starts behind it, even when the user starts a fresh count meanwhile.
-    void ticksInsideTheAutomaticSyncAreSkipped() {
+    // A sync the schedule started opens no box, whatever it meets: nobody need be there to
+    // answer it, and no box stacks up behind another, so the count runs on from it.
+    void automaticSyncsOpenNoBox() {
         Rig rig;
         rig.connection.connectError = QStringLiteral("Network unreachable");
         rig.schedule.mnu1Hour_Click();
-        rig.tick(59);
-        int ticksInsideBox = -1;
-        rig.messages.onShow = [&] {
-            rig.messages.onShow = nullptr;
-            rig.tick(3);
-            QCOMPARE(rig.schedule.UpdateTicks, 60);
-            rig.schedule.mnuHour_Click();
-            rig.schedule.mnuHour_Click();
-            rig.tick(UpdateSchedule::HourlyTicks);
-            ticksInsideBox = rig.schedule.UpdateTicks;
-        };
-        QCOMPARE(rig.tick(1), QList<int>{1});
-        QCOMPARE(rig.messages.shown.size(), 1);
-        QCOMPARE(rig.connection.connectCalls, 1);
-        QCOMPARE(ticksInsideBox, 0);
+        QCOMPARE(rig.tick(180), (QList<int>{60, 120, 180}));
+        QVERIFY(rig.messages.shown.isEmpty());
+        QCOMPARE(rig.connection.connectCalls, 3);
         QCOMPARE(rig.schedule.UpdateTicks, 0);
         QCOMPARE(rig.shown(), State::Hourly);
-        QCOMPARE(rig.tick(60), QList<int>{60});
     }
 };
 
