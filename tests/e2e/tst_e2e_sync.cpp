@@ -542,8 +542,8 @@ private slots:
         QTest::newRow("only 24 characters, line left open") << QList<int>{10} << 100 << 24 << false;
         QTest::newRow("only 24 characters, then closed") << QList<int>{} << 0 << 24 << true;
     }
-    // The reply counts as complete at 24 characters or at the server's close, however it is
-    // cut into pieces on the way.
+    // The reply is read whole once its line has ended or the server has closed, however it is
+    // cut into pieces on the way; one that does neither is read when the reply wait ends.
     void replyInPieces() {
         QFETCH(QList<int>, pieces);
         QFETCH(int, delayMs);
@@ -1421,6 +1421,39 @@ private slots:
     }
 
 #ifdef QUELLMOOR_HAVE_MOCK_TIMEDATED
+    void unhealthyReplyInPiecesSetsNothing_data() {
+        QTest::addColumn<QList<int>>("pieces");
+        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<char>("health");
+        QTest::newRow("cut at 24, health 2") << QList<int>{24} << 300 << '2';
+        QTest::newRow("slow drip, health 1") << QList<int>(40, 1) << 15 << '1';
+    }
+    // A server that says its time is not to be used is heard, wherever its reply is cut: the
+    // time service is never asked.
+    void unhealthyReplyInPiecesSetsNothing() {
+        QFETCH(QList<int>, pieces);
+        QFETCH(int, delayMs);
+        QFETCH(char, health);
+        MockTimeService service;
+        QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
+        DaytimeServer::Behaviour behaviour;
+        behaviour.reply = DaytimeServer::nistReply(QDateTime::currentDateTimeUtc().addSecs(100));
+        QCOMPARE(behaviour.reply.at(30), '0'); // the health digit
+        behaviour.reply[30] = health;
+        behaviour.pieces = pieces;
+        behaviour.pieceDelayMs = delayMs;
+        DaytimeServer server(behaviour);
+        QVERIFY(server.start());
+        Sandbox box;
+        QVERIFY(box.isValid());
+
+        const Run run = box.setClockThrough(server, service.busAddress());
+        VERIFY_RUN_ENDED(run);
+        QVERIFY2(run.out.startsWith("Invalid Reply from Server: "), run.out.constData());
+        QCOMPARE(run.exitCode, ExitNoUsableTime);
+        QVERIFY(service.setTimeCalls().isEmpty());
+    }
+
     void setsClockThroughTimeService_data() {
         QTest::addColumn<qint64>("offset");
         QTest::addColumn<bool>("activatable");
