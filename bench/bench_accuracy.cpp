@@ -42,6 +42,7 @@ public:
     QDateTime utcNow() const override { return trueUtcNow().addMSecs(errorMs); }
     QDateTime localNow() const override { return utcNow().toLocalTime(); }
     qint64 monotonicMs() const override { return machine_.monotonicMs(); }
+    qint64 bootTimeMs() const override { return machine_.bootTimeMs(); }
     QDateTime trueUtcNow() const { return machine_.utcNow().addMSecs(trueShiftMs); }
 
     qint64 trueShiftMs = 0;

@@ -69,6 +69,11 @@ void MainWindowApp::connectSignals() {
     // tmrUpdate's ticks, as the source that keeps them on the minute delivers them.
     QObject::connect(&updateTicks_, &TimerTickSource::ticked, &frmMain_,
                      [this] { schedule_.tmrUpdate_Timer(); });
+    QObject::connect(&updateTicks_, &TimerTickSource::missed, &frmMain_,
+                     [this](int ticks) { schedule_.ticksMissed(ticks); });
+    QObject::connect(&sync_, &ClockSync::finished, &frmMain_, [this](SyncOutcome outcome) {
+        schedule_.automaticSyncEnded(outcome == SyncOutcome::ConnectionFailed);
+    });
 
     // Quit, File > Exit and the tray menu's Close all end the program as the close box does:
     // through the window's one close.

@@ -33,6 +33,15 @@ public:
     void mnuHour_Click();
     void mnuHour2_Click();
     void tmrUpdate_Timer();
+    // Ticks that fell due while the machine slept or the program was held up, told just
+    // before the tick that ends the catch-up.
+    void ticksMissed(int ticks);
+    // The outcome of the sync this schedule started last: whether no connection could be made
+    // at all (the network unreachable, say), as opposed to any other outcome.
+    void automaticSyncEnded(bool couldNotConnect);
+
+    // How many ticks, one a minute, retry a catch-up's sync that could not connect.
+    static constexpr int RetriesAfterCatchUp = 3;
 
     // Ticks since the schedule was last started or switched, or since the last automatic sync.
     int UpdateTicks = 0;
@@ -57,5 +66,11 @@ private:
     Pair hourly_;
     Pair twoHourly_;
     TickSource& tmrUpdate_;
+    void runSync();
+
     std::function<void()> cmdSync_Click_;
+    bool catchingUp_ = false;
+    bool awaitingOutcome_ = false;
+    bool retryDue_ = false;
+    int retriesLeft_ = 0;
 };

@@ -22,6 +22,12 @@ QDateTime FakeClock::utcNow() const {
 void FakeClock::advanceMs(qint64 ms) {
     utc_ = utc_.addMSecs(ms);
     monotonic_ += ms;
+    bootTime_ += ms;
+}
+
+void FakeClock::suspendMs(qint64 ms) {
+    utc_ = utc_.addMSecs(ms);
+    bootTime_ += ms;
 }
 
 void FakeClock::setUtc(const QDateTime& utc) {

@@ -30,9 +30,12 @@ public:
     QDateTime localNow() const override;
     QDateTime utcNow() const override;
     qint64 monotonicMs() const override { return monotonic_; }
+    qint64 bootTimeMs() const override { return bootTime_; }
 
-    // Time passes: both clocks move.
+    // Time passes: every clock moves.
     void advanceMs(qint64 ms);
+    // The machine sleeps: the wall clock and the boot-time clock move, the monotonic one not.
+    void suspendMs(qint64 ms);
     // The wall clock is set: only it moves.
     void setUtc(const QDateTime& utc);
     void setLocal(const QDateTime& local);
@@ -42,6 +45,7 @@ private:
     QDateTime utc_;
     int offset_;
     qint64 monotonic_ = 1'000'000;
+    qint64 bootTime_ = 2'000'000;
 };
 
 class FakeConnection : public Connection {

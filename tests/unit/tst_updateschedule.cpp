@@ -49,6 +49,9 @@ bool isHourly(Choice choice) {
 struct Rig : FakeSync {
     Rig() : FakeSync(QDateTime(QDate(2026, 3, 5), QTime(10, 0))) {
         log.LogPath = dir.filePath(QStringLiteral("log.dat"));
+        QObject::connect(&sync, &ClockSync::finished, [this](SyncOutcome outcome) {
+            schedule.automaticSyncEnded(outcome == SyncOutcome::ConnectionFailed);
+        });
     }
 
     void choose(Choice choice) {
@@ -276,6 +279,73 @@ private slots:
         QCOMPARE(rig.schedule.UpdateInterval, UpdateSchedule::HourlyTicks);
         QVERIFY(!rig.tmrUpdate.isActive());
         QCOMPARE(rig.shown(), State::Off);
+    }
+
+    // After a night asleep (or a freeze), the ticks missed count as the minutes they were, but
+    // the catch-up runs one sync at most, and the count goes on from it.
+    void catchUpRunsOneSyncAtMost_data() {
+        QTest::addColumn<int>("ticksBefore");
+        QTest::addColumn<int>("missed");
+        QTest::addColumn<bool>("syncs");
+        QTest::addColumn<int>("countAfter");
+        QTest::newRow("asleep for hours") << 30 << 600 << true << 0;
+        QTest::newRow("asleep past the interval by a minute") << 30 << 30 << true << 0;
+        QTest::newRow("asleep short of the interval") << 30 << 10 << false << 41;
+        QTest::newRow("asleep up to the tick before") << 30 << 28 << false << 59;
+    }
+    void catchUpRunsOneSyncAtMost() {
+        QFETCH(int, ticksBefore);
+        QFETCH(int, missed);
+        QFETCH(bool, syncs);
+        QFETCH(int, countAfter);
+        Rig rig;
+        rig.schedule.mnu1Hour_Click();
+        rig.tick(ticksBefore);
+        rig.schedule.ticksMissed(missed);
+        QCOMPARE(rig.tick(1), syncs ? QList<int>{1} : QList<int>{});
+        QCOMPARE(rig.schedule.UpdateTicks, countAfter);
+        QCOMPARE(rig.tick(60).size(), 1);
+    }
+
+    // The sync of a catch-up that finds no network (just woken, say) is tried again at the
+    // next ticks, three times at most; one that was not a catch-up waits for its interval.
+    void catchUpSyncRetriesWhileTheNetworkIsAway_data() {
+        QTest::addColumn<bool>("catchUp");
+        QTest::addColumn<QList<int>>("syncedAt");
+        QTest::newRow("after a catch-up") << true << QList<int>{1, 2, 3, 4, 64};
+        QTest::newRow("on time") << false << QList<int>{1, 61};
+    }
+    void catchUpSyncRetriesWhileTheNetworkIsAway() {
+        QFETCH(bool, catchUp);
+        QFETCH(QList<int>, syncedAt);
+        Rig rig;
+        rig.schedule.mnu1Hour_Click();
+        rig.tick(59);
+        if (catchUp) {
+            rig.schedule.UpdateTicks = 0;
+            rig.schedule.ticksMissed(200);
+        }
+        QList<int> synced;
+        for (int tick = 1; tick <= 70; ++tick) {
+            if (!rig.tick(1).isEmpty()) {
+                synced.append(tick);
+                rig.connection.fail(QStringLiteral("Network is unreachable"));
+            }
+        }
+        QCOMPARE(synced, syncedAt);
+        QCOMPARE(rig.logMessages().size(), syncedAt.size());
+        QCOMPARE(rig.logMessages().constFirst(),
+                 QStringLiteral("    Connection Failed: Network is unreachable"));
+    }
+
+    // A catch-up's sync that connects is not tried again, whatever it then finds.
+    void catchUpSyncThatConnectsIsNotRetried() {
+        Rig rig;
+        rig.schedule.mnu1Hour_Click();
+        rig.schedule.ticksMissed(100);
+        QCOMPARE(rig.tick(1), QList<int>{1});
+        QCOMPARE(rig.tick(10), QList<int>{}); // it timed out in the minute after
+        QCOMPARE(rig.logMessages(), QStringList{TimedOut});
     }
 
     // A sync the schedule started opens no box, whatever it meets: nobody need be there to
