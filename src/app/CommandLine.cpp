@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "CommandLineTexts.h"
+#include "ConsoleOutput.h"
 #include "window/ApplicationTexts.h"
 
 #include <QCommandLineParser>
@@ -11,22 +12,9 @@ namespace {
 // An echoed argument is cut to this many characters, so that a huge one stays readable.
 constexpr qsizetype EchoMaxLength = 64;
 
-// Control characters written as \xHH, so that none of them acts on the terminal.
-QString escapeControls(const QString& text) {
-    QString shown;
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
-            shown += QStringLiteral("\\x%1").arg(uint(u), 2, 16, QLatin1Char('0'));
-        else
-            shown += c;
-    }
-    return shown;
-}
-
 // An argument as it may be echoed: escaped, and a long one cut short.
 QString visible(const QString& text) {
-    const QString shown = escapeControls(text.left(EchoMaxLength));
+    const QString shown = ConsoleOutput::escapeControls(text.left(EchoMaxLength));
     return text.size() > EchoMaxLength ? shown + QStringLiteral("...") : shown;
 }
 
@@ -85,7 +73,7 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
     result.helpText = helpTextOf(parser);
     if (!parser.parse(arguments)) {
         result.action = Action::Invalid;
-        result.error = escapeControls(parser.errorText());
+        result.error = ConsoleOutput::escapeControls(parser.errorText());
         return result;
     }
     if (parser.isSet(helpOption)) {

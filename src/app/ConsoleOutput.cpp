@@ -28,3 +28,15 @@ bool ConsoleOutput::writeOrReport(const QString& text) {
                         << Qt::endl;
     return false;
 }
+
+QString ConsoleOutput::escapeControls(const QString& text) {
+    QString shown;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
+            shown += QStringLiteral("\\x%1").arg(uint(u), 2, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return shown;
+}

@@ -12,4 +12,7 @@ MaybeError write(const QString& text);
 // Writes the text; when standard output cannot take it, says so on standard error with the
 // reason and the text itself, and returns false.
 bool writeOrReport(const QString& text);
+
+// Control characters written as \xHH, so that none of them acts on the terminal.
+QString escapeControls(const QString& text);
 } // namespace ConsoleOutput
