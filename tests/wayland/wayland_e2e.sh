@@ -139,12 +139,16 @@ pids+=($!)
 wait_for 300 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
     fail "no window manager on XWayland"
 /usr/bin/python3 -m dbusmock --template "$x11/sni_watcher.py" >"$work/watcher.log" 2>&1 &
-pids+=($!)
+watcher_pid=$!
+pids+=($watcher_pid)
 panel_says() { /usr/bin/python3 "$x11/sni_panel.py" "$@"; }
 wait_for 300 panel_says items || fail "the watcher did not start"
 
-# As a Plasma Wayland session sets it: Qt alone would then choose Wayland.
-start_app xwayland XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=KDE
+# As a Plasma Wayland session sets it: Qt alone would then choose Wayland. Under the sanitizers
+# leaks are not looked for in this run, as in the X11 tray test: Qt 6.4's exported tray icon
+# leaves its D-Bus menu and interfaces unfreed.
+start_app xwayland XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=KDE \
+    "ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0"
 wait_for 300 xdotool search --name '^Quellmoor v3' || fail "the window did not come up on XWayland"
 window=$(xdotool search --name '^Quellmoor v3' | head -n1)
 shown() { xwininfo -id "$window" | grep -q IsViewable; }
@@ -168,6 +172,9 @@ quit_over_a11y
 
 # --- 4. the user's own choice -----------------------------------------------------------------
 step "QT_QPA_PLATFORM=wayland beside XWayland"
+# No watcher: what this run checks needs none, and without one the sanitizers look for leaks.
+kill "$watcher_pid"
+wait_for 150 ended "$watcher_pid" || fail "the watcher did not end"
 start_app chosen QT_QPA_PLATFORM=wayland
 a11y shown "Quellmoor v3" || fail "the window did not come up"
 ! xdotool search --name '^Quellmoor v3' >/dev/null 2>&1 ||
