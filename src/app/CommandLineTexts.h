@@ -48,6 +48,18 @@ inline constexpr QLatin1StringView BadName{
     "a host name is letters, digits and hyphens in parts separated by dots, no part starting "
     "or ending with a hyphen"};
 
+// The window was wanted, but no display is named to show it on.
+inline constexpr QLatin1StringView NoDisplayNamed{
+    "No display to show the window on (DISPLAY and WAYLAND_DISPLAY are unset). Use --sync to "
+    "sync once without a window."};
+// Displays are named, but none of them answers: the variables that named them.
+inline constexpr QLatin1StringView NoDisplayReached{
+    "No display to show the window on: none can be reached (%1). Use --sync to sync once "
+    "without a window."};
+inline constexpr QLatin1StringView VariableValue{"%1=%2"};
+inline constexpr QLatin1StringView VariableUnset{"%1 unset"};
+inline constexpr QLatin1StringView VariableSeparator{", "};
+
 // Standard output could not take the text: the reason, then the text itself.
 inline constexpr QLatin1StringView OutputFailed{"Cannot write to standard output (%1): %2"};
 } // namespace CommandLineTexts

@@ -25,11 +25,14 @@
 #include <QTimeZone>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <future>
 #include <optional>
 #include <vector>
@@ -185,6 +188,13 @@ public:
     QString folder() const { return folder_; }
     // The program's folder and the state folder both lie under it.
     QString root() const { return dir_.path(); }
+    // The window part beside the clock part, for runs that would show the window.
+    bool installWindowPart() const {
+        const QString part = QString::fromLocal8Bit(qgetenv("QUELLMOOR_WINDOW_PART"));
+        return !part.isEmpty() &&
+               QFile::copy(part, dir_.filePath(QStringLiteral(QUELLMOOR_PRIVATE_LIBDIR "/") +
+                                               QFileInfo(part).fileName()));
+    }
     bool removeClockPart() const {
         return QFile::remove(dir_.filePath(QStringLiteral(QUELLMOOR_PRIVATE_LIBDIR "/") +
                                            QFileInfo(clockPartUnderTest()).fileName()));
@@ -442,6 +452,37 @@ QList<QDateTime> secondsOf(const Run& run, const QTimeZone& zone) {
             "Cannot write to the log file " + QFile::encodeName(path) + ": " + (reason) + '\n';    \
         QCOMPARE((run).err, expected_);                                                            \
     } while (false)
+
+// A Unix socket file that nothing listens on any more, as a compositor that has crashed
+// leaves it.
+bool leaveStaleSocket(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(name.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return bound;
+}
+
+// An X display number that no server on this machine listens on, neither in the socket folder
+// nor as an abstract socket.
+QString unusedX11Display() {
+    QFile sockets(QStringLiteral("/proc/net/unix"));
+    const QByteArray listening =
+        sockets.open(QIODevice::ReadOnly) ? sockets.readAll() : QByteArray();
+    for (int number = 4200; number < 4300; ++number) {
+        const QByteArray path = "/tmp/.X11-unix/X" + QByteArray::number(number);
+        if (!QFileInfo::exists(QFile::decodeName(path)) && !listening.contains("@" + path + '\n'))
+            return QStringLiteral(":%1").arg(number);
+    }
+    return {};
+}
 
 // A mount namespace of our own, where a tmpfs can be mounted: root, or a kernel that lets
 // this user have one. The reason when not.
@@ -1395,6 +1436,63 @@ private slots:
         VERIFY_RUN_ENDED(run);
         QCOMPARE(run.exitCode, 69);
         QVERIFY2(run.err.contains("--sync"), run.err.constData());
+        QCOMPARE(run.out, QByteArray());
+    }
+
+    // A display that is named but cannot be reached (a stale session variable, a compositor
+    // or X server that has gone) is no display either: one line and the same status, where Qt
+    // would abort.
+    void windowOnUnreachableDisplaySaysSo_data() {
+        QTest::addColumn<QStringList>("variables");
+        QTest::addColumn<QByteArray>("named");
+        QTest::newRow("stale Wayland socket, wayland chosen")
+            << QStringList{"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=@stale@"}
+            << QByteArray("WAYLAND_DISPLAY=");
+        QTest::newRow("Wayland socket gone, wayland chosen")
+            << QStringList{"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=quellmoor-gone"}
+            << QByteArray("WAYLAND_DISPLAY=quellmoor-gone");
+        QTest::newRow("Wayland socket gone") << QStringList{"WAYLAND_DISPLAY=quellmoor-gone"}
+                                             << QByteArray("WAYLAND_DISPLAY=quellmoor-gone");
+        QTest::newRow("X server gone") << QStringList{"DISPLAY=@no-x@"} << QByteArray("DISPLAY=:");
+        QTest::newRow("X server gone, xcb chosen")
+            << QStringList{"QT_QPA_PLATFORM=xcb", "DISPLAY=@no-x@"} << QByteArray("DISPLAY=:");
+        QTest::newRow("both gone")
+            << QStringList{"WAYLAND_DISPLAY=@stale@", "DISPLAY=@no-x@"} << QByteArray("DISPLAY=:");
+    }
+    void windowOnUnreachableDisplaySaysSo() {
+        QFETCH(QStringList, variables);
+        QFETCH(QByteArray, named);
+        Sandbox box;
+        QVERIFY(box.isValid());
+        QVERIFY2(box.installWindowPart(), "QUELLMOOR_WINDOW_PART names no window part");
+        const QString runtime = box.root() + QStringLiteral("/runtime");
+        QVERIFY(QDir().mkdir(runtime));
+        QVERIFY(QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ExeOwner));
+        const QString stale = runtime + QStringLiteral("/wayland-stale");
+        QVERIFY(leaveStaleSocket(stale));
+        const QString noX = unusedX11Display();
+        QVERIFY2(!noX.isEmpty(), "no unused X display number found");
+        QProcessEnvironment env = box.environment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM",
+                                 "XDG_SESSION_TYPE"})
+            env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        for (QString variable : variables) {
+            variable.replace(QLatin1String("@stale@"), stale);
+            variable.replace(QLatin1String("@no-x@"), noX);
+            const qsizetype equals = variable.indexOf(u'=');
+            env.insert(variable.left(equals), variable.mid(equals + 1));
+        }
+
+        const Run run = box.run({QStringLiteral("--dry-run")}, env);
+
+        QVERIFY2(run.exitCode == 69, run.err.constData());
+        QCOMPARE(run.err.count('\n'), 1);
+        QVERIFY2(run.err.startsWith("No display to show the window on: none can be reached (") &&
+                     run.err.contains(named) &&
+                     run.err.endsWith("Use --sync to sync once without a window.\n"),
+                 run.err.constData());
         QCOMPARE(run.out, QByteArray());
     }
 
