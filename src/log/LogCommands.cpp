@@ -25,24 +25,12 @@ void LogCommands::mnuOpenLog_Click() {
                          MessageBox::Icon::Critical);
         return;
     }
-    RunShellExecute(LogCommandTexts::OpenVerb, LogCommandTexts::TextEditorFile, log_.LogPath,
-                    std::nullopt, ShowNormal);
+    RunShellExecute(log_.LogPath);
 }
 
-void LogCommands::RunShellExecute(const QString& sTopic, const QString& sFile,
-                                  const QString& sParams,
-                                  [[maybe_unused]] const std::optional<QString>& sDirectory,
-                                  [[maybe_unused]] int nShowCmd) {
-    // Verbs and file names are matched the way the shell matches them: ignoring case.
-    const bool opensTextEditor =
-        sTopic.compare(LogCommandTexts::OpenVerb, Qt::CaseInsensitive) == 0 &&
-        sFile.compare(LogCommandTexts::TextEditorFile, Qt::CaseInsensitive) == 0;
-    if (!opensTextEditor) {
-        reportError(QString(LogCommandTexts::NoShellAction).arg(sTopic, sFile));
-        return;
-    }
+void LogCommands::RunShellExecute(const QString& path) {
     // Without this the user would click Open Log and see nothing happen, with no clue why.
-    if (const MaybeError failure = editor_.openInTextEditor(sParams))
+    if (const MaybeError failure = editor_.openInTextEditor(path))
         reportError(LogCommandTexts::EditorNotStarted + *failure);
 }
 

@@ -54,7 +54,6 @@ private slots:
     void openLog();
     void openLogLeavesTheFileAsItIs();
     void editorFailureIsReported();
-    void otherShellActionsAreRefused();
 
 private:
     void prepareLogPath(const QString& setup);
@@ -211,20 +210,6 @@ void TestLogCommands::editorFailureIsReported() {
                             "no application is set to open plain text files"));
     QCOMPARE(messageBox_.shown[0].title, QStringLiteral("Error"));
     QCOMPARE(messageBox_.shown[0].icon, MessageBox::Icon::Critical);
-}
-
-void TestLogCommands::otherShellActionsAreRefused() {
-    commands_->RunShellExecute(QStringLiteral("Print"), QStringLiteral("notepad.exe"),
-                               QStringLiteral("/tmp/log.dat"), std::nullopt, 1);
-    commands_->RunShellExecute(QStringLiteral("open"), QStringLiteral("cmd.exe"),
-                               QStringLiteral("/c del log.dat"), std::nullopt, 1);
-
-    QVERIFY(launcher_.opened.isEmpty());
-    QCOMPARE(messageBox_.shown.size(), 2);
-
-    commands_->RunShellExecute(QStringLiteral("open"), QStringLiteral("NOTEPAD.EXE"),
-                               QStringLiteral("/tmp/log.dat"), std::nullopt, 1);
-    QCOMPARE(launcher_.opened, QStringList{QStringLiteral("/tmp/log.dat")});
 }
 
 QTEST_GUILESS_MAIN(TestLogCommands)
