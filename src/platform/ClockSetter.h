@@ -40,6 +40,13 @@ public:
     // thread, at once or, for a setter that waits for the system (a time service that first
     // asks the user for a password), later from the event loop, which runs meanwhile.
     virtual void requestUtc(const QDateTime& utc, ClockSetAnswer answer) { answer(setUtc(utc)); }
+    // Asks the system to stop keeping the clock in step by itself (automatic time, NTP), so
+    // that it may be set by hand; Set when it has. Only ever at the user's word.
+    virtual void requestAutomaticTimeOff(ClockSetAnswer answer) {
+        answer(ClockSetResult::refused(NoAutomaticTimeHere));
+    }
+    static constexpr QLatin1StringView NoAutomaticTimeHere{
+        "Automatic time cannot be switched off here"};
     // False for a setter that never changes the clock (the dry run), so that a caller which
     // decides to leave the clock alone can still tell a query from a sync.
     virtual bool changesClock() const { return true; }

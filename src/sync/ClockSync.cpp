@@ -297,7 +297,7 @@ void ClockSync::finishReply(const ReplyOutcome& outcome) {
     if (abandoned_)
         return;
     if (!outcome.boxText.isEmpty())
-        reportError(outcome.boxText, outcome.boxIcon);
+        tellRefusal(outcome);
     if (logError)
         reportError(*logError); // the log's own words name the file
 }
@@ -358,7 +358,7 @@ ReplyOutcome ClockSync::FormatDateTime(const QString& NetTime) {
 ReplyOutcome ClockSync::settled(const ReplyOutcome& reading, const ClockSetResult& result) const {
     ReplyOutcome outcome = reading;
     if (result.kind == ClockSetResult::Refused)
-        outcome = refusedClockChange(result);
+        outcome = refusedClockChange(result, reading);
     else if (result.kind == ClockSetResult::Set)
         outcome = readTime(SyncOutcome::Completed, secondsMoved());
     outcome.clockValue = reading.clockValue;
@@ -398,7 +398,8 @@ ReplyOutcome ClockSync::invalidReply(const QString& NetTime) const {
     return invalid;
 }
 
-ReplyOutcome ClockSync::refusedClockChange(const ClockSetResult& result) {
+ReplyOutcome ClockSync::refusedClockChange(const ClockSetResult& result,
+                                           const ReplyOutcome& reading) {
     ReplyOutcome refused;
     refused.outcome = SyncOutcome::Failed;
     refused.status = SyncTexts::SyncFailed;
@@ -408,6 +409,8 @@ ReplyOutcome ClockSync::refusedClockChange(const ClockSetResult& result) {
                           ? SyncTexts::ClockSyncedBySystem.arg(result.reason)
                           : SyncTexts::ClockNotSet.arg(result.reason);
     refused.boxIcon = MessageBox::Icon::Warning;
+    if (result.cause == ClockSetResult::Cause::AutomaticTimeSync)
+        refused.offerText = SyncTexts::AutomaticTimeOffer.arg(result.reason, reading.difference);
     return refused;
 }
 
@@ -454,6 +457,42 @@ void ClockSync::record(SyncOutcome outcome, const QString& message, const ReplyO
 
 MaybeError ClockSync::appendLog(const QString& message) {
     return s_.log.AppendLogEntry(SyncTexts::EntryIndent + message);
+}
+
+// Where the system keeps the clock in step itself, the user who asked for the sync may let
+// this program switch that off and set the clock: only at the user's word, never for the
+// schedule. Where nobody can be asked, the refusal is told as it is.
+void ClockSync::tellRefusal(const ReplyOutcome& outcome) {
+    if (outcome.offerText.isEmpty() || !showsBoxes_) {
+        reportError(outcome.boxText, outcome.boxIcon);
+        return;
+    }
+    emit errorShown(outcome.boxText);
+    const std::optional<bool> agreed =
+        s_.messageBox.ask(outcome.offerText, SyncTexts::SwitchAutomaticTimeOff,
+                          SyncTexts::LeaveAutomaticTime, outcome.boxIcon);
+    if (!agreed)
+        s_.messageBox.show(outcome.boxText, {}, outcome.boxIcon);
+    else if (*agreed)
+        switchAutomaticTimeOff();
+}
+
+// Once automatic time is off, a fresh sync sets the clock: the reply that was refused has
+// aged meanwhile (the user read the box, the time service may have asked for a password).
+void ClockSync::switchAutomaticTimeOff() {
+    s_.clockSetter.requestAutomaticTimeOff(
+        [self = QPointer<ClockSync>(this)](const ClockSetResult& result) {
+            if (!self || self->abandoned_)
+                return;
+            if (result.kind != ClockSetResult::Set) {
+                self->reportError(SyncTexts::AutomaticTimeNotOff.arg(result.reason),
+                                  MessageBox::Icon::Warning);
+                return;
+            }
+            // A sync the user started meanwhile sets the clock itself.
+            if (self->state_ == State::Idle && self->connectWaits_.isEmpty())
+                self->cmdSync_Click();
+        });
 }
 
 void ClockSync::reportError(const QString& text, MessageBox::Icon icon) {

@@ -44,6 +44,8 @@ struct ReplyOutcome {
     QDateTime clockValue;
     QString boxText;
     MessageBox::Icon boxIcon = MessageBox::Icon::None;
+    // When not empty, the user may be asked this instead: to switch automatic time off.
+    QString offerText;
     bool setsClock = false;
     bool clockWasSet = false;
     // What the reply said of the two clocks (see SyncRecord).
@@ -138,7 +140,10 @@ private:
     qint64 setUpMs() const;
     ReplyOutcome readTime(SyncOutcome outcome, qint64 differenceSeconds) const;
     ReplyOutcome invalidReply(const QString& NetTime) const;
-    static ReplyOutcome refusedClockChange(const ClockSetResult& result);
+    static ReplyOutcome refusedClockChange(const ClockSetResult& result,
+                                           const ReplyOutcome& reading);
+    void tellRefusal(const ReplyOutcome& outcome);
+    void switchAutomaticTimeOff();
     void end(SyncOutcome outcome, const QString& message);
     void record(SyncOutcome outcome, const QString& message, const ReplyOutcome* reading = nullptr);
     MaybeError appendLog(const QString& message);

@@ -44,4 +44,20 @@ inline constexpr QLatin1StringView ClockSyncedBySystem{
     "Date & Time settings, or run:\n"
     "\n"
     "    timedatectl set-ntp false"};
+// The offer made, by hand only, when the system keeps the clock in step itself: %1 the
+// system's words, %2 the difference ("3 seconds").
+inline constexpr QLatin1StringView AutomaticTimeOffer{
+    "The clock was not set: %1\n"
+    "\n"
+    "This system keeps its clock in step by itself (automatic time synchronisation) and does "
+    "not let it be set by hand. The time server's clock differs from this one by %2.\n"
+    "\n"
+    "Quellmoor can switch automatic time off and then set the clock. Automatic time stays off "
+    "until you switch it on again in the desktop's Date & Time settings, or with:\n"
+    "\n"
+    "    timedatectl set-ntp true"};
+inline constexpr QLatin1StringView SwitchAutomaticTimeOff{
+    "Switch Automatic Time Off and Set the Clock"};
+inline constexpr QLatin1StringView LeaveAutomaticTime{"Leave It As It Is"};
+inline constexpr QLatin1StringView AutomaticTimeNotOff{"Automatic time was not switched off: %1"};
 } // namespace SyncTexts

@@ -2,9 +2,23 @@
 
 #include "ApplicationTexts.h"
 
+#include <QPushButton>
+
 void WidgetMessageBox::show(const QString& text, const QString& title, Icon icon,
                             bool systemModal) {
     makeBox(text, title, icon, systemModal, parent_)->exec();
+}
+
+std::optional<bool> WidgetMessageBox::ask(const QString& text, const QString& accept,
+                                          const QString& reject, Icon icon) {
+    const std::unique_ptr<QMessageBox> box = makeBox(text, {}, icon, false, parent_);
+    box->setStandardButtons(QMessageBox::NoButton);
+    QPushButton* yes = box->addButton(accept, QMessageBox::AcceptRole);
+    QPushButton* no = box->addButton(reject, QMessageBox::RejectRole);
+    box->setDefaultButton(no);
+    box->setEscapeButton(no);
+    box->exec();
+    return box->clickedButton() == yes;
 }
 
 QMessageBox::Icon WidgetMessageBox::standardIcon(Icon icon) {

@@ -15,6 +15,9 @@ public:
     // Returns once the user has dismissed the box.
     void show(const QString& text, const QString& title = {}, Icon icon = Icon::None,
               bool systemModal = false) override;
+    // The reject button is the default and Escape's: nothing changes unless the user says so.
+    std::optional<bool> ask(const QString& text, const QString& accept, const QString& reject,
+                            Icon icon = Icon::None) override;
 
     // The box show() runs, ready to be shown.
     static std::unique_ptr<QMessageBox> makeBox(const QString& text, const QString& title,

@@ -119,6 +119,17 @@ void FakeClockSetter::requestUtc(const QDateTime& utc, ClockSetAnswer answer) {
     pendingAnswer_ = std::move(answer);
 }
 
+void FakeClockSetter::requestAutomaticTimeOff(ClockSetAnswer answer) {
+    ++automaticTimeOffRequests;
+    if (!automaticTimeSwitchable) {
+        answer(ClockSetResult::refused(QStringLiteral("Access denied")));
+        return;
+    }
+    behaviour = ClockSetResult::Set;
+    refusalCause = ClockSetResult::Cause::Other;
+    answer(ClockSetResult::set());
+}
+
 void FakeClockSetter::answer() {
     const ClockSetAnswer answer = std::exchange(pendingAnswer_, {});
     answer(setUtc(clock_.utcNow().addMSecs(pendingOffsetMs_)));

@@ -147,7 +147,16 @@ public:
         if (onShow)
             onShow();
     }
+    // Answers with `answer`; with none set, there is nobody to ask, as without a window.
+    std::optional<bool> ask(const QString& text, const QString& accept, const QString& reject,
+                            Icon) override {
+        if (answer)
+            asked.append({text, accept, reject});
+        return answer;
+    }
     QList<Shown> shown;
+    QList<QStringList> asked; // text, accept, reject
+    std::optional<bool> answer;
     std::function<void()> onShow;
 };
 
@@ -159,6 +168,10 @@ public:
     explicit FakeClockSetter(FakeClock& clock) : clock_(clock) {}
     ClockSetResult setUtc(const QDateTime& utc) override;
     void requestUtc(const QDateTime& utc, ClockSetAnswer answer) override;
+    // Switched off, the system lets the clock be set from then on.
+    void requestAutomaticTimeOff(ClockSetAnswer answer) override;
+    bool automaticTimeSwitchable = true;
+    int automaticTimeOffRequests = 0;
     void answer();
     bool isAsked() const { return bool(pendingAnswer_); }
     bool answersLater = false;

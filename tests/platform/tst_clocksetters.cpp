@@ -7,6 +7,9 @@
 #include "platform/linux/SystemClockSetter.h"
 #include "platform/linux/TimedatedClockSetter.h"
 
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QDBusVariant>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTimer>
@@ -84,6 +87,8 @@ private slots:
     void timedatedThatFailsToStartIsMissing();
     void realTimedatedRefusal_data();
     void realTimedatedRefusal();
+    void automaticTimeIsSwitchedOff_data();
+    void automaticTimeIsSwitchedOff();
 
     void systemSetterUsesTimedatedWhenOffered_data();
     void systemSetterUsesTimedatedWhenOffered();
@@ -314,6 +319,59 @@ void ClockSettersTest::realTimedatedRefusal() {
     QCOMPARE(attempt.result.reason, reason);
     QCOMPARE(attempt.result.cause, cause);
     QVERIFY(!attempt.serviceMissing);
+}
+
+void ClockSettersTest::automaticTimeIsSwitchedOff_data() {
+    QTest::addColumn<bool>("real");
+    QTest::newRow("stand-in") << false;
+    QTest::newRow("real timedated") << true;
+}
+
+// SetNTP(false), allowed to ask for a password: then SetTime is no longer refused for
+// automatic time (the real timedated, without the right to set the clock, then says so).
+void ClockSettersTest::automaticTimeIsSwitchedOff() {
+    QFETCH(bool, real);
+    MockTimeService::Parameters parameters;
+    parameters.ntp = true;
+    std::unique_ptr<MockTimeService> standIn;
+    std::unique_ptr<RealTimeService> timedated;
+    QDBusConnection bus = QDBusConnection(QString());
+    if (real) {
+        timedated = std::make_unique<RealTimeService>(RealTimeService::Parameters{true});
+        if (timedated->unavailable())
+            QSKIP(qPrintable(timedated->errorString()));
+        QVERIFY2(timedated->isRunning(), qPrintable(timedated->errorString()));
+        QVERIFY(!timedated->daemonMayChangeTheClock());
+        bus = timedated->connection();
+    } else {
+        standIn = std::make_unique<MockTimeService>(parameters);
+        QVERIFY2(standIn->isRunning(), qPrintable(standIn->errorString()));
+        bus = standIn->connection();
+    }
+    TimedatedClockSetter setter(clock_, bus);
+    QCOMPARE(setter.trySetUtc(clock_.utcNow().addSecs(30)).result.cause,
+             ClockSetResult::Cause::AutomaticTimeSync);
+
+    std::optional<ClockSetResult> answer;
+    setter.requestAutomaticTimeOff([&](const ClockSetResult& result) { answer = result; });
+    QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 20'000);
+    QVERIFY2(answer->kind == ClockSetResult::Set, qPrintable(answer->reason));
+    QDBusInterface properties(QString(TimedatedClockSetter::Service),
+                              QString(TimedatedClockSetter::ObjectPath),
+                              QStringLiteral("org.freedesktop.DBus.Properties"), bus);
+    const QDBusReply<QDBusVariant> ntp = properties.call(
+        QStringLiteral("Get"), QString(TimedatedClockSetter::Interface), QStringLiteral("NTP"));
+    QVERIFY2(ntp.isValid(), qPrintable(ntp.error().message()));
+    QCOMPARE(ntp.value().variant().toBool(), false);
+
+    const ClockSetResult after = setter.trySetUtc(clock_.utcNow().addSecs(30)).result;
+    QCOMPARE(after.cause, ClockSetResult::Cause::Other);
+    if (real)
+        QVERIFY2(after.kind == ClockSetResult::Refused &&
+                     after.reason.contains(QLatin1String("not permitted")),
+                 qPrintable(after.reason));
+    else
+        QCOMPARE(after.kind, ClockSetResult::Set);
 }
 
 void ClockSettersTest::activatableTimedatedIsStartedByTheCall() {

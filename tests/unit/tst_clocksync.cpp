@@ -656,6 +656,70 @@ private slots:
         QCOMPARE(stateWhenShown, (QStringList{"Sync", "Closed"}));
     }
 
+    // Where the system keeps the clock in step itself, the user who pressed Sync is offered
+    // to switch that off; only a yes does it, and then a fresh sync sets the clock.
+    void automaticTimeIsSwitchedOffOnlyAtTheUsersWord_data() {
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<bool>("switchable");
+        QTest::addColumn<int>("offRequests");
+        QTest::addColumn<QString>("statusAfter");
+        QTest::newRow("yes") << true << true << 1 << "Sync Complete";
+        QTest::newRow("no") << false << true << 0 << "Sync Failed";
+        QTest::newRow("yes, but the system says no") << true << false << 1 << "Sync Failed";
+    }
+    void automaticTimeIsSwitchedOffOnlyAtTheUsersWord() {
+        QFETCH(bool, yes);
+        QFETCH(bool, switchable);
+        QFETCH(int, offRequests);
+        QFETCH(QString, statusAfter);
+        Rig rig;
+        rig.setter.behaviour = ClockSetResult::Refused;
+        rig.setter.refusal = QStringLiteral("Automatic time synchronization is enabled");
+        rig.setter.refusalCause = ClockSetResult::Cause::AutomaticTimeSync;
+        rig.setter.automaticTimeSwitchable = switchable;
+        rig.messages.answer = yes;
+        rig.syncConnected();
+        rig.connection.receive(AheadReply);
+        QCOMPARE(rig.messages.asked.size(), 1);
+        const QStringList& asked = rig.messages.asked.constFirst();
+        QVERIFY2(asked.at(0).startsWith("The clock was not set: Automatic time synchronization "
+                                        "is enabled\n"),
+                 qPrintable(asked.at(0)));
+        QVERIFY2(asked.at(0).contains("differs from this one by 3603 seconds."),
+                 qPrintable(asked.at(0)));
+        QCOMPARE(asked.at(1), QStringLiteral("Switch Automatic Time Off and Set the Clock"));
+        QCOMPARE(asked.at(2), QStringLiteral("Leave It As It Is"));
+        QCOMPARE(rig.setter.automaticTimeOffRequests, offRequests);
+        if (yes && switchable) {
+            QCOMPARE(rig.connection.connectCalls, 2);
+            rig.connection.comeUp();
+            rig.connection.receive(AheadReply);
+        } else {
+            QCOMPARE(rig.connection.connectCalls, 1);
+        }
+        QCOMPARE(rig.text(Field::Status), statusAfter);
+        QCOMPARE(rig.messages.shown.size(), yes && !switchable ? 1 : 0);
+        if (yes && !switchable)
+            QCOMPARE(rig.messages.shown.constFirst().text,
+                     QStringLiteral("Automatic time was not switched off: Access denied"));
+        QCOMPARE(rig.logMessages().constFirst(),
+                 QStringLiteral("    Sync Failed: Automatic time synchronization is enabled"));
+    }
+
+    // The schedule's sync is never offered anything: it opens no box at all.
+    void automaticSyncNeverSwitchesAutomaticTimeOff() {
+        Rig rig;
+        rig.setter.behaviour = ClockSetResult::Refused;
+        rig.setter.refusalCause = ClockSetResult::Cause::AutomaticTimeSync;
+        rig.messages.answer = true;
+        rig.sync.automaticSync();
+        rig.connection.comeUp();
+        rig.connection.receive(AheadReply);
+        QVERIFY(rig.messages.asked.isEmpty());
+        QVERIFY(rig.messages.shown.isEmpty());
+        QCOMPARE(rig.setter.automaticTimeOffRequests, 0);
+    }
+
     void dryRunQueriesOnly() {
         Rig rig;
         rig.setter.behaviour = ClockSetResult::NotSet;

@@ -22,3 +22,12 @@ void SystemClockSetter::requestUtc(const QDateTime& utc, ClockSetAnswer answer) 
             answer(attempt.serviceMissing ? settime_.setUtc(utc) : attempt.result);
         });
 }
+
+// Only the time service keeps the clock in step by itself, so only it can stop.
+void SystemClockSetter::requestAutomaticTimeOff(ClockSetAnswer answer) {
+    if (!timedated_.isAvailable()) {
+        ClockSetter::requestAutomaticTimeOff(std::move(answer));
+        return;
+    }
+    timedated_.requestAutomaticTimeOff(std::move(answer));
+}

@@ -13,6 +13,7 @@ public:
                                const QDBusConnection& bus = QDBusConnection::systemBus());
     ClockSetResult setUtc(const QDateTime& utc) override;
     void requestUtc(const QDateTime& utc, ClockSetAnswer answer) override;
+    void requestAutomaticTimeOff(ClockSetAnswer answer) override;
 
 private:
     TimedatedClockSetter timedated_;

@@ -9,6 +9,7 @@
 
 namespace {
 constexpr QLatin1StringView SetTimeMethod{"SetTime"};
+constexpr QLatin1StringView SetNtpMethod{"SetNTP"};
 constexpr qint64 UsPerMs = 1000;
 
 // Errors that mean the service is not there to ask, as opposed to an answer from it.
@@ -63,6 +64,25 @@ void TimedatedClockSetter::tryRequestUtc(const QDateTime& utc, AttemptAnswer ans
                      [answer = std::move(answer)](QDBusPendingCallWatcher* call) {
                          call->deleteLater();
                          answer(attemptFrom(call->reply()));
+                     });
+}
+
+void TimedatedClockSetter::requestAutomaticTimeOff(ClockSetAnswer answer) {
+    if (!bus_.isConnected()) {
+        answer(ClockSetResult::refused(VisibleText::visible(bus_.lastError().message())));
+        return;
+    }
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(Service, ObjectPath, Interface, SetNtpMethod);
+    call.setInteractiveAuthorizationAllowed(true);
+    const bool useNtp = false;
+    const bool interactive = true;
+    call << useNtp << interactive;
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, CallTimeoutMs));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [answer = std::move(answer)](QDBusPendingCallWatcher* done) {
+                         done->deleteLater();
+                         answer(attemptFrom(done->reply()).result);
                      });
 }
 

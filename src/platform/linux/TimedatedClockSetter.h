@@ -30,6 +30,8 @@ public:
     // cause tells the NTP refusal apart.
     ClockSetResult setUtc(const QDateTime& utc) override;
     void requestUtc(const QDateTime& utc, ClockSetAnswer answer) override;
+    // SetNTP(false), allowed to ask for a password.
+    void requestAutomaticTimeOff(ClockSetAnswer answer) override;
 
     struct Attempt {
         ClockSetResult result;

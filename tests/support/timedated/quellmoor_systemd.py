@@ -5,12 +5,18 @@ timedated reads the NTP units from its ntp-units.d lists and asks the manager fo
 one's properties (GetAll on the unit's object). While one of them reads ActiveState
 "active", it refuses SetTime with org.freedesktop.timedate1.AutomaticTimeSyncEnabled.
 
+SetNTP(false) on timedated disables and stops the units: the stand-in then reports them
+disabled and "inactive" and tells the stop job done (JobRemoved), after which timedated reads
+them again and no longer refuses SetTime for them.
+
 Parameters (JSON):
   Units        list of unit names to answer for, default ["systemd-timesyncd.service"]
   ActiveState  str, default "active": the state every unit reports
 '''
 
 import dbus
+from dbusmock import mockobject
+from gi.repository import GLib
 
 BUS_NAME = 'org.freedesktop.systemd1'
 MAIN_OBJ = '/org/freedesktop/systemd1'
@@ -26,6 +32,25 @@ def unit_path(name):
     return MAIN_OBJ + '/unit/' + escaped
 
 
+def stop_unit(self, name, _mode):
+    path = self.quellmoor_units[name]
+    unit = mockobject.objects[path]
+    unit.Set(UNIT_IFACE, 'ActiveState', dbus.String('inactive'))
+    unit.Set(UNIT_IFACE, 'SubState', dbus.String('dead'))
+    job = dbus.ObjectPath('/org/freedesktop/systemd1/job/1')
+    # The job is done at once: told after the reply, as systemd tells it.
+    GLib.idle_add(lambda: self.EmitSignal(MAIN_IFACE, 'JobRemoved', 'uoss',
+                                          [dbus.UInt32(1), job, name, 'done']) and False)
+    return job
+
+
+def disable_unit_files(self, names, _runtime):
+    for name in names:
+        mockobject.objects[self.quellmoor_units[name]].Set(UNIT_IFACE, 'UnitFileState',
+                                                           dbus.String('disabled'))
+    return dbus.Array([], signature='(sss)')
+
+
 def load(mock, parameters):
     units = parameters.get('Units', ['systemd-timesyncd.service'])
     active_state = parameters.get('ActiveState', 'active')
@@ -35,6 +60,12 @@ def load(mock, parameters):
     mock.AddMethods(MAIN_IFACE, [
         ('GetUnit', 's', 'o', 'ret = dbus.ObjectPath(self.quellmoor_units[args[0]])'),
         ('LoadUnit', 's', 'o', 'ret = dbus.ObjectPath(self.quellmoor_units[args[0]])'),
+        ('StopUnit', 'ss', 'o', stop_unit),
+        ('StartUnit', 'ss', 'o', 'ret = dbus.ObjectPath("/org/freedesktop/systemd1/job/2")'),
+        ('DisableUnitFiles', 'asb', 'a(sss)', disable_unit_files),
+        ('DisableUnitFilesWithFlags', 'ast', 'a(sss)', 'ret = dbus.Array([], signature="(sss)")'),
+        ('EnableUnitFiles', 'asbb', 'ba(sss)', 'ret = (True, dbus.Array([], signature="(sss)"))'),
+        ('Reload', '', '', ''),
     ])
     for name, path in mock.quellmoor_units.items():
         mock.AddObject(path, UNIT_IFACE, {
