@@ -426,6 +426,36 @@ private slots:
         QVERIFY(box.seen);
     }
 
+    // The tray menu's items run while a Sync chosen from it waits for its connection: the
+    // guard is held only while an item runs, and the Sync item returns once its sync started.
+    void trayMenuItemsRunWhileATraySyncWaits() {
+        BlackholeListener blackhole;
+        QVERIFY(blackhole.start());
+        CommandLine line = options();
+        line.servers = {{QStringLiteral("127.0.0.1"), blackhole.port()}};
+        MainWindowApp app(line);
+        QVERIFY(app.start());
+        app.log().LogPath = logs_.filePath(QStringLiteral("tray-items.dat"));
+        app.tray().HideToTray();
+        QAction* traySync = app.window().action(QLatin1StringView("mnuSync"));
+        QAction* trayHourly = app.window().action(QLatin1StringView("mnuHour"));
+        QAction* trayClose = app.window().action(QLatin1StringView("mnuClose"));
+        QTimer::singleShot(0, &app.window(), [&] { traySync->trigger(); });
+        bool marked = false;
+        QString status;
+        QTimer::singleShot(400, &app.window(), [&] {
+            trayHourly->trigger();
+            marked = trayHourly->isChecked();
+            status = app.window().text(Field::Status);
+            trayClose->trigger();
+        });
+        QCOMPARE(QApplication::exec(), 0);
+        QCOMPARE(status, QStringLiteral("Connecting..."));
+        QVERIFY(marked);
+        QVERIFY(!app.trayIcon().systemTrayIcon().isVisible());
+        QVERIFY(!QFile::exists(app.log().LogPath));
+    }
+
     void closingDuringAWaitEndsItQuietly() {
         BlackholeListener blackhole;
         QVERIFY(blackhole.start());
