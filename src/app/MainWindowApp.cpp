@@ -85,8 +85,9 @@ void MainWindowApp::connectSignals() {
 
     QObject::connect(&frmMain_, &FrmMain::windowMinimised, &frmMain_,
                      [this] { tray_.Form_Resize(); });
-    QObject::connect(&trayIcon_, &TrayIcon::mouseMessage, &frmMain_,
-                     [this](int message) { tray_.TrayIcon_MouseMessage(message); });
+    QObject::connect(
+        &trayIcon_, &TrayIcon::activated, &frmMain_,
+        [this](TrayIcon::Activation activation) { tray_.TrayIcon_MouseMessage(activation); });
     QObject::connect(&trayIcon_, &TrayIcon::availabilityChanged, &frmMain_,
                      [this](bool available) { tray_.trayAvailabilityChanged(available); });
     onTrayMenuItem(MenuNames::mnuOpen, [this] { tray_.mnuOpen_Click(); });

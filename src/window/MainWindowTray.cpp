@@ -9,7 +9,6 @@ void MainWindowTray::HideToTray() {
     TrayIconData.szTip = s_.window.caption().left(TrayIcon::MaxTipLength);
     s_.tray.add(TrayIconData);
     iconShown_ = true;
-    s_.window.setTaskBarEntryVisible(false);
     s_.window.hide();
 }
 
@@ -25,16 +24,16 @@ void MainWindowTray::Form_Resize() {
     s_.window.setWindowState(State::Normal);
 }
 
-void MainWindowTray::TrayIcon_MouseMessage(int mouseMessage) {
-    TrayMessage = mouseMessage;
+void MainWindowTray::TrayIcon_MouseMessage(TrayIcon::Activation activation) {
+    TrayMessage = activation;
     if (TrayBusy)
         return;
     TrayBusy = true;
     switch (TrayMessage) {
-    case TrayIcon::LeftButtonDown:
+    case TrayIcon::Activation::Primary:
         restore();
         break;
-    case TrayIcon::RightButtonUp:
+    case TrayIcon::Activation::MenuRequested:
         // The menu takes the pointer and closes on a click elsewhere by itself, so the window
         // need not be brought forward for it first.
         menuUp_ = true;
@@ -53,7 +52,6 @@ void MainWindowTray::mnuOpen_Click() {
 
 void MainWindowTray::mnuSync_Click() {
     s_.window.show();
-    s_.window.setTaskBarEntryVisible(true);
     s_.window.setWindowState(State::Normal);
     s_.cmdSync_Click();
 }
@@ -88,7 +86,6 @@ void MainWindowTray::trayAvailabilityChanged(bool available) {
 
 void MainWindowTray::restore() {
     s_.window.setClockTimerEnabled(true);
-    s_.window.setTaskBarEntryVisible(true);
     s_.window.show();
     removeIcon();
 }

@@ -27,8 +27,8 @@ public:
 
     void HideToTray();
     void Form_Resize();
-    // The icon's callback: decode, guard, act.
-    void TrayIcon_MouseMessage(int mouseMessage);
+    // The icon's callback: note what the user did, guard, act.
+    void TrayIcon_MouseMessage(TrayIcon::Activation activation);
     void mnuOpen_Click();
     void mnuSync_Click();
     void Form_QueryUnload();
@@ -41,7 +41,8 @@ public:
     bool iconShown() const { return iconShown_; }
 
     NotifyIconData TrayIconData;
-    qint32 TrayMessage = 0;
+    // What the user did to the icon last, noted also when the guard ignores it.
+    TrayIcon::Activation TrayMessage = TrayIcon::Activation::Other;
     bool TrayBusy = false;
 
 private:

@@ -26,9 +26,7 @@ QtTrayIcon::QtTrayIcon(QMenu* trayMenu, QObject* parent)
     // embedded icon, which removing the icon (a restore, or Close in the menu) deletes.
     connect(
         &icon_, &QSystemTrayIcon::activated, this,
-        [this](QSystemTrayIcon::ActivationReason reason) {
-            emit mouseMessage(mouseMessageFor(reason));
-        },
+        [this](QSystemTrayIcon::ActivationReason reason) { emit activated(activationFor(reason)); },
         Qt::QueuedConnection);
     // A panel drawing StatusNotifierItems registers this name when it starts and loses it when
     // it quits.
@@ -63,20 +61,20 @@ void QtTrayIcon::remove() {
     icon_.hide();
 }
 
-int QtTrayIcon::mouseMessageFor(QSystemTrayIcon::ActivationReason reason) {
+TrayIcon::Activation QtTrayIcon::activationFor(QSystemTrayIcon::ActivationReason reason) {
     switch (reason) {
     case QSystemTrayIcon::Trigger:
-        return LeftButtonDown;
+        return Activation::Primary;
     case QSystemTrayIcon::Context:
-        return RightButtonUp;
+        return Activation::MenuRequested;
     case QSystemTrayIcon::DoubleClick:
-        return LeftButtonDoubleClick;
+        return Activation::DoubleClick;
     case QSystemTrayIcon::MiddleClick:
-        return MiddleButtonDown;
+        return Activation::MiddleClick;
     case QSystemTrayIcon::Unknown:
         break;
     }
-    return 0;
+    return Activation::Other;
 }
 
 void QtTrayIcon::systemTrayWindowChanged(QScreen*) {

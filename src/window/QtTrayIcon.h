@@ -21,9 +21,9 @@ public:
     void add(const NotifyIconData& data) override;
     void remove() override;
 
-    // A left press restores and a right click opens the menu. Of a double click only its
-    // first press counts: Qt reports it as Trigger, the second one as DoubleClick.
-    static int mouseMessageFor(QSystemTrayIcon::ActivationReason reason);
+    // Qt reports the first press of a double click as Trigger and the second one as
+    // DoubleClick.
+    static Activation activationFor(QSystemTrayIcon::ActivationReason reason);
 
     QSystemTrayIcon& systemTrayIcon() { return icon_; }
 

@@ -392,7 +392,7 @@ private slots:
         bool busy = false, iconStayed = false;
         QString status;
         QTimer::singleShot(500, &app.window(), [&] {
-            emit app.trayIcon().mouseMessage(TrayIcon::LeftButtonDown);
+            emit app.trayIcon().activated(TrayIcon::Activation::Primary);
             busy = app.tray().TrayBusy;
             iconStayed = app.trayIcon().systemTrayIcon().isVisible();
             status = app.window().text(Field::Status);
@@ -402,7 +402,7 @@ private slots:
         QCOMPARE(status, QStringLiteral("Connecting..."));
         QVERIFY(busy);
         QVERIFY(iconStayed);
-        QCOMPARE(app.tray().TrayMessage, TrayIcon::LeftButtonDown);
+        QCOMPARE(app.tray().TrayMessage, TrayIcon::Activation::Primary);
     }
 
     // A message box closing while the window is hidden must not end the program, as it would

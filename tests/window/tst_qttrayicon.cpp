@@ -8,23 +8,26 @@
 #include <QTest>
 
 using Reason = QSystemTrayIcon::ActivationReason;
+using Activation = TrayIcon::Activation;
 
 class TestQtTrayIcon : public QObject {
     Q_OBJECT
 private slots:
-    void activationsBecomeMouseMessages_data() {
+    void qtReasonsBecomeActivations_data() {
         QTest::addColumn<Reason>("reason");
-        QTest::addColumn<int>("message");
-        QTest::newRow("left click, or a panel's Activate") << QSystemTrayIcon::Trigger << 513;
-        QTest::newRow("right click") << QSystemTrayIcon::Context << 517;
-        QTest::newRow("second press of a double click") << QSystemTrayIcon::DoubleClick << 515;
-        QTest::newRow("middle click") << QSystemTrayIcon::MiddleClick << 519;
-        QTest::newRow("unknown") << QSystemTrayIcon::Unknown << 0;
+        QTest::addColumn<Activation>("activation");
+        QTest::newRow("left click, or a panel's Activate")
+            << QSystemTrayIcon::Trigger << Activation::Primary;
+        QTest::newRow("right click") << QSystemTrayIcon::Context << Activation::MenuRequested;
+        QTest::newRow("second press of a double click")
+            << QSystemTrayIcon::DoubleClick << Activation::DoubleClick;
+        QTest::newRow("middle click") << QSystemTrayIcon::MiddleClick << Activation::MiddleClick;
+        QTest::newRow("unknown") << QSystemTrayIcon::Unknown << Activation::Other;
     }
-    void activationsBecomeMouseMessages() {
+    void qtReasonsBecomeActivations() {
         QFETCH(Reason, reason);
-        QFETCH(int, message);
-        QCOMPARE(QtTrayIcon::mouseMessageFor(reason), message);
+        QFETCH(Activation, activation);
+        QCOMPARE(QtTrayIcon::activationFor(reason), activation);
     }
 
     // Qt reports a double click on the icon as Trigger for its first press and DoubleClick for
@@ -36,7 +39,7 @@ private slots:
         window.state = TrayWindow::State::Minimised;
         logic.Form_Resize();
         for (Reason reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick})
-            logic.TrayIcon_MouseMessage(QtTrayIcon::mouseMessageFor(reason));
+            logic.TrayIcon_MouseMessage(QtTrayIcon::activationFor(reason));
         QCOMPARE(window.shows, 1);
         QCOMPARE(tray.removes, 1);
         QVERIFY(window.visible);
