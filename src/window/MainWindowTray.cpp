@@ -51,7 +51,7 @@ void MainWindowTray::mnuOpen_Click() {
 }
 
 void MainWindowTray::mnuSync_Click() {
-    s_.window.show();
+    showWindow();
     s_.window.setWindowState(State::Normal);
     s_.cmdSync_Click();
 }
@@ -85,9 +85,14 @@ void MainWindowTray::trayAvailabilityChanged(bool available) {
 }
 
 void MainWindowTray::restore() {
+    showWindow();
+    removeIcon();
+}
+
+// A window that is seen shows the time of day: however it comes back, its clock runs again.
+void MainWindowTray::showWindow() {
     s_.window.setClockTimerEnabled(true);
     s_.window.show();
-    removeIcon();
 }
 
 void MainWindowTray::removeIcon() {

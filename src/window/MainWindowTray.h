@@ -47,6 +47,7 @@ public:
 
 private:
     void restore();
+    void showWindow();
     void removeIcon();
 
     MainWindowTrayServices s_;

@@ -405,6 +405,27 @@ private slots:
         QCOMPARE(app.tray().TrayMessage, TrayIcon::Activation::Primary);
     }
 
+    // The tray menu's Sync shows the window with its clock running, not the time at which it
+    // went into the tray.
+    void theTraySyncShowsTheWindowWithItsClockRunning() {
+        MainWindowApp app(options());
+        QVERIFY(app.start());
+        app.log().LogPath = logs_.filePath(QStringLiteral("tray-sync-clock.dat"));
+        FrmMain& window = app.window();
+        window.setWindowState(Qt::WindowMinimized);
+        app.tray().HideToTray();
+        window.tmrTime()->stop();
+        window.setText(Field::Time, QStringLiteral("the time it was minimised"));
+        window.action(QLatin1StringView("mnuSync"))->trigger();
+        QTRY_VERIFY(window.isVisible());
+        QVERIFY(window.tmrTime()->isActive());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            window.text(Field::Time) != QStringLiteral("the time it was minimised"), 3000);
+        QVERIFY(app.trayIcon().systemTrayIcon().isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(window.text(Field::Status), QStringLiteral("Query Complete"),
+                                  10000);
+    }
+
     // A message box closing while the window is hidden must not end the program, as it would
     // when Qt ends the program with its last visible window.
     void aBoxClosingWhileTheWindowIsHiddenKeepsTheProgram() {

@@ -21,7 +21,8 @@ char* toString(const Seen& seen) {
 
 const Seen Shown{true, false, true};
 const Seen InTheTray{false, true, false};
-const Seen ShownWithIcon{true, true, false};
+// After the tray menu's Sync: the window is up and its clock runs, the icon stays.
+const Seen ShownWithIcon{true, true, true};
 
 struct Program {
     FakeTrayIcon tray;
@@ -226,7 +227,7 @@ private slots:
         program.minimise();
         program.window.shows = 0;
         program.duringSync = [&] {
-            // The window is up before the sync starts; the icon stays and the clock stands.
+            // The window is up before the sync starts; the icon stays and the clock runs.
             QCOMPARE(program.seen(), ShownWithIcon);
             program.click(Activation::Primary);
             program.click(Activation::MenuRequested);
