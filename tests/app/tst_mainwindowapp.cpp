@@ -352,7 +352,7 @@ private slots:
             app.tray().HideToTray();
             if (control != QLatin1StringView("mnuClose"))
                 window.show();
-            QVERIFY(app.trayIcon().systemTrayIcon().isVisible());
+            QVERIFY(app.trayIcon().isShown());
         }
         QTimer::singleShot(0, &window, [&] {
             if (control == QLatin1StringView("cmdQuit"))
@@ -373,7 +373,7 @@ private slots:
         QCOMPARE(QApplication::exec(), 0);
         QVERIFY(!timedOut);
         QVERIFY(!window.isVisible());
-        QVERIFY(!app.trayIcon().systemTrayIcon().isVisible());
+        QVERIFY(!app.trayIcon().isShown());
     }
 
     // The tray menu's Sync holds the tray's guard while it waits for its connection: a click on
@@ -394,7 +394,7 @@ private slots:
         QTimer::singleShot(500, &app.window(), [&] {
             emit app.trayIcon().activated(TrayIcon::Activation::Primary);
             busy = app.tray().TrayBusy;
-            iconStayed = app.trayIcon().systemTrayIcon().isVisible();
+            iconStayed = app.trayIcon().isShown();
             status = app.window().text(Field::Status);
             app.window().close();
         });
@@ -421,7 +421,7 @@ private slots:
         QVERIFY(window.tmrTime()->isActive());
         QTRY_VERIFY_WITH_TIMEOUT(
             window.text(Field::Time) != QStringLiteral("the time it was minimised"), 3000);
-        QVERIFY(app.trayIcon().systemTrayIcon().isVisible());
+        QVERIFY(app.trayIcon().isShown());
         QTRY_COMPARE_WITH_TIMEOUT(window.text(Field::Status), QStringLiteral("Query Complete"),
                                   10000);
     }

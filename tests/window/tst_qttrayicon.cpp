@@ -52,13 +52,27 @@ private slots:
         QIcon picture(QPixmap(16, 16));
         tray.add({QVariant::fromValue(picture), QStringLiteral("Quellmoor v3.7")});
         tray.add({QVariant::fromValue(picture), QStringLiteral("Quellmoor v3.7")});
-        QSystemTrayIcon& icon = tray.systemTrayIcon();
-        QVERIFY(icon.isVisible());
-        QCOMPARE(icon.toolTip(), QStringLiteral("Quellmoor v3.7"));
-        QCOMPARE(icon.icon().cacheKey(), picture.cacheKey());
-        QCOMPARE(icon.contextMenu(), &menu);
+        QSystemTrayIcon* icon = tray.systemTrayIcon();
+        QVERIFY(icon);
+        QVERIFY(icon->isVisible());
+        QVERIFY(tray.isShown());
+        QCOMPARE(icon->toolTip(), QStringLiteral("Quellmoor v3.7"));
+        QCOMPARE(icon->icon().cacheKey(), picture.cacheKey());
+        QCOMPARE(icon->contextMenu(), &menu);
         tray.remove();
-        QVERIFY(!icon.isVisible());
+        QVERIFY(!icon->isVisible());
+        QVERIFY(!tray.isShown());
+    }
+
+    // Qt settles the kind of its tray icons for good with its first one, so none is made before
+    // the icon is first shown: a panel that starts later still gets it.
+    void noQtIconIsMadeBeforeTheFirstShow() {
+        QMenu menu;
+        QtTrayIcon tray(&menu);
+        QVERIFY(!tray.isSystemTrayAvailable());
+        tray.remove();
+        QVERIFY(!tray.systemTrayIcon());
+        QVERIFY(!tray.isShown());
     }
 };
 
