@@ -19,8 +19,10 @@ MainWindowApp::MainWindowApp(const CommandLine& options)
              messages_, frmMain_, log_}),
       logMark_(frmMain_.action(MenuNames::mnuLog)),
       logCommands_(log_, logMark_, messages_, editor_),
-      startup_({services_.locale, services_.clock, instanceLock_, startupMessages_, frmMain_,
-                logMark_, log_, sync_,
+      runningInstance_(
+          UnixSocketRunningInstance::socketPathBeside(FlockInstanceLock::defaultLockPath())),
+      startup_({services_.locale, services_.clock, instanceLock_, runningInstance_,
+                startupMessages_, frmMain_, logMark_, log_, sync_,
                 [this](const QString& caption) { frmMain_.setWindowTitle(caption); },
                 [this] { return QuellmoorModule::AppFolder(services_.logFiles); }}),
       mnu1HourMark_(frmMain_.action(MenuNames::mnu1Hour)),
@@ -90,6 +92,8 @@ void MainWindowApp::connectSignals() {
         [this](TrayIcon::Activation activation) { tray_.TrayIcon_MouseMessage(activation); });
     QObject::connect(&trayIcon_, &TrayIcon::availabilityChanged, &frmMain_,
                      [this](bool available) { tray_.trayAvailabilityChanged(available); });
+    QObject::connect(&runningInstance_, &RunningInstance::comeForwardAsked, &frmMain_,
+                     [this] { tray_.bringWindowForward(); });
     onTrayMenuItem(MenuNames::mnuOpen, [this] { tray_.mnuOpen_Click(); });
     onTrayMenuItem(MenuNames::mnuSync, [this] { tray_.mnuSync_Click(); });
 }

@@ -304,6 +304,25 @@ private slots:
         QVERIFY(first.window().isVisible());
     }
 
+    // The second start also brings the first one's window out of the tray.
+    void aSecondStartBringsTheFirstOutOfTheTray() {
+        MainWindowApp first(options());
+        QVERIFY(first.start());
+        first.window().setWindowState(Qt::WindowMinimized);
+        first.tray().HideToTray();
+        first.window().tmrTime()->stop();
+        QVERIFY(!first.window().isVisible());
+        MainWindowApp second(options());
+        BoxCatcher box;
+        box.arm();
+        QVERIFY(!second.start());
+        QVERIFY(box.seen);
+        QTRY_VERIFY(first.window().isVisible());
+        QVERIFY(!first.trayIcon().isShown());
+        QVERIFY(first.window().tmrTime()->isActive());
+        QVERIFY(!second.window().isVisible());
+    }
+
     // A lock that cannot be taken (here a link planted at its path) stops start-up after the
     // check; logging and its mark are on all the same, and a sync says why nothing is logged.
     void lockErrorLeavesLoggingAndItsMarkInStep() {
