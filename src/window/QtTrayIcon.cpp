@@ -82,7 +82,9 @@ void QtTrayIcon::add(const NotifyIconData& data) {
     icon_->setIcon(data.hIcon.value<QIcon>());
     icon_->setToolTip(data.szTip);
     icon_->show();
-    available_ = isSystemTrayAvailable();
+    // The icon is added where a notification area was just seen. Should it have gone again
+    // meanwhile, its going is still to be reported, so that the hidden window comes back.
+    available_ = true;
 }
 
 // A left press on the icon may be the first of a double click. Its second press must find the
