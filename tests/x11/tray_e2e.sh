@@ -65,6 +65,8 @@ shown() { xwininfo -id "$window" | grep -q IsViewable; }
 hidden() { xwininfo -id "$window" | grep -q IsUnMapped; }
 # Minimised by the window manager: still managed, iconic.
 iconic() { xprop -id "$window" WM_STATE | grep -q 'window state: Iconic'; }
+# Hidden by the program itself, not only minimised by the window manager.
+withdrawn() { hidden && ! iconic; }
 on_task_bar() {
     xprop -root _NET_CLIENT_LIST | grep -qi "$(printf '0x%x' "$window")" &&
         ! xprop -id "$window" _NET_WM_STATE | grep -q SKIP_TASKBAR
@@ -259,7 +261,7 @@ panel_says present "$item" || fail "the item went away with the menu's Sync"
 
 step "the watcher goes away while the window is hidden"
 minimise
-wait_for 150 hidden || fail "minimising did not hide the window"
+wait_for 150 withdrawn || fail "minimising did not hide the window"
 kill "$watcher_pid"
 wait_for 150 shown || fail "the window stayed hidden after the watcher went away"
 end_from_file_menu
