@@ -1,6 +1,6 @@
 // How right the clock is after a sync, measured on loopback without touching the real clock.
 //
-// The program runs in-process with its real connection, event pump and timers, against a
+// The program runs in-process with its real connection and timers, against a
 // Daytime server that knows the true time. The clock it reads and sets is simulated: the
 // machine's clock plus an error that the sync is meant to remove, and a setter that moves
 // only that error. Each round also shifts the true time by a random fraction of a second,
@@ -20,7 +20,6 @@
 #include "platform/linux/ClockSeededRandom.h"
 #include "platform/linux/GlibcLocale.h"
 #include "platform/linux/PosixLogFileSystem.h"
-#include "platform/linux/QtEventPump.h"
 #include "platform/linux/QtSingleShotTimer.h"
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/SystemTimeZone.h"
@@ -43,6 +42,7 @@ public:
     QDateTime utcNow() const override { return trueUtcNow().addMSecs(errorMs); }
     QDateTime localNow() const override { return utcNow().toLocalTime(); }
     qint64 monotonicMs() const override { return machine_.monotonicMs(); }
+    qint64 bootTimeMs() const override { return machine_.bootTimeMs(); }
     QDateTime trueUtcNow() const { return machine_.utcNow().addMSecs(trueShiftMs); }
 
     qint64 trueShiftMs = 0;
@@ -76,16 +76,15 @@ public:
 struct InProcessSync {
     InProcessSync()
         : setter(clock), log(clock, locale, logFiles),
-          sync({connection, clock, setter, eventPump, replyTimer, random, timeZone, locale,
-                messages, display, log}) {
+          sync({connection, clock, setter, deadlineTimer, random, timeZone, locale, messages,
+                display, log}) {
         log.LogEnabled = false;
     }
 
     TcpConnection connection{ClockSync::MaxReplyBytes};
     SimulatedClock clock;
     SimulatedClockSetter setter;
-    QtEventPump eventPump;
-    QtSingleShotTimer replyTimer;
+    QtSingleShotTimer deadlineTimer;
     ClockSeededRandom random;
     SystemTimeZone timeZone;
     GlibcLocale locale;

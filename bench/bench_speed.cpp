@@ -191,9 +191,8 @@ struct PlainServer {
 struct InProcessSync {
     explicit InProcessSync(const QString& logFolder)
         : services(true), log(services.clock, services.locale, services.logFiles),
-          sync({services.connection, services.clock, *services.clockSetter, services.eventPump,
-                services.replyTimer, services.random, services.timeZone, services.locale, messages,
-                display, log}) {
+          sync({services.connection, services.clock, *services.clockSetter, services.deadlineTimer,
+                services.random, services.timeZone, services.locale, messages, display, log}) {
         log.LogPath = logFolder + QStringLiteral("/log.dat");
     }
 

@@ -16,7 +16,6 @@
 #include "platform/linux/GlibcLocale.h"
 #include "platform/linux/NullClockSetter.h"
 #include "platform/linux/PosixLogFileSystem.h"
-#include "platform/linux/QtEventPump.h"
 #include "platform/linux/QtSingleShotTimer.h"
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/SystemTimeZone.h"
@@ -48,16 +47,15 @@ public:
 // The program's own services, as a query-only command-line sync builds them.
 struct InProcessSync {
     explicit InProcessSync(const QString& logFolder)
-        : log(clock, locale, logFiles), sync({connection, clock, clockSetter, eventPump, replyTimer,
-                                              random, timeZone, locale, messages, display, log}) {
+        : log(clock, locale, logFiles), sync({connection, clock, clockSetter, deadlineTimer, random,
+                                              timeZone, locale, messages, display, log}) {
         log.LogPath = logFolder + QStringLiteral("/log.dat");
     }
 
     TcpConnection connection{ClockSync::MaxReplyBytes};
     SystemClock clock;
     NullClockSetter clockSetter;
-    QtEventPump eventPump;
-    QtSingleShotTimer replyTimer;
+    QtSingleShotTimer deadlineTimer;
     ClockSeededRandom random;
     SystemTimeZone timeZone;
     GlibcLocale locale;
@@ -102,6 +100,8 @@ const char* outcomeName(const std::optional<SyncOutcome>& outcome) {
         return "aborted";
     case SyncOutcome::TimedOut:
         return "timed out";
+    case SyncOutcome::ConnectionFailed:
+        return "connection failed";
     case SyncOutcome::Completed:
         return "completed";
     case SyncOutcome::Queried:

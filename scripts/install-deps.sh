@@ -18,8 +18,12 @@ packages=(
     at-spi2-core python3-pyatspi gir1.2-atspi-2.0
     # benchmarks: the X client library they watch windows with, the nc they race, callgrind
     libxcb1-dev netcat-openbsd valgrind
+    # test: a Wayland session: a headless compositor, XWayland, and Qt's Wayland platform
+    weston xwayland qt6-wayland
     # test: an accelerated clock for the program alone
     faketime
+    # test: a system call held up, to widen the window between two writers of the log
+    strace
     # test: the real systemd-timedated, run on a private bus without the right to set the clock
     systemd
     # fuzzing with libFuzzer (QUELLMOOR_FUZZ)

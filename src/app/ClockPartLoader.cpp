@@ -1,5 +1,6 @@
 #include "ClockPart.h"
 #include "PrivateModule.h"
+#include "platform/VisibleText.h"
 
 #include <QString>
 
@@ -28,6 +29,7 @@ std::unique_ptr<ClockSetter> makeSystemClockSetter(const Clock& clock) {
     const auto entry =
         part ? reinterpret_cast<ClockPart::Entry>(dlsym(part, ClockPart::EntryName)) : nullptr;
     if (!entry)
-        return std::make_unique<MissingClockSetter>(QString::fromLocal8Bit(dlerror()));
+        return std::make_unique<MissingClockSetter>(
+            VisibleText::visible(QString::fromLocal8Bit(dlerror())));
     return std::unique_ptr<ClockSetter>(entry(&clock));
 }

@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "CommandLineTexts.h"
+#include "platform/VisibleText.h"
 #include "window/ApplicationTexts.h"
 
 #include <QCommandLineParser>
@@ -11,22 +12,10 @@ namespace {
 // An echoed argument is cut to this many characters, so that a huge one stays readable.
 constexpr qsizetype EchoMaxLength = 64;
 
-// Control characters written as \xHH, so that none of them acts on the terminal.
-QString escapeControls(const QString& text) {
-    QString shown;
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
-            shown += QStringLiteral("\\x%1").arg(uint(u), 2, 16, QLatin1Char('0'));
-        else
-            shown += c;
-    }
-    return shown;
-}
-
-// An argument as it may be echoed: escaped, and a long one cut short.
-QString visible(const QString& text) {
-    const QString shown = escapeControls(text.left(EchoMaxLength));
+// An argument as it may be echoed: no control character in it acts on the terminal, and a
+// long one is cut short.
+QString echoed(const QString& text) {
+    const QString shown = VisibleText::visible(text.left(EchoMaxLength));
     return text.size() > EchoMaxLength ? shown + QStringLiteral("...") : shown;
 }
 
@@ -61,7 +50,8 @@ QString helpTextOf(const QCommandLineParser& parser) {
     const QString usage = text.left(firstLineEnd);
     const qsizetype options = usage.indexOf(QLatin1String(" ["));
     return CommandLineTexts::UsagePrefix + ApplicationTexts::ExecutableName +
-           (options < 0 ? QString() : usage.mid(options)) + text.mid(firstLineEnd);
+           (options < 0 ? QString() : usage.mid(options)) + text.mid(firstLineEnd) +
+           CommandLineTexts::ExitStatuses;
 }
 } // namespace
 
@@ -85,7 +75,7 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
     result.helpText = helpTextOf(parser);
     if (!parser.parse(arguments)) {
         result.action = Action::Invalid;
-        result.error = escapeControls(parser.errorText());
+        result.error = VisibleText::visible(parser.errorText());
         return result;
     }
     if (parser.isSet(helpOption)) {
@@ -99,7 +89,7 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
     if (!parser.positionalArguments().isEmpty()) {
         result.action = Action::Invalid;
         result.error = QString(CommandLineTexts::UnexpectedArgument)
-                           .arg(visible(parser.positionalArguments().constFirst()));
+                           .arg(echoed(parser.positionalArguments().constFirst()));
         return result;
     }
     for (const QString& text : parser.values(serverOption)) {
@@ -108,7 +98,7 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
         if (!server) {
             result.action = Action::Invalid;
             result.error =
-                QString(CommandLineTexts::NotAServer).arg(visible(text), reasonFor(problem));
+                QString(CommandLineTexts::NotAServer).arg(echoed(text), reasonFor(problem));
             return result;
         }
         result.servers.append(*server);

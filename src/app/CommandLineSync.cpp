@@ -12,6 +12,7 @@ int exitCodeFor(SyncOutcome outcome) {
     case SyncOutcome::Queried:
         return ExitCode::Synced;
     case SyncOutcome::TimedOut:
+    case SyncOutcome::ConnectionFailed:
     case SyncOutcome::InvalidReply:
         return ExitCode::NoUsableTime;
     case SyncOutcome::Aborted:
@@ -24,30 +25,25 @@ int exitCodeFor(SyncOutcome outcome) {
 
 CommandLineSync::CommandLineSync(ClockSync& sync) : sync_(sync) {
     connect(&sync_, &ClockSync::finished, this, [this](SyncOutcome outcome, const QString& line) {
-        // A reply handled inside the connect wait ends the sync, and the wait then still runs
-        // out on its timeout path. What happened to the clock is the reply's outcome.
-        if (finished_ && outcome == SyncOutcome::TimedOut && outcome_ != SyncOutcome::TimedOut &&
-            outcome_ != SyncOutcome::Aborted)
-            return;
         finished_ = true;
         outcome_ = outcome;
         message_ = line;
     });
-    connect(&sync_, &ClockSync::errorShown, this, [this] { errorShown_ = true; });
 }
 
 int CommandLineSync::run() {
-    sync_.cmdSync_Click();
-    // Connected: the reply, its deadline or the peer's close finishes the sync later.
     QEventLoop loop;
-    connect(&sync_, &ClockSync::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-    if (!finished_ && !errorShown_)
+    connect(&sync_, &ClockSync::finished, &loop, &QEventLoop::quit);
+    sync_.cmdSync_Click();
+    // A sync that started ends later, in one outcome; one that could not start has said why.
+    if (!finished_ && sync_.state() != ClockSync::State::Idle)
         loop.exec();
     if (!finished_)
-        return ExitCode::NotSet; // an error ended the command before any outcome
-    if (!ConsoleOutput::writeOrReport(message_.mid(4) + u'\n'))
-        return ExitCode::OutputFailed;
-    if (errorShown_)
         return ExitCode::NotSet;
+    if (!ConsoleOutput::writeOrReport(message_ + u'\n'))
+        return ExitCode::OutputFailed;
+    // What became of the clock, whatever became of the log: a log that could not be written
+    // has been said on standard error, and a script that retries on failure must not set the
+    // clock a second time for it.
     return exitCodeFor(outcome_);
 }

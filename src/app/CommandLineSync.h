@@ -7,16 +7,15 @@ class CommandLineSync : public QObject {
     Q_OBJECT
 public:
     explicit CommandLineSync(ClockSync& sync);
-    // Prints the outcome's log line, less its indent, to standard output; returns the exit code.
+    // Prints the outcome's message line to standard output; returns the exit code.
     int run();
-    // The outcome that decided the exit code, and its log line.
+    // The outcome that decided the exit code, and its message line.
     SyncOutcome outcome() const { return outcome_; }
     QString outcomeLine() const { return message_; }
 
 private:
     ClockSync& sync_;
     bool finished_ = false;
-    bool errorShown_ = false;
     SyncOutcome outcome_ = SyncOutcome::TimedOut;
     QString message_;
 };

@@ -16,6 +16,19 @@ inline constexpr QLatin1StringView ServerDescription{
     "Use this server instead of the built-in ones (repeatable; port 13 unless given)."};
 inline constexpr QLatin1StringView ServerValueName{"host[:port]"};
 
+// After the options in --help: what the exit status says.
+inline constexpr QLatin1StringView ExitStatuses{
+    "\nExit status:\n"
+    "  0   the clock was set or already agreed (with --dry-run: the time was read)\n"
+    "  1   no usable time came (timeout, failed connection, invalid reply); the clock is as "
+    "it was\n"
+    "  2   the clock was not set: the system refused, or another error stopped the sync\n"
+    "  64  the command line is wrong\n"
+    "  69  there is no display to show the window on\n"
+    "  70  the window part of the program is missing\n"
+    "  74  standard output could not be written (the line goes to standard error)\n"
+    "A log that cannot be written is said on standard error; it does not change the status.\n"};
+
 inline constexpr QLatin1StringView UsagePrefix{"Usage: "};
 inline constexpr QLatin1StringView TryHelp{"Try '--help' for the options."};
 inline constexpr QLatin1StringView UnexpectedArgument{"Unexpected argument: %1"};
@@ -34,6 +47,18 @@ inline constexpr QLatin1StringView LabelTooLong{
 inline constexpr QLatin1StringView BadName{
     "a host name is letters, digits and hyphens in parts separated by dots, no part starting "
     "or ending with a hyphen"};
+
+// The window was wanted, but no display is named to show it on.
+inline constexpr QLatin1StringView NoDisplayNamed{
+    "No display to show the window on (DISPLAY and WAYLAND_DISPLAY are unset). Use --sync to "
+    "sync once without a window."};
+// Displays are named, but none of them answers: the variables that named them.
+inline constexpr QLatin1StringView NoDisplayReached{
+    "No display to show the window on: none can be reached (%1). Use --sync to sync once "
+    "without a window."};
+inline constexpr QLatin1StringView VariableValue{"%1=%2"};
+inline constexpr QLatin1StringView VariableUnset{"%1 unset"};
+inline constexpr QLatin1StringView VariableSeparator{", "};
 
 // Standard output could not take the text: the reason, then the text itself.
 inline constexpr QLatin1StringView OutputFailed{"Cannot write to standard output (%1): %2"};

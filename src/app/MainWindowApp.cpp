@@ -14,9 +14,8 @@ namespace MenuNames = MainWindowLayout::MenuNames;
 MainWindowApp::MainWindowApp(const CommandLine& options)
     : services_(options.dryRun), log_(services_.clock, services_.locale, services_.logFiles),
       messages_(&frmMain_),
-      sync_({services_.connection, services_.clock, *services_.clockSetter, services_.eventPump,
-             services_.replyTimer, services_.random, services_.timeZone, services_.locale,
-             messages_, frmMain_, log_}),
+      sync_({services_.connection, services_.clock, *services_.clockSetter, services_.deadlineTimer,
+             services_.random, services_.timeZone, services_.locale, messages_, frmMain_, log_}),
       logMark_(frmMain_.action(MenuNames::mnuLog)),
       logCommands_(log_, logMark_, messages_, editor_),
       runningInstance_(
@@ -31,7 +30,7 @@ MainWindowApp::MainWindowApp(const CommandLine& options)
       mnuHour2Mark_(frmMain_.action(MenuNames::mnuHour2)),
       updateTicks_(*frmMain_.tmrUpdate(), services_.clock),
       schedule_({mnu1HourMark_, mnu2HourMark_, mnuHourMark_, mnuHour2Mark_}, updateTicks_,
-                [this] { sync_.cmdSync_Click(); }),
+                [this] { sync_.automaticSync(); }),
       trayIcon_(frmMain_.mnuPopup()), trayWindow_(frmMain_),
       tray_({trayIcon_, trayWindow_, [this] { sync_.cmdSync_Click(); }}) {
     sync_.setServers(options.servers);
@@ -72,6 +71,11 @@ void MainWindowApp::connectSignals() {
     // tmrUpdate's ticks, as the source that keeps them on the minute delivers them.
     QObject::connect(&updateTicks_, &TimerTickSource::ticked, &frmMain_,
                      [this] { schedule_.tmrUpdate_Timer(); });
+    QObject::connect(&updateTicks_, &TimerTickSource::missed, &frmMain_,
+                     [this](int ticks) { schedule_.ticksMissed(ticks); });
+    QObject::connect(&sync_, &ClockSync::finished, &frmMain_, [this](SyncOutcome outcome) {
+        schedule_.automaticSyncEnded(outcome == SyncOutcome::ConnectionFailed);
+    });
 
     // Quit, File > Exit and the tray menu's Close all end the program as the close box does:
     // through the window's one close.
@@ -80,9 +84,17 @@ void MainWindowApp::connectSignals() {
     onTrayMenuItem(MenuNames::mnuClose, [this] { frmMain_.close(); });
     QObject::connect(&frmMain_, &FrmMain::closeRequested, &frmMain_, [this] {
         tray_.Form_QueryUnload();
-        // A sync waiting for its connection must not write into a window that is gone.
+        // A sync waiting for its connection ends without a word. One whose clock the system
+        // is being asked to set is answered for: the window goes, and the program ends once
+        // the answer is in the log.
         sync_.abandon();
-        QCoreApplication::quit();
+        if (sync_.state() != ClockSync::State::SettingClock) {
+            QCoreApplication::quit();
+            return;
+        }
+        frmMain_.hide();
+        QObject::connect(&sync_, &ClockSync::finished, &frmMain_, &QCoreApplication::quit,
+                         Qt::QueuedConnection);
     });
 
     QObject::connect(&frmMain_, &FrmMain::windowMinimised, &frmMain_,

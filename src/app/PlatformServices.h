@@ -4,7 +4,6 @@
 #include "platform/linux/ClockSeededRandom.h"
 #include "platform/linux/GlibcLocale.h"
 #include "platform/linux/PosixLogFileSystem.h"
-#include "platform/linux/QtEventPump.h"
 #include "platform/linux/QtSingleShotTimer.h"
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/SystemTimeZone.h"
@@ -18,8 +17,7 @@ struct PlatformServices {
 
     TcpConnection connection;
     SystemClock clock;
-    QtEventPump eventPump;
-    QtSingleShotTimer replyTimer;
+    QtSingleShotTimer deadlineTimer;
     ClockSeededRandom random;
     SystemTimeZone timeZone;
     GlibcLocale locale;

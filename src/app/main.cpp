@@ -4,16 +4,20 @@
 #include "ConsoleMessageBox.h"
 #include "ConsoleOutput.h"
 #include "PlatformServices.h"
+#include "WindowPlatform.h"
 #include "window/ApplicationTexts.h"
 
 #include "log/AppFolder.h"
 #include "log/SyncLog.h"
+#include "platform/linux/ClientLibraryDisplayProbe.h"
 #include "platform/linux/DBusExitOrder.h"
-#include "platform/linux/FileSizeLimit.h"
+#include "platform/linux/WriteSignals.h"
 #include "sync/ClockSync.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
+
+#include <vector>
 
 namespace {
 int runCommandLineSync(const CommandLine& options) {
@@ -22,18 +26,41 @@ int runCommandLineSync(const CommandLine& options) {
     MemoryDisplayFields display;
     SyncLog log(services.clock, services.locale, services.logFiles);
     log.LogPath = QuellmoorModule::AppFolder(services.logFiles) + SyncLog::FileName;
-    ClockSync sync({services.connection, services.clock, *services.clockSetter, services.eventPump,
-                    services.replyTimer, services.random, services.timeZone, services.locale,
+    ClockSync sync({services.connection, services.clock, *services.clockSetter,
+                    services.deadlineTimer, services.random, services.timeZone, services.locale,
                     messages, display, log});
     sync.setServers(options.servers);
     return CommandLineSync(sync).run();
 }
 
-// Qt would abort without a display to connect to; say what to do instead.
-bool displayAvailable() {
-    return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
-           qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
-}
+// The program's arguments as Qt is to read them: followed by "-platform NAME" when the program
+// chose the platform. An option on the command line holds for this process alone, where
+// QT_QPA_PLATFORM would pass on to the editor that Open Log starts and to whatever that
+// starts; it also outranks the session's hint (XDG_SESSION_TYPE), as the choice must.
+// Qt takes the option out again, so nothing else of the program sees it.
+class QtArguments {
+public:
+    QtArguments(int argc, char** argv, const QByteArray& platform)
+        : platform_(platform), values_(argv, argv + argc) {
+        if (!platform_.isEmpty()) {
+            values_.push_back(platformOption_.data());
+            values_.push_back(platform_.data());
+        }
+        count_ = int(values_.size());
+        values_.push_back(nullptr);
+    }
+    QtArguments(const QtArguments&) = delete;
+    QtArguments& operator=(const QtArguments&) = delete;
+
+    int count() const { return count_; }
+    char** values() { return values_.data(); }
+
+private:
+    QByteArray platformOption_{"-platform"};
+    QByteArray platform_;
+    std::vector<char*> values_;
+    int count_ = 0;
+};
 
 QStringList argumentsOf(int argc, char** argv) {
     QStringList arguments;
@@ -48,6 +75,7 @@ int runWindow(int argc, char** argv, const CommandLine& options);
 int main(int argc, char** argv) {
     buildMetaTypeRegistryBeforeDBus();
     letWritesPastTheFileSizeLimitFail();
+    letWritesToAClosedPipeFail();
     QCoreApplication::setApplicationName(ApplicationTexts::ExecutableName);
     QCoreApplication::setApplicationVersion(QStringLiteral(QUELLMOOR_VERSION));
     const CommandLine options = CommandLine::parse(argumentsOf(argc, argv));
@@ -71,11 +99,13 @@ int main(int argc, char** argv) {
         QCoreApplication app(argc, argv);
         return runCommandLineSync(options);
     }
-    if (!displayAvailable()) {
-        QTextStream(stderr) << "No display to show the window on (DISPLAY and WAYLAND_DISPLAY "
-                               "are unset). Use --sync to sync once without a window."
-                            << Qt::endl;
+    // Qt would abort where its platform cannot reach a display: say what to do instead.
+    const WindowPlatform platform =
+        WindowPlatform::choose(DisplayEnvironment::ofThisProcess(), ClientLibraryDisplayProbe());
+    if (!platform.reachable) {
+        QTextStream(stderr) << platform.problem << Qt::endl;
         return ExitCode::NoDisplay;
     }
-    return runWindow(argc, argv, options);
+    QtArguments qtArguments(argc, argv, platform.qtPlatform);
+    return runWindow(qtArguments.count(), qtArguments.values(), options);
 }

@@ -116,14 +116,28 @@ MaybeError SyncLog::appendBytes(const QByteArray& bytes) const {
         files_.close(opened.handle);
         return failure(notRegular(opened.kind));
     }
-    MaybeError error = writeWhole(opened.handle, bytes);
+    MaybeError error = appendLocked(opened.handle, bytes);
+    // The close lets the lock go, so it comes after the entry is whole or cut away.
     const MaybeError closeError = files_.close(opened.handle);
     if (!error && closeError)
         error = failure(*closeError);
     return error;
 }
 
-MaybeError SyncLog::writeWhole(LogFileSystem::Handle file, const QByteArray& bytes) const {
+// Other processes (a second copy, a command-line sync) append to the same log. Under the
+// lock none of them writes between this entry's pieces, and the file's length measured
+// before the first piece is where this entry begins, whatever came before it.
+MaybeError SyncLog::appendLocked(LogFileSystem::Handle file, const QByteArray& bytes) const {
+    if (MaybeError locked = files_.lockExclusive(file))
+        return failure(*locked);
+    const LogFileSystem::Length before = files_.length(file);
+    if (before.error)
+        return failure(*before.error);
+    return writeWhole(file, bytes, before.bytes);
+}
+
+MaybeError SyncLog::writeWhole(LogFileSystem::Handle file, const QByteArray& bytes,
+                               qint64 entryStart) const {
     qint64 written = 0;
     while (written < bytes.size()) {
         const LogFileSystem::Written step = files_.write(file, bytes, written);
@@ -134,14 +148,9 @@ MaybeError SyncLog::writeWhole(LogFileSystem::Handle file, const QByteArray& byt
         const QString reason = step.error.value_or(QString(LogTexts::NothingWritten));
         if (written == 0)
             return failure(reason);
-        // Part of the entry is in: cut the file back to where it ended before it, so that the
-        // next entry does not start inside a fragment. Other writers may have appended since
-        // the open, so the length is taken now.
-        const LogFileSystem::Length length = files_.length(file);
-        MaybeError cut = length.error;
-        if (!cut)
-            cut = files_.truncate(file, length.bytes - written);
-        if (cut)
+        // Part of the entry is in: cut the file back to where the entry began, so that the
+        // next entry does not start inside a fragment.
+        if (MaybeError cut = files_.truncate(file, entryStart))
             return failure(QString(LogTexts::NotRemoved).arg(reason, *cut));
         return failure(reason);
     }

@@ -19,7 +19,8 @@ public:
 
     // Does nothing while logging is off. The file is opened, written and closed in one go.
     // Only a regular file is written to, never through a symbolic link, and an entry goes
-    // in whole or not at all. An error names the file and the system's reason.
+    // in whole or not at all, under the file's lock, so that another process's entries are
+    // never split or cut. An error names the file and the system's reason.
     MaybeError AppendLogEntry(const QString& message) const;
 
     // The three lines of one entry, in the character set of the user's locale; a character
@@ -29,7 +30,9 @@ public:
 private:
     MaybeError appendBytes(const QByteArray& bytes) const;
     LogFileSystem::Opened openLogFile() const;
-    MaybeError writeWhole(LogFileSystem::Handle file, const QByteArray& bytes) const;
+    MaybeError appendLocked(LogFileSystem::Handle file, const QByteArray& bytes) const;
+    MaybeError writeWhole(LogFileSystem::Handle file, const QByteArray& bytes,
+                          qint64 entryStart) const;
     QString failure(const QString& reason) const;
 
     const Clock& clock_;

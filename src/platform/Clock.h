@@ -10,4 +10,6 @@ public:
     virtual QDateTime localNow() const = 0;
     virtual QDateTime utcNow() const = 0;
     virtual qint64 monotonicMs() const = 0;
+    // Like the monotonic clock, but it also runs while the machine is suspended.
+    virtual qint64 bootTimeMs() const = 0;
 };

@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
+
 struct ClockSetResult {
     enum Kind {
         Set,     // the system clock now reads the value
@@ -26,11 +28,18 @@ struct ClockSetResult {
     }
 };
 
+using ClockSetAnswer = std::function<void(const ClockSetResult&)>;
+
 // Sets the system clock to a UTC value, to the millisecond the value carries.
 class ClockSetter {
 public:
     virtual ~ClockSetter() = default;
+    // Sets the clock and returns once the system has answered.
     virtual ClockSetResult setUtc(const QDateTime& utc) = 0;
+    // Asks for the clock to be set and returns; the answer comes through `answer` on this
+    // thread, at once or, for a setter that waits for the system (a time service that first
+    // asks the user for a password), later from the event loop, which runs meanwhile.
+    virtual void requestUtc(const QDateTime& utc, ClockSetAnswer answer) { answer(setUtc(utc)); }
     // False for a setter that never changes the clock (the dry run), so that a caller which
     // decides to leave the clock alone can still tell a query from a sync.
     virtual bool changesClock() const { return true; }

@@ -5,16 +5,18 @@
 #include <QObject>
 #include <QString>
 
-// The TCP client the sync talks through (the window's Winsock1). State() reports the small
-// whole numbers the sync logic tests: 6 while looking up or connecting, 7 once connected.
+// The TCP client the sync talks through (the window's Winsock1).
 class Connection : public QObject {
     Q_OBJECT
 public:
-    static constexpr int StateClosed = 0;
-    static constexpr int StateConnecting = 6;
-    static constexpr int StateConnected = 7;
-    static constexpr int StateClosing = 8;
-    static constexpr int StateError = 9;
+    enum class Phase {
+        Closed,
+        Connecting, // looking the name up, or waiting for the handshake
+        Connected,
+        PeerClosed, // what the peer sent stays readable until Close
+        Failed,
+    };
+    Q_ENUM(Phase)
 
     using QObject::QObject;
 
@@ -25,7 +27,7 @@ public:
 
     // Starts connecting and returns at once.
     virtual MaybeError Connect() = 0;
-    virtual int State() const = 0;
+    virtual Phase State() const = 0;
     // Everything received so far, one character per byte; the data is taken out.
     virtual QString GetData() = 0;
     // Ends the connection or the attempt; no signal follows it.
@@ -38,4 +40,7 @@ signals:
     void connectionUp();
     void dataArrival(qint64 bytesTotal);
     void closedByPeer();
+    // The attempt has failed for good (the name names no host, every address refused or could
+    // not be reached); reason gives the system's words. Never emitted from inside Connect().
+    void failed(const QString& reason);
 };

@@ -4,10 +4,15 @@
 #include <QString>
 #include <QTime>
 
+#include <optional>
+
 class LocaleInfo {
 public:
-    static constexpr int UserDefaultLocale = 0;
-    static constexpr int MonetaryDecimalSeparator = 22;
+    // Either may be empty: the C locales have no monetary one.
+    struct DecimalSeparators {
+        QString monetary;
+        QString numeric;
+    };
 
     virtual ~LocaleInfo() = default;
     // Full names in the user's locale: dayOfWeek 1 (Monday) to 7, month 1 to 12.
@@ -20,7 +25,6 @@ public:
     // The name of the character set the user's locale writes 8-bit text in, e.g. "UTF-8" or
     // "ISO-8859-1".
     virtual QByteArray characterSet() const = 0;
-    // Locale query in 8-bit text: with size 0 returns the size needed including the NUL;
-    // otherwise fills buffer and returns the characters written including the NUL; 0 on failure.
-    virtual int getLocaleInfo(int locale, int type, char* buffer, int size) const = 0;
+    // The decimal separators of the user's locale; nothing when the locale cannot be asked.
+    virtual std::optional<DecimalSeparators> decimalSeparators() const = 0;
 };

@@ -43,6 +43,10 @@ public:
     virtual Opened openForAppend(const QString& path) = 0;
     // One write of bytes[from..] at the end of the file; fewer bytes than asked is no error.
     virtual Written write(Handle handle, const QByteArray& bytes, qint64 from) = 0;
+    // Takes the file's exclusive lock, which every writer of the log holds from before it
+    // measures the file until its entry is in or cut away again. Held until the handle is
+    // closed. Waits a few seconds at most while another writer holds it.
+    virtual MaybeError lockExclusive(Handle handle) = 0;
     virtual Length length(Handle handle) = 0;
     virtual MaybeError truncate(Handle handle, qint64 length) = 0;
     virtual MaybeError close(Handle handle) = 0;

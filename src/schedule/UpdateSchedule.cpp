@@ -1,6 +1,7 @@
 #include "UpdateSchedule.h"
 
-#include <QScopedValueRollback>
+#include <algorithm>
+#include <utility>
 
 UpdateSchedule::UpdateSchedule(const UpdateMarks& marks, TickSource& tmrUpdate,
                                std::function<void()> cmdSync_Click)
@@ -43,21 +44,50 @@ void UpdateSchedule::startCounting(qint16 interval) {
     tmrUpdate_.start();
     UpdateTicks = 0;
     UpdateInterval = interval;
+    retryDue_ = false;
+    retriesLeft_ = 0;
+    catchingUp_ = false;
 }
 
 void UpdateSchedule::tmrUpdate_Timer() {
-    // A tick that comes while the previous one's sync has not returned (its message box is
-    // still open, say) is not counted: one automatic sync at a time, and no burst of them
-    // behind a box the user has not answered.
-    if (inAutomaticSync_)
+    if (retryDue_) {
+        retryDue_ = false;
+        runSync();
         return;
+    }
     ++UpdateTicks;
+    const bool afterCatchUp = std::exchange(catchingUp_, false);
     if (UpdateTicks != UpdateInterval)
         return;
-    {
-        QScopedValueRollback guard(inAutomaticSync_, true);
-        cmdSync_Click_();
-    }
-    // Whatever the sync's outcome: a failed one is not retried before the next full interval.
+    retriesLeft_ = afterCatchUp ? RetriesAfterCatchUp : 0;
+    runSync();
+}
+
+// Missed ticks count as the minutes they were, but a catch-up runs one sync at most: the count
+// stops one short of the interval, and the tick that follows makes the sync.
+void UpdateSchedule::ticksMissed(int ticks) {
+    if (UpdateInterval <= 0 || ticks <= 0)
+        return;
+    UpdateTicks = int(std::min<qint64>(qint64(UpdateTicks) + ticks, UpdateInterval - 1));
+    catchingUp_ = true;
+}
+
+// After a suspend the network may take a little while to come back: a sync that fell due in
+// a catch-up and found no connection at all is tried again at the next ticks, a few times.
+void UpdateSchedule::automaticSyncEnded(bool couldNotConnect) {
+    if (!awaitingOutcome_)
+        return;
+    awaitingOutcome_ = false;
+    if (!couldNotConnect || retriesLeft_ <= 0 || !tmrUpdate_.isActive())
+        return;
+    --retriesLeft_;
+    retryDue_ = true;
+}
+
+void UpdateSchedule::runSync() {
+    awaitingOutcome_ = true;
+    cmdSync_Click_();
+    // Whatever the sync's outcome: a failed one is not retried before the next full interval,
+    // but for a catch-up's retries.
     UpdateTicks = 0;
 }

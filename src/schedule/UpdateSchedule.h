@@ -23,8 +23,8 @@ public:
     static constexpr qint16 HourlyTicks = 60;
     static constexpr qint16 TwoHourlyTicks = 120;
 
-    // cmdSync_Click is the Sync command itself, called with no argument like the Sync button;
-    // it returns once its connection is up, has timed out or was aborted.
+    // cmdSync_Click is the Sync command, called with no argument like the Sync button, in its
+    // form that opens no box; it returns at once, and the sync goes on by itself.
     UpdateSchedule(const UpdateMarks& marks, TickSource& tmrUpdate,
                    std::function<void()> cmdSync_Click);
 
@@ -33,6 +33,15 @@ public:
     void mnuHour_Click();
     void mnuHour2_Click();
     void tmrUpdate_Timer();
+    // Ticks that fell due while the machine slept or the program was held up, told just
+    // before the tick that ends the catch-up.
+    void ticksMissed(int ticks);
+    // The outcome of the sync this schedule started last: whether no connection could be made
+    // at all (the network unreachable, say), as opposed to any other outcome.
+    void automaticSyncEnded(bool couldNotConnect);
+
+    // How many ticks, one a minute, retry a catch-up's sync that could not connect.
+    static constexpr int RetriesAfterCatchUp = 3;
 
     // Ticks since the schedule was last started or switched, or since the last automatic sync.
     int UpdateTicks = 0;
@@ -57,6 +66,11 @@ private:
     Pair hourly_;
     Pair twoHourly_;
     TickSource& tmrUpdate_;
+    void runSync();
+
     std::function<void()> cmdSync_Click_;
-    bool inAutomaticSync_ = false;
+    bool catchingUp_ = false;
+    bool awaitingOutcome_ = false;
+    bool retryDue_ = false;
+    int retriesLeft_ = 0;
 };

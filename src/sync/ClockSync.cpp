@@ -8,15 +8,17 @@
 #include "log/LongTimestamp.h"
 #include "log/SyncLog.h"
 
+#include <QPointer>
+#include <QRegularExpression>
+
 #include <cmath>
 #include <cstdlib>
 #include <utility>
 
 using Field = DisplayFields::Field;
+using Phase = Connection::Phase;
 
 namespace {
-// A Daytime reply this long holds both the date and the time fields.
-constexpr int CompleteReplyLength = 24;
 // The system record holds at most this many UTF-16 units of the zone name.
 constexpr int ZoneNameUnits = 32;
 constexpr qint64 MsPerSecond = 1000;
@@ -29,6 +31,13 @@ QDateTime wholeSeconds(const QDateTime& value) {
 qint64 secondOf(qint64 msSinceEpoch) {
     return msSinceEpoch >= 0 ? msSinceEpoch / MsPerSecond
                              : -((-msSinceEpoch + MsPerSecond - 1) / MsPerSecond);
+}
+
+// A Daytime reply is one line, which NIST's servers also begin with a line end: it is whole
+// once a line end follows some text of it.
+bool lineHasEnded(const QString& received) {
+    const qsizetype text = received.indexOf(QRegularExpression(QStringLiteral("[^\\r\\n]")));
+    return text >= 0 && received.indexOf(u'\n', text) > text;
 }
 
 QString zoneNameFromRecord(const QString& record) {
@@ -44,7 +53,8 @@ ClockSync::ClockSync(const SyncServices& services, QObject* parent)
     connect(&s_.connection, &Connection::connectionUp, this, &ClockSync::onConnectionUp);
     connect(&s_.connection, &Connection::dataArrival, this, &ClockSync::Winsock1_DataArrival);
     connect(&s_.connection, &Connection::closedByPeer, this, &ClockSync::onPeerClosed);
-    connect(&s_.replyTimer, &SingleShotTimer::timeout, this, &ClockSync::onReplyDeadline);
+    connect(&s_.connection, &Connection::failed, this, &ClockSync::onConnectionFailed);
+    connect(&s_.deadlineTimer, &SingleShotTimer::timeout, this, &ClockSync::onDeadline);
 }
 
 void ClockSync::setServers(const QList<ServerAddress>& servers) {
@@ -52,43 +62,54 @@ void ClockSync::setServers(const QList<ServerAddress>& servers) {
 }
 
 void ClockSync::cmdSync_Click() {
-    if (abandoned_)
+    syncCommand(true);
+}
+
+// Nobody may be there to answer a box when the schedule syncs: what such a sync finds goes
+// into the status and the log alone.
+void ClockSync::automaticSync() {
+    syncCommand(false);
+}
+
+void ClockSync::syncCommand(bool showsBoxes) {
+    // The system is being asked to set the clock and may be asking the user: that cannot be
+    // taken back, so nothing starts or cancels until it has answered.
+    if (abandoned_ || state_ == State::SettingClock)
         return;
+    showsBoxes_ = showsBoxes;
     setText(Field::LastUpdated, SyncTexts::NoLastUpdate);
     setText(Field::Difference, SyncTexts::NoDifference);
     s_.display.setSyncCaption(SyncTexts::CancelCaption);
     setText(Field::Status, SyncTexts::Connecting);
 
-    const bool connected = s_.connection.State() == Connection::StateConnected;
-    const bool connecting = s_.connection.State() == Connection::StateConnecting;
+    const bool connected = s_.connection.State() == Phase::Connected;
+    const bool connecting = s_.connection.State() == Phase::Connecting;
     if (connected || connecting) {
         abortPath();
         return;
     }
+    startSync();
+}
 
+void ClockSync::startSync() {
     s_.random.reseedFromClock();
     const int entry = ServerTable::entryForDraw(s_.random.nextUnit(), int(servers_.size()));
     const ServerAddress& server = servers_.at(entry - 1);
+    server_ = serverName(server);
     s_.connection.setRemoteHost(server.host);
     s_.connection.setRemotePort(server.port);
     const qint64 deadline = connectDeadlineMs();
     received_.clear();
-    connectStartedMs_ = s_.clock.monotonicMs();
+    moments_ = {};
+    moments_.connectStarted = s_.clock.monotonicMs();
     if (MaybeError error = s_.connection.Connect()) {
+        // Nothing is undone: the texts stay, and the next call decides by the connection.
         reportError(SyncTexts::ConnectFailed.arg(serverName(server), *error));
         return;
     }
-    if (!waitForConnection(deadline))
-        return;
-
-    if (s_.connection.State() == Connection::StateConnected) {
-        setText(Field::Status, SyncTexts::Connected);
-        ConnectTime = wholeSeconds(s_.clock.localNow());
-        connectTimeMs_ = s_.clock.monotonicMs();
-        refreshTimeZoneName();
-        return;
-    }
-    timeoutPath();
+    connectWaits_.append(deadline);
+    state_ = State::Connecting;
+    armDeadline();
 }
 
 // The deadline is the whole second SecondsFromNow(5) names; the wait compares the real time
@@ -104,72 +125,28 @@ qint64 ClockSync::connectDeadlineMs() const {
     return monotonicNow + std::llround((unwrapped - timeOfDay) * 1000.0);
 }
 
-// Returns false when the wait was abandoned because the program is ending.
-bool ClockSync::waitForConnection(qint64 deadlineMs) {
-    for (;;) {
-        if (abandoned_)
-            return false;
-        const qint64 now = s_.clock.monotonicMs();
-        const int state = s_.connection.State();
-        if (now > deadlineMs || state == Connection::StateConnected)
-            return true;
-        s_.eventPump.processEvents(int(deadlineMs - now + 1));
+// The newest connect wait is the one that runs; a wait ends once the time is past its
+// deadline, not at it.
+void ClockSync::armDeadline() {
+    if (connectWaits_.isEmpty()) {
+        s_.deadlineTimer.stop();
+        return;
     }
+    const qint64 rest = connectWaits_.last() - s_.clock.monotonicMs() + 1;
+    s_.deadlineTimer.start(int(std::max<qint64>(0, rest)));
 }
 
-void ClockSync::abortPath() {
-    setText(Field::Status, SyncTexts::Aborted);
-    s_.display.setSyncCaption(SyncTexts::SyncCaption);
-    closeConnection();
-    appendLog(SyncTexts::AbortedEntry);
-    recordOutcome(SyncOutcome::Aborted, SyncTexts::AbortedEntry);
-}
-
-void ClockSync::timeoutPath() {
-    setText(Field::Status, SyncTexts::TimedOut);
-    closeConnection();
-    s_.display.setSyncCaption(SyncTexts::SyncCaption);
-    appendLog(SyncTexts::TimedOutEntry);
-    recordOutcome(SyncOutcome::TimedOut, SyncTexts::TimedOutEntry);
-}
-
-// A name's lookup is no part of the round trip: the set-up is measured from its end.
-void ClockSync::onHostFound() {
-    connectStartedMs_ = s_.clock.monotonicMs();
-}
-
-void ClockSync::onConnectionUp() {
+void ClockSync::onDeadline() {
     if (abandoned_)
         return;
-    awaitingReply_ = true;
-    peerClosed_ = false;
-    connectionUpAt_ = wholeSeconds(s_.clock.localNow());
-    connectionUpMs_ = s_.clock.monotonicMs();
-    replyArrivedMs_ = -1;
-    s_.replyTimer.start(ReplyWaitMs);
-}
-
-void ClockSync::Winsock1_DataArrival(qint64 /*bytesTotal*/) {
-    if (!awaitingReply_)
+    if (!connectWaits_.isEmpty()) {
+        if (s_.clock.monotonicMs() <= connectWaits_.last())
+            armDeadline(); // a timer may fire a little early
+        else
+            endConnectWaits();
         return;
-    if (replyArrivedMs_ < 0)
-        replyArrivedMs_ = s_.clock.monotonicMs();
-    received_ += takeReceived();
-    if (received_.size() < CompleteReplyLength && !peerClosed_)
-        return;
-    handleReply();
-}
-
-void ClockSync::onPeerClosed() {
-    if (!awaitingReply_)
-        return;
-    peerClosed_ = true;
-    received_ += takeReceived();
-    handleReply();
-}
-
-void ClockSync::onReplyDeadline() {
-    if (!awaitingReply_)
+    }
+    if (state_ != State::AwaitingReply)
         return;
     received_ += takeReceived();
     if (received_.isEmpty()) {
@@ -179,114 +156,259 @@ void ClockSync::onReplyDeadline() {
     handleReply();
 }
 
-void ClockSync::handleReply() {
-    awaitingReply_ = false;
-    s_.replyTimer.stop();
-    pendingErrors_.clear();
-    if (replyArrivedMs_ < 0)
-        replyArrivedMs_ = s_.clock.monotonicMs();
-    const QString NetTime = received_;
-
-    FormatDateTime(NetTime);
-    if (replyOutcome_ == SyncOutcome::Completed || replyOutcome_ == SyncOutcome::Queried)
-        setText(Field::LastUpdated, longTimestamp(s_.clock.localNow(), s_.locale));
-    closeConnection();
-    s_.display.setSyncCaption(SyncTexts::SyncCaption);
-
-    // Shown only now, so that the handler itself never runs a nested event loop.
-    const QList<PendingError> errors = std::exchange(pendingErrors_, {});
-    for (const PendingError& error : errors)
-        reportError(error.text, error.icon);
-    recordOutcome(replyOutcome_, replyLogMessage_);
+// The newest wait has ended: the connection is up, or its deadline has passed. A cancelled
+// wait beneath it was cut short by the sync started on top of it and has not ended by its
+// own test yet; it ends now, the same way, if the connection is up or its own deadline has
+// passed too, and otherwise goes on waiting for the rest of its time. Each that ends writes
+// what it found: "Connected" again, or a timeout of its own in the log.
+void ClockSync::endConnectWaits() {
+    while (!connectWaits_.isEmpty()) {
+        const bool up = s_.connection.State() == Phase::Connected;
+        if (!up && s_.clock.monotonicMs() <= connectWaits_.last())
+            break;
+        connectWaits_.removeLast();
+        if (up)
+            connectedPath();
+        else
+            timeoutPath();
+    }
+    if (state_ == State::AwaitingReply)
+        s_.deadlineTimer.start(ReplyWaitMs);
+    else
+        armDeadline();
 }
 
-// A usable reply that is dated before this program was built cannot be true: applying it
-// would move the clock back by years.
+// A cancel ends the sync at once, but not a wait it cuts short: that wait still runs out at
+// its deadline and then logs a timeout as well, so the user sees "Connection Aborted" until
+// then and the log holds the abort entry followed by the timeout entry.
+void ClockSync::abortPath() {
+    setText(Field::Status, SyncTexts::Aborted);
+    s_.display.setSyncCaption(SyncTexts::SyncCaption);
+    closeConnection();
+    if (state_ == State::AwaitingReply)
+        s_.deadlineTimer.stop();
+    state_ = State::Idle;
+    end(SyncOutcome::Aborted, SyncTexts::AbortedEntry);
+}
+
+void ClockSync::timeoutPath() {
+    setText(Field::Status, SyncTexts::TimedOut);
+    closeConnection();
+    s_.display.setSyncCaption(SyncTexts::SyncCaption);
+    state_ = State::Idle;
+    end(SyncOutcome::TimedOut, SyncTexts::TimedOutEntry);
+}
+
+void ClockSync::failedPath(const QString& reason) {
+    setText(Field::Status, SyncTexts::ConnectionFailed);
+    closeConnection();
+    s_.display.setSyncCaption(SyncTexts::SyncCaption);
+    state_ = State::Idle;
+    end(SyncOutcome::ConnectionFailed, SyncTexts::ConnectionFailedEntry + reason);
+}
+
+void ClockSync::connectedPath() {
+    setText(Field::Status, SyncTexts::Connected);
+    ConnectTime = wholeSeconds(s_.clock.localNow());
+    refreshTimeZoneName();
+    if (state_ != State::Connecting)
+        return;
+    state_ = State::AwaitingReply;
+    moments_.connectionUp = s_.clock.monotonicMs();
+    moments_.connectTime = moments_.connectionUp;
+    moments_.replyArrived = -1;
+    received_.clear();
+}
+
+// A name's lookup is no part of the round trip: the set-up is measured from its end.
+void ClockSync::onHostFound() {
+    moments_.connectStarted = s_.clock.monotonicMs();
+}
+
+void ClockSync::onConnectionUp() {
+    if (!abandoned_ && state_ == State::Connecting)
+        endConnectWaits();
+}
+
+// A connection that has failed for good ends its wait at once, in the system's words, rather
+// than as a timeout at the deadline. A cancelled wait beneath it goes on to its own deadline.
+void ClockSync::onConnectionFailed(const QString& reason) {
+    if (abandoned_ || state_ != State::Connecting)
+        return;
+    connectWaits_.removeLast();
+    failedPath(reason);
+    endConnectWaits();
+}
+
+void ClockSync::Winsock1_DataArrival(qint64 /*bytesTotal*/) {
+    if (state_ != State::AwaitingReply)
+        return;
+    if (moments_.replyArrived < 0)
+        moments_.replyArrived = s_.clock.monotonicMs();
+    received_ += takeReceived();
+    // Judged only once the line has ended (or the peer has closed, or the reply wait has run
+    // out): a field that has not come yet, such as a health digit, cannot be judged.
+    if (!lineHasEnded(received_) && received_.size() < MaxReplyBytes)
+        return;
+    handleReply();
+}
+
+void ClockSync::onPeerClosed() {
+    if (state_ != State::AwaitingReply)
+        return;
+    received_ += takeReceived();
+    handleReply();
+}
+
+void ClockSync::handleReply() {
+    s_.deadlineTimer.stop();
+    if (moments_.replyArrived < 0)
+        moments_.replyArrived = s_.clock.monotonicMs();
+    const QString NetTime = std::exchange(received_, {});
+    // The reply is read: nothing more is wanted from the server while the clock is set.
+    closeConnection();
+    ReplyOutcome reading = FormatDateTime(NetTime);
+    if (!reading.setsClock) {
+        finishReply(reading);
+        return;
+    }
+    state_ = State::SettingClock;
+    if (s_.clockSetter.changesClock())
+        setText(Field::Status, SyncTexts::SettingClock);
+    s_.clockSetter.requestUtc(reading.clockValue, [self = QPointer<ClockSync>(this),
+                                                   reading](const ClockSetResult& result) {
+        if (self)
+            self->finishReply(self->settled(reading, result));
+    });
+}
+
+void ClockSync::finishReply(const ReplyOutcome& outcome) {
+    setText(Field::Difference, outcome.difference);
+    setText(Field::Status, outcome.status);
+    const MaybeError logError = appendLog(outcome.message);
+    if (outcome.readTheTime())
+        setText(Field::LastUpdated, longTimestamp(s_.clock.localNow(), s_.locale));
+    s_.display.setSyncCaption(SyncTexts::SyncCaption);
+    state_ = State::Idle;
+    record(outcome.outcome, outcome.message, &outcome);
+    emit finished(outcome.outcome, outcome.message);
+    // Told only now, when the sync has ended: a box runs an event loop of its own. A program
+    // that is ending shows none.
+    if (abandoned_)
+        return;
+    if (!outcome.boxText.isEmpty())
+        reportError(outcome.boxText, outcome.boxIcon);
+    if (logError)
+        reportError(*logError); // the log's own words name the file
+}
+
+// The clock being corrected has no say in how the reply is read: it may be decades off, as
+// after a reset to the epoch. The earliest day a reply may name chooses the century.
 std::optional<QDateTime> ClockSync::usableTime(const QString& NetTime) const {
-    std::optional<QDateTime> value = DaytimeReply::readUtc(NetTime, s_.clock.localNow().date());
-    if (value && earliestReplyDate_.isValid() && value->date() < earliestReplyDate_)
-        value.reset();
-    return value;
+    return DaytimeReply::readUtc(NetTime, earliestReplyDate_);
 }
 
 // How long ago the server read its clock: the one-way trip, half the connection's set-up
 // time, plus what has passed since the reply arrived.
 qint64 ClockSync::replyAgeMs() const {
     const qint64 now = s_.clock.monotonicMs();
-    const qint64 setUp = std::max<qint64>(0, connectionUpMs_ - connectStartedMs_);
-    const qint64 arrived = replyArrivedMs_ >= 0 ? replyArrivedMs_ : now;
-    return setUp / 2 + std::max<qint64>(0, now - arrived);
+    const qint64 arrived = moments_.replyArrived >= 0 ? moments_.replyArrived : now;
+    return setUpMs() / 2 + std::max<qint64>(0, now - arrived);
 }
 
-QDateTime ClockSync::FormatDateTime(const QString& NetTime) {
+qint64 ClockSync::setUpMs() const {
+    return std::max<qint64>(0, moments_.connectionUp - moments_.connectStarted);
+}
+
+// What the reply comes to. When the clock is to be set, the outcome is not known before the
+// system has answered: setsClock is true, and settled() makes the outcome from the answer.
+ReplyOutcome ClockSync::FormatDateTime(const QString& NetTime) {
     const std::optional<QDateTime> value = usableTime(NetTime);
-    if (!value) {
-        setText(Field::Difference, SyncTexts::NoDifference);
-        setText(Field::Status, SyncTexts::InvalidReply);
-        finishReply(SyncOutcome::InvalidReply,
-                    SyncTexts::InvalidReplyEntry + DaytimeReply::printable(NetTime));
-        return {};
-    }
+    if (!value)
+        return invalidReply(NetTime);
 
     // The reply names the second the server read its clock in, cut off. The local clock
     // agrees with it when, at that moment, it read the same second: then it stays as it is.
     const qint64 ageMs = replyAgeMs();
     const qint64 localMs = s_.clock.utcNow().toMSecsSinceEpoch();
     const qint64 secondsOff = value->toSecsSinceEpoch() - secondOf(localMs - ageMs);
-    const SyncOutcome done =
-        s_.clockSetter.changesClock() ? SyncOutcome::Completed : SyncOutcome::Queried;
+    // As best the reply tells: the middle of its second against this clock at that moment,
+    // within the half second the reply cuts off and the trip's uneven halves.
+    const qint64 offsetMs = value->toMSecsSinceEpoch() + HalfSecondMs - (localMs - ageMs);
+    const qint64 uncertaintyMs = HalfSecondMs + setUpMs() / 2;
     if (secondsOff == 0) {
-        showCompleted(done, 0);
-        return *value;
+        ReplyOutcome outcome = readTime(
+            s_.clockSetter.changesClock() ? SyncOutcome::Completed : SyncOutcome::Queried, 0);
+        outcome.clockValue = *value;
+        outcome.offsetMs = offsetMs;
+        outcome.uncertaintyMs = uncertaintyMs;
+        return outcome;
     }
 
     // The middle of the named second is the best guess at the server's reading; the time
     // since then is added, so the clock is off by at most half a second either way.
-    const QDateTime target = value->addMSecs(HalfSecondMs + ageMs);
-    const ClockSetResult result = s_.clockSetter.setUtc(target);
-    if (result.kind == ClockSetResult::Refused) {
-        refuseClockChange(result);
-        return {};
-    }
-    if (result.kind == ClockSetResult::NotSet) {
-        showCompleted(SyncOutcome::Queried, std::llabs(secondsOff));
-        return target;
-    }
-    const QDateTime now = wholeSeconds(s_.clock.localNow());
-    // A reply handled inside the wait, before the wait saw its connection up, finds no
-    // ConnectTime yet, or one left by an earlier sync: then the moment this connection
-    // came up is the one to measure from. Which came first is told by the monotonic clock,
-    // as an earlier sync may have set the wall clock back past it.
-    const bool connectTimeIsOurs = ConnectTime.isValid() && connectTimeMs_ >= connectionUpMs_;
-    const QDateTime from = connectTimeIsOurs ? ConnectTime : connectionUpAt_;
-    showCompleted(SyncOutcome::Completed, std::llabs(from.secsTo(now)));
-    return target;
+    ReplyOutcome outcome = readTime(SyncOutcome::Queried, std::llabs(secondsOff));
+    outcome.clockValue = value->addMSecs(HalfSecondMs + ageMs);
+    outcome.setsClock = true;
+    outcome.offsetMs = offsetMs;
+    outcome.uncertaintyMs = uncertaintyMs;
+    return outcome;
 }
 
-void ClockSync::showCompleted(SyncOutcome outcome, qint64 differenceSeconds) {
-    setText(Field::Difference, differenceText(differenceSeconds));
-    setText(Field::Status, outcome == SyncOutcome::Queried ? QString(SyncTexts::QueryComplete)
-                                                           : QString(SyncTexts::Complete));
-    finishReply(outcome, SyncTexts::EntryIndent + s_.display.text(Field::Status) +
-                             SyncTexts::DifferenceWith + s_.display.text(Field::Difference) +
-                             SyncTexts::DifferenceTail);
+ReplyOutcome ClockSync::settled(const ReplyOutcome& reading, const ClockSetResult& result) const {
+    ReplyOutcome outcome = reading;
+    if (result.kind == ClockSetResult::Refused)
+        outcome = refusedClockChange(result);
+    else if (result.kind == ClockSetResult::Set)
+        outcome = readTime(SyncOutcome::Completed, secondsMoved());
+    outcome.clockValue = reading.clockValue;
+    outcome.offsetMs = reading.offsetMs;
+    outcome.uncertaintyMs = reading.uncertaintyMs;
+    outcome.clockWasSet = result.kind == ClockSetResult::Set;
+    return outcome;
 }
 
-void ClockSync::refuseClockChange(const ClockSetResult& result) {
-    setText(Field::Difference, SyncTexts::NoDifference);
-    setText(Field::Status, SyncTexts::SyncFailed);
-    const QString box = result.cause == ClockSetResult::Cause::AutomaticTimeSync
-                            ? SyncTexts::ClockSyncedBySystem.arg(result.reason)
-                            : SyncTexts::ClockNotSet.arg(result.reason);
-    pendingErrors_.append({box, MessageBox::Icon::Warning});
-    finishReply(SyncOutcome::Failed, SyncTexts::SyncFailedEntry + result.reason);
+// How far the clock moved: the seconds from ConnectTime to what the clock, as it reads now,
+// read at that moment. The time since then (the reply's pieces, a time service that asked the
+// user first) is no part of the move.
+qint64 ClockSync::secondsMoved() const {
+    const qint64 sinceConnectTime = s_.clock.monotonicMs() - moments_.connectTime;
+    const QDateTime then = wholeSeconds(s_.clock.localNow().addMSecs(-sinceConnectTime));
+    return std::llabs(ConnectTime.secsTo(then));
 }
 
-void ClockSync::finishReply(SyncOutcome outcome, const QString& logMessage) {
-    replyOutcome_ = outcome;
-    replyLogMessage_ = logMessage;
-    if (MaybeError error = s_.log.AppendLogEntry(logMessage))
-        pendingErrors_.append({*error, MessageBox::Icon::None});
+// The message is built from the outcome's own texts, as the window shows them.
+ReplyOutcome ClockSync::readTime(SyncOutcome outcome, qint64 differenceSeconds) const {
+    ReplyOutcome read;
+    read.outcome = outcome;
+    read.status = outcome == SyncOutcome::Queried ? QString(SyncTexts::QueryComplete)
+                                                  : QString(SyncTexts::Complete);
+    read.difference = differenceText(differenceSeconds);
+    read.message =
+        read.status + SyncTexts::DifferenceWith + read.difference + SyncTexts::DifferenceTail;
+    return read;
+}
+
+ReplyOutcome ClockSync::invalidReply(const QString& NetTime) const {
+    ReplyOutcome invalid;
+    invalid.outcome = SyncOutcome::InvalidReply;
+    invalid.status = SyncTexts::InvalidReply;
+    invalid.difference = SyncTexts::NoDifference;
+    invalid.message = SyncTexts::InvalidReplyEntry + DaytimeReply::printable(NetTime);
+    return invalid;
+}
+
+ReplyOutcome ClockSync::refusedClockChange(const ClockSetResult& result) {
+    ReplyOutcome refused;
+    refused.outcome = SyncOutcome::Failed;
+    refused.status = SyncTexts::SyncFailed;
+    refused.difference = SyncTexts::NoDifference;
+    refused.message = SyncTexts::SyncFailedEntry + result.reason;
+    refused.boxText = result.cause == ClockSetResult::Cause::AutomaticTimeSync
+                          ? SyncTexts::ClockSyncedBySystem.arg(result.reason)
+                          : SyncTexts::ClockNotSet.arg(result.reason);
+    refused.boxIcon = MessageBox::Icon::Warning;
+    return refused;
 }
 
 void ClockSync::refreshTimeZoneName() {
@@ -297,26 +419,50 @@ void ClockSync::refreshTimeZoneName() {
 
 void ClockSync::abandon() {
     abandoned_ = true;
+    connectWaits_.clear();
+    s_.deadlineTimer.stop();
     closeConnection();
+    // A clock that is being set may still be set: the answer is waited for and logged.
+    if (state_ != State::SettingClock)
+        state_ = State::Idle;
 }
 
-void ClockSync::recordOutcome(SyncOutcome outcome, const QString& logMessage) {
-    emit finished(outcome, logMessage);
+// The outcome is told before any box about it opens: a box runs an event loop of its own.
+void ClockSync::end(SyncOutcome outcome, const QString& message) {
+    const MaybeError logError = appendLog(message);
+    record(outcome, message);
+    emit finished(outcome, message);
+    if (logError)
+        reportError(*logError); // the log's own words name the file
 }
 
-void ClockSync::appendLog(const QString& message) {
-    if (MaybeError error = s_.log.AppendLogEntry(message))
-        reportError(*error); // the log's own words name the file
+void ClockSync::record(SyncOutcome outcome, const QString& message, const ReplyOutcome* reading) {
+    SyncRecord found;
+    found.utc = s_.clock.utcNow();
+    found.server = server_;
+    found.outcome = outcome;
+    found.message = message;
+    if (moments_.connectionUp > 0)
+        found.roundTripMs = moments_.connectionUp - moments_.connectStarted;
+    if (reading) {
+        found.offsetMs = reading->offsetMs;
+        found.uncertaintyMs = reading->uncertaintyMs;
+        found.clockSet = reading->clockWasSet;
+    }
+    emit recorded(found);
+}
+
+MaybeError ClockSync::appendLog(const QString& message) {
+    return s_.log.AppendLogEntry(SyncTexts::EntryIndent + message);
 }
 
 void ClockSync::reportError(const QString& text, MessageBox::Icon icon) {
     emit errorShown(text);
-    s_.messageBox.show(text, {}, icon);
+    if (showsBoxes_)
+        s_.messageBox.show(text, {}, icon);
 }
 
 void ClockSync::closeConnection() {
-    awaitingReply_ = false;
-    s_.replyTimer.stop();
     s_.connection.Close();
     received_.clear();
 }
@@ -334,7 +480,7 @@ QString ClockSync::serverName(const ServerAddress& server) {
     return host + u':' + QString::number(server.port);
 }
 
-QString ClockSync::differenceText(qint64 seconds) const {
+QString ClockSync::differenceText(qint64 seconds) {
     return QString::number(seconds) + SyncTexts::SecondsSuffix;
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "ServerTable.h"
+#include "SyncRecord.h"
 
 #include "platform/Clock.h"
 #include "platform/ClockSetter.h"
 #include "platform/Connection.h"
-#include "platform/EventPump.h"
 #include "platform/LocaleInfo.h"
 #include "platform/MessageBox.h"
 #include "platform/RandomSource.h"
@@ -23,8 +23,8 @@ struct SyncServices {
     Connection& connection;
     Clock& clock;
     ClockSetter& clockSetter;
-    EventPump& eventPump;
-    SingleShotTimer& replyTimer;
+    // The one deadline of the sync: the connect wait's, then the reply wait's.
+    SingleShotTimer& deadlineTimer;
     RandomSource& random;
     const TimeZoneInfo& timeZone;
     const LocaleInfo& locale;
@@ -33,19 +33,44 @@ struct SyncServices {
     SyncLog& log;
 };
 
-// How one sync ended, for callers that need to know (the command-line run, the tests).
-enum class SyncOutcome { Aborted, TimedOut, Completed, Queried, InvalidReply, Failed };
+// What a handled reply comes to: the texts it shows, the message of its log entry (without the
+// entry's indent), the value handed to the clock, and what the user is to be told in a box.
+// While setsClock is true the clock is still to be set, and the texts are those of a query.
+struct ReplyOutcome {
+    SyncOutcome outcome = SyncOutcome::InvalidReply;
+    QString status;
+    QString difference;
+    QString message;
+    QDateTime clockValue;
+    QString boxText;
+    MessageBox::Icon boxIcon = MessageBox::Icon::None;
+    bool setsClock = false;
+    bool clockWasSet = false;
+    // What the reply said of the two clocks (see SyncRecord).
+    std::optional<qint64> offsetMs;
+    qint64 uncertaintyMs = 0;
+
+    bool readTheTime() const {
+        return outcome == SyncOutcome::Completed || outcome == SyncOutcome::Queried;
+    }
+};
 
 // One clock synchronisation: the Sync command, the wait for the connection, the reply and
-// the setting of the clock. Everything runs on the caller's thread; the state of the
-// connection is the only thing that tells a start from a cancel.
+// the setting of the clock. The command returns at once; the connection's signals and one
+// deadline timer move the sync from state to state on the caller's thread. Whether a call
+// starts or cancels is told by the state of the connection alone.
 class ClockSync : public QObject {
     Q_OBJECT
 public:
+    enum class State { Idle, Connecting, AwaitingReply, SettingClock };
+    Q_ENUM(State)
+
     static constexpr int ConnectWaitSeconds = 5;
     static constexpr int ReplyWaitMs = 5000;
     // More than any Daytime reply; a peer that keeps sending is not read further.
     static constexpr int MaxReplyBytes = 4096;
+    // Half a second: a Daytime reply names the second it was read in, cut off.
+    static constexpr qint64 HalfSecondMs = 500;
 
     explicit ClockSync(const SyncServices& services, QObject* parent = nullptr);
 
@@ -58,77 +83,92 @@ public:
     QDate earliestReplyDate() const { return earliestReplyDate_; }
 
     void cmdSync_Click();
+    // The same command for the schedule: the sync it starts or cancels opens no box.
+    void automaticSync();
     void Winsock1_DataArrival(qint64 bytesTotal);
-    QDateTime FormatDateTime(const QString& NetTime);
+    ReplyOutcome FormatDateTime(const QString& NetTime);
 
     // Reads the zone's standard-time name into TimeZoneName and shows it.
     void refreshTimeZoneName();
 
-    // The window is going away: a pending wait ends at once and writes nothing more.
+    // The window is going away: a wait ends at once and writes nothing more, and no box opens.
+    // A clock that is being set is still answered for: its outcome is logged and finished comes
+    // (state() is SettingClock until then).
     void abandon();
+
+    State state() const { return state_; }
+    // Connect waits that have not ended yet, cancelled ones included.
+    int pendingConnectWaits() const { return int(connectWaits_.size()); }
 
     QString TimeZoneName;
     // The local date-time, in whole seconds, at which the last connection was seen up.
     QDateTime ConnectTime;
 
-    // Half a second: a Daytime reply names the second it was read in, cut off.
-    static constexpr qint64 HalfSecondMs = 500;
-
 signals:
-    void finished(SyncOutcome outcome, const QString& logMessage);
-    // An error was shown to the user in a message box.
+    // What the sync found, for the history; comes just before finished.
+    void recorded(const SyncRecord& record);
+    // message is the log entry's message line without its indent.
+    void finished(SyncOutcome outcome, const QString& message);
+    // An error was told: in a message box, unless the schedule started the sync.
     void errorShown(const QString& text);
 
 private:
+    void syncCommand(bool showsBoxes);
+    void startSync();
     void onHostFound();
     void onConnectionUp();
     void onPeerClosed();
-    void onReplyDeadline();
+    void onConnectionFailed(const QString& reason);
+    void onDeadline();
+    void endConnectWaits();
+    void armDeadline();
     void handleReply();
+    void finishReply(const ReplyOutcome& outcome);
+    ReplyOutcome settled(const ReplyOutcome& reading, const ClockSetResult& result) const;
+    qint64 secondsMoved() const;
 
+    void connectedPath();
     void abortPath();
     void timeoutPath();
-    bool waitForConnection(qint64 deadlineMs);
+    void failedPath(const QString& reason);
     qint64 connectDeadlineMs() const;
 
     std::optional<QDateTime> usableTime(const QString& NetTime) const;
     qint64 replyAgeMs() const;
-    void showCompleted(SyncOutcome outcome, qint64 differenceSeconds);
-    void refuseClockChange(const ClockSetResult& result);
-    void finishReply(SyncOutcome outcome, const QString& logMessage);
-    void recordOutcome(SyncOutcome outcome, const QString& logMessage);
-    void appendLog(const QString& message);
+    qint64 setUpMs() const;
+    ReplyOutcome readTime(SyncOutcome outcome, qint64 differenceSeconds) const;
+    ReplyOutcome invalidReply(const QString& NetTime) const;
+    static ReplyOutcome refusedClockChange(const ClockSetResult& result);
+    void end(SyncOutcome outcome, const QString& message);
+    void record(SyncOutcome outcome, const QString& message, const ReplyOutcome* reading = nullptr);
+    MaybeError appendLog(const QString& message);
     void reportError(const QString& text, MessageBox::Icon icon = MessageBox::Icon::None);
     static QString serverName(const ServerAddress& server);
     void closeConnection();
     QString takeReceived();
-    QString differenceText(qint64 seconds) const;
+    static QString differenceText(qint64 seconds);
     void setText(DisplayFields::Field field, const QString& text);
 
     SyncServices s_;
     QList<ServerAddress> servers_;
-    bool abandoned_ = false;
-
-    // The reply of the connection now open.
-    bool awaitingReply_ = false;
-    bool peerClosed_ = false;
-    QString received_;
-    QDateTime connectionUpAt_;
-
-    // Moments on the monotonic clock, which no setting of the wall clock moves: the
-    // connection asked for, seen up and its first bytes come, and ConnectTime taken.
-    qint64 connectStartedMs_ = 0;
-    qint64 connectionUpMs_ = 0;
-    qint64 replyArrivedMs_ = -1;
-    qint64 connectTimeMs_ = -1;
+    QString server_; // the one asked now, or last
     QDate earliestReplyDate_;
+    State state_ = State::Idle;
+    bool abandoned_ = false;
+    bool showsBoxes_ = true;
 
-    // Set while the reply handler runs: what to tell the user once it has finished.
-    struct PendingError {
-        QString text;
-        MessageBox::Icon icon;
-    };
-    QList<PendingError> pendingErrors_;
-    SyncOutcome replyOutcome_ = SyncOutcome::Completed;
-    QString replyLogMessage_;
+    // The deadlines (monotonic ms) of the connect waits not yet ended, oldest first. The last
+    // belongs to the sync now connecting, or to a cancelled one whose wait still runs out.
+    QList<qint64> connectWaits_;
+
+    // The reply of the connection now open, and the moments on the monotonic clock (which no
+    // setting of the wall clock moves) that date it: connecting begun, the connection seen up,
+    // the reply's first bytes come and ConnectTime taken.
+    QString received_;
+    struct Moments {
+        qint64 connectStarted = 0;
+        qint64 connectionUp = 0;
+        qint64 replyArrived = -1;
+        qint64 connectTime = 0; // when ConnectTime was taken
+    } moments_;
 };

@@ -1,12 +1,17 @@
 #include "DaytimeReply.h"
 
+#include "platform/VisibleText.h"
+
 #include <QRegularExpression>
-#include <cstdlib>
+#include <tuple>
 
 namespace {
 constexpr int DateFrom = 7;
 constexpr int TimeFrom = 16;
 constexpr int FieldWidth = 9;
+constexpr int YearsPerCentury = 100;
+// The Julian Day Number of 17 November 1858, the day a Modified Julian Day of 0 names.
+constexpr qint64 JulianDayOfDayNumberZero = 2400001;
 
 QString trimSpaces(QString text) {
     qsizetype begin = 0;
@@ -21,6 +26,18 @@ QString trimSpaces(QString text) {
 QString field(const QString& netTime, int position) {
     return trimSpaces(netTime.mid(position - 1, FieldWidth));
 }
+
+bool readsAs(const QDate& date, int yy, int month, int day) {
+    return date.year() % YearsPerCentury == yy && date.month() == month && date.day() == day;
+}
+
+// The one year ending in `yy` whose month and day fall in the hundred years from `earliest`.
+int yearFrom(const QDate& earliest, int yy, int month, int day) {
+    const int year = earliest.year() - earliest.year() % YearsPerCentury + yy;
+    const bool beforeEarliest = std::tuple(year, month, day) <
+                                std::tuple(earliest.year(), earliest.month(), earliest.day());
+    return beforeEarliest ? year + YearsPerCentury : year;
+}
 } // namespace
 
 QString DaytimeReply::dateText(const QString& netTime) {
@@ -31,29 +48,30 @@ QString DaytimeReply::timeText(const QString& netTime) {
     return field(netTime, TimeFrom);
 }
 
-std::optional<QDate> DaytimeReply::readDate(const QString& dateText, const QDate& today) {
+std::optional<QDate> DaytimeReply::dayNumberDate(const QString& netTime) {
+    static const QRegularExpression dayNumber(QStringLiteral("^\\s*(\\d{5})\\s*\\z"));
+    const QRegularExpressionMatch match = dayNumber.match(netTime.left(DateFrom - 1));
+    if (!match.hasMatch())
+        return std::nullopt;
+    return QDate::fromJulianDay(match.captured(1).toLongLong() + JulianDayOfDayNumberZero);
+}
+
+std::optional<QDate> DaytimeReply::readDate(const QString& dateText, const QDate& earliest,
+                                            const std::optional<QDate>& named) {
     static const QRegularExpression pattern(QStringLiteral("^(\\d{2})-(\\d{1,2})-(\\d{1,2})\\z"));
     const QRegularExpressionMatch match = pattern.match(dateText);
-    if (!match.hasMatch() || !today.isValid())
+    if (!match.hasMatch() || !earliest.isValid())
         return std::nullopt;
     const int yy = match.captured(1).toInt();
     const int month = match.captured(2).toInt();
     const int day = match.captured(3).toInt();
 
-    const int century = today.year() / 100 * 100;
-    std::optional<QDate> nearest;
-    qint64 nearestDistance = 0;
-    for (int candidateCentury : {century - 100, century, century + 100}) {
-        const QDate candidate(candidateCentury + yy, month, day);
-        if (!candidate.isValid())
-            continue;
-        const qint64 distance = std::llabs(candidate.daysTo(today));
-        if (!nearest || distance <= nearestDistance) {
-            nearest = candidate;
-            nearestDistance = distance;
-        }
-    }
-    return nearest;
+    if (named && readsAs(*named, yy, month, day))
+        return named;
+    const QDate date(yearFrom(earliest, yy, month, day), month, day);
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
 }
 
 std::optional<QTime> DaytimeReply::readTime(const QString& timeText) {
@@ -76,12 +94,12 @@ bool DaytimeReply::saysUnhealthy(const QString& netTime) {
     return match.hasMatch() && match.captured(1) != u'0';
 }
 
-std::optional<QDateTime> DaytimeReply::readUtc(const QString& netTime, const QDate& today) {
+std::optional<QDateTime> DaytimeReply::readUtc(const QString& netTime, const QDate& earliest) {
     if (saysUnhealthy(netTime))
         return std::nullopt;
-    const std::optional<QDate> date = readDate(dateText(netTime), today);
+    const std::optional<QDate> date = readDate(dateText(netTime), earliest, dayNumberDate(netTime));
     const std::optional<QTime> time = readTime(timeText(netTime));
-    if (!date || !time)
+    if (!date || !time || *date < earliest)
         return std::nullopt;
     return QDateTime(*date, *time, Qt::UTC);
 }
@@ -89,10 +107,10 @@ std::optional<QDateTime> DaytimeReply::readUtc(const QString& netTime, const QDa
 QString DaytimeReply::printable(const QString& netTime, int maxLength) {
     QString kept;
     for (QChar c : netTime) {
-        if (kept.size() >= maxLength)
+        const QString shown = VisibleText::shown(c, VisibleText::Keep::Ascii);
+        if (kept.size() + shown.size() > maxLength)
             break;
-        if (c.unicode() >= 0x20 && c.unicode() <= 0x7E)
-            kept.append(c);
+        kept += shown;
     }
     return kept;
 }

@@ -13,6 +13,8 @@ inline constexpr QLatin1StringView Connecting{"Connecting..."};
 inline constexpr QLatin1StringView Connected{"Connected"};
 inline constexpr QLatin1StringView Aborted{"Connection Aborted"};
 inline constexpr QLatin1StringView TimedOut{"Connection Timeout"};
+inline constexpr QLatin1StringView ConnectionFailed{"Connection Failed"};
+inline constexpr QLatin1StringView SettingClock{"Setting the clock..."};
 inline constexpr QLatin1StringView Complete{"Sync Complete"};
 inline constexpr QLatin1StringView QueryComplete{"Query Complete"};
 inline constexpr QLatin1StringView InvalidReply{"Invalid Reply"};
@@ -20,11 +22,13 @@ inline constexpr QLatin1StringView SyncFailed{"Sync Failed"};
 
 inline constexpr QLatin1StringView SecondsSuffix{" seconds"};
 
-inline constexpr QLatin1StringView AbortedEntry{"    Connection Aborted by User"};
-inline constexpr QLatin1StringView TimedOutEntry{"    Connection Timed Out"};
-inline constexpr QLatin1StringView InvalidReplyEntry{"    Invalid Reply from Server: "};
-inline constexpr QLatin1StringView SyncFailedEntry{"    Sync Failed: "};
+// The message lines of the log's entries, each written after EntryIndent.
 inline constexpr QLatin1StringView EntryIndent{"    "};
+inline constexpr QLatin1StringView AbortedEntry{"Connection Aborted by User"};
+inline constexpr QLatin1StringView TimedOutEntry{"Connection Timed Out"};
+inline constexpr QLatin1StringView ConnectionFailedEntry{"Connection Failed: "};
+inline constexpr QLatin1StringView InvalidReplyEntry{"Invalid Reply from Server: "};
+inline constexpr QLatin1StringView SyncFailedEntry{"Sync Failed: "};
 inline constexpr QLatin1StringView DifferenceWith{" with "};
 inline constexpr QLatin1StringView DifferenceTail{" time difference"};
 

@@ -1,12 +1,26 @@
 #include "Startup.h"
 
-#include "LocaleText.h"
-
 #include "log/SyncLog.h"
 #include "sync/ClockSync.h"
 #include "sync/SyncTexts.h"
 
 using Field = DisplayFields::Field;
+
+namespace {
+// The monetary separator, or where the locale has none (the C locales) the numeric one, or
+// where even that is missing the point: the caption is empty between "v3" and "7" only when
+// the locale cannot be asked at all.
+QString captionSeparator(const LocaleInfo& locale) {
+    const std::optional<LocaleInfo::DecimalSeparators> separators = locale.decimalSeparators();
+    if (!separators)
+        return {};
+    if (!separators->monetary.isEmpty())
+        return separators->monetary;
+    if (!separators->numeric.isEmpty())
+        return separators->numeric;
+    return StartupTexts::DefaultSeparator;
+}
+} // namespace
 
 Startup::Startup(const StartupServices& services) : s_(services) {}
 
@@ -16,9 +30,8 @@ Startup::Result Startup::Form_Load() {
     s_.log.LogEnabled = true;
     s_.logCheckMark.setChecked(true);
 
-    MonetarySeparator = QuellmoorModule::LocaleText(
-        LocaleInfo::UserDefaultLocale, LocaleInfo::MonetaryDecimalSeparator, s_.locale);
-    const QString caption = StartupTexts::CaptionBeforeSeparator + MonetarySeparator +
+    CaptionSeparator = captionSeparator(s_.locale);
+    const QString caption = StartupTexts::CaptionBeforeSeparator + CaptionSeparator +
                             StartupTexts::CaptionAfterSeparator;
     s_.setCaption(caption);
 

@@ -17,6 +17,8 @@ class SyncLog;
 namespace StartupTexts {
 inline constexpr QLatin1StringView CaptionBeforeSeparator{"Quellmoor v3"};
 inline constexpr QLatin1StringView CaptionAfterSeparator{"7"};
+// Between the two when the locale names no decimal separator at all.
+inline constexpr QLatin1StringView DefaultSeparator{"."};
 inline constexpr QLatin1StringView AlreadyRunning{" is already running."};
 } // namespace StartupTexts
 
@@ -46,7 +48,8 @@ public:
     Result Form_Load();
     void tmrTime_Timer();
 
-    QString MonetarySeparator;
+    // The decimal separator of the caption, "v3.7" or "v3,7".
+    QString CaptionSeparator;
 
 private:
     StartupServices s_;

@@ -2,6 +2,7 @@
 
 #include <QTimer>
 #include <algorithm>
+#include <limits>
 
 TimerTickSource::TimerTickSource(QTimer& timer, const Clock& clock)
     : timer_(timer), clock_(clock), periodMs_(std::max(1, timer.interval())) {
@@ -16,7 +17,7 @@ TimerTickSource::TimerTickSource(QTimer& timer, const Clock& clock)
 // the schedule is a whole minute after it, like every other.
 void TimerTickSource::start() {
     ++starts_;
-    startedAtMs_ = clock_.monotonicMs();
+    startedAtMs_ = clock_.bootTimeMs();
     ticksDelivered_ = 0;
     armNextTick();
 }
@@ -30,19 +31,21 @@ bool TimerTickSource::isActive() const {
 }
 
 void TimerTickSource::onTimeout() {
-    // The grid points passed by now; a shot that came a hair early counts as due. Those that
-    // passed while the loop was held up come now, after the one that is late, and a sync run
-    // by one of them does not swallow the rest.
-    const qint64 elapsed = clock_.monotonicMs() - startedAtMs_;
+    // The grid points passed by now; a shot that came a hair early counts as due.
+    const qint64 elapsed = clock_.bootTimeMs() - startedAtMs_;
     const qint64 due = std::max<qint64>(1, elapsed / periodMs_ - ticksDelivered_);
     ticksDelivered_ += due;
     armNextTick();
     const quint64 startsBefore = starts_;
-    for (qint64 i = 0; i < due && starts_ == startsBefore && timer_.isActive(); ++i)
+    if (due > 1)
+        emit missed(int(std::min<qint64>(due - 1, std::numeric_limits<int>::max())));
+    // A handler of the catch-up that switched the source off or started it over has ended
+    // it: the tick belonged to the old start.
+    if (starts_ == startsBefore && timer_.isActive())
         emit ticked();
 }
 
 void TimerTickSource::armNextTick() {
     const qint64 dueMs = startedAtMs_ + (ticksDelivered_ + 1) * periodMs_;
-    timer_.start(int(std::max<qint64>(0, dueMs - clock_.monotonicMs())));
+    timer_.start(int(std::max<qint64>(0, dueMs - clock_.bootTimeMs())));
 }

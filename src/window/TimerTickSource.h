@@ -7,15 +7,17 @@
 
 class QTimer;
 
-// The window's tmrUpdate as a tick source that keeps to the monotonic clock: tick N comes N
-// periods after the start, however late the ones before it were delivered. A repeating timer
-// drifts: a coarse one may go off a few percent early or late, which on a busy machine added
-// up to more than two minutes over a day of hourly syncs, and one held up past its next tick
-// drops that tick.
+// The window's tmrUpdate as a tick source that keeps to a clock that runs through suspend:
+// tick N comes N periods after the start, however late the ones before it were delivered, and
+// a night asleep counts as the time it was. A repeating timer drifts: a coarse one may go off
+// a few percent early or late, which on a busy machine added up to more than two minutes over
+// a day of hourly syncs, and one held up past its next tick drops that tick.
 //
-// Each tick is a single shot armed for the next point of that grid. When the event loop was
-// held up past more than one point, the ticks that fell due meanwhile are all delivered, one
-// after the other, so the count of ticks stays the count of whole periods gone by.
+// Each tick is a single shot armed for the next point of that grid. When the machine slept or
+// the event loop was held up past more than one point, the ticks that fell due meanwhile are
+// told at once as missed, then one tick is delivered: the count of periods gone by stays
+// whole, and whoever counts them can tell a catch-up from a run of ticks. The timer itself
+// waits on the monotonic clock, so after a suspend the catch-up comes within one period.
 //
 // The timer's own interval at construction is the period. The next shot is armed before a
 // tick is delivered, so the ticks go on while a handler stays inside a message box.
@@ -31,6 +33,9 @@ public:
     qint64 periodMs() const { return periodMs_; }
 
 signals:
+    // The ticks that fell due while the machine slept or the loop was held up; the tick that
+    // follows at once is the latest of them.
+    void missed(int ticks);
     void ticked();
 
 private:

@@ -91,6 +91,9 @@ private slots:
                                          << "'\\x1b[2Jhost': " + CommandLineTexts::ControlCharacter;
         QTest::newRow("newline at the end") << "host\n"
                                             << "'host\\x0a': " + CommandLineTexts::ControlCharacter;
+        // A backslash that was typed is told apart from one that shows a control character.
+        QTest::newRow("backslash") << "host\\x1b"
+                                   << "'host\\\\x1b': " + CommandLineTexts::BadName;
         QTest::newRow("C1 control")
             << QStringLiteral("host\u0085") << "'host\\x85': " + CommandLineTexts::ControlCharacter;
         QTest::newRow("not UTF-8")

@@ -4,8 +4,10 @@
 #include "app/CommandLineSync.h"
 #include "fakes/FakeSync.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 QString replyAt(const QString& time) {
@@ -24,26 +26,26 @@ struct Rig : FakeSync {
 class TestCommandLineSync : public QObject {
     Q_OBJECT
 private slots:
-    // The reply is handled inside the connect wait, which then still runs out on its timeout:
-    // the clock was set, and the run says so.
-    void replyInsideWaitReportsTheClock_data() {
+    // The reply right after the connection came up: the run waits for it in its own event
+    // loop and says what became of the clock.
+    void replyReportsTheClock_data() {
         QTest::addColumn<int>("setterKind");
         QTest::addColumn<QString>("line");
         QTest::addColumn<int>("exitCode");
         QTest::newRow("set") << int(ClockSetResult::Set)
-                             << "    Sync Complete with 3603 seconds time difference" << 0;
+                             << "Sync Complete with 3603 seconds time difference" << 0;
         QTest::newRow("refused") << int(ClockSetResult::Refused)
-                                 << "    Sync Failed: Operation not permitted" << 2;
+                                 << "Sync Failed: Operation not permitted" << 2;
         QTest::newRow("dry run") << int(ClockSetResult::NotSet)
-                                 << "    Query Complete with 3603 seconds time difference" << 0;
+                                 << "Query Complete with 3603 seconds time difference" << 0;
     }
-    void replyInsideWaitReportsTheClock() {
+    void replyReportsTheClock() {
         QFETCH(int, setterKind);
         QFETCH(QString, line);
         QFETCH(int, exitCode);
         Rig rig;
         rig.setter.behaviour = ClockSetResult::Kind(setterKind);
-        rig.pump.onPass(1, [&] {
+        QTimer::singleShot(0, [&] {
             rig.connection.comeUp();
             rig.connection.receive(replyAt(QStringLiteral("10:00:03")));
         });
@@ -51,15 +53,16 @@ private slots:
         QCOMPARE(run.run(), exitCode);
         QCOMPARE(run.outcomeLine(), line);
         QCOMPARE(rig.display.text(DisplayFields::Field::Status),
-                 QStringLiteral("Connection Timeout"));
+                 line.section(QRegularExpression(QStringLiteral(" with |: ")), 0, 0));
     }
 
     void plainTimeoutStaysATimeout() {
         Rig rig;
+        QTimer::singleShot(0, [&] { rig.passDeadline(); });
         CommandLineSync run(rig.sync);
         QCOMPARE(run.run(), 1);
         QCOMPARE(run.outcome(), SyncOutcome::TimedOut);
-        QCOMPARE(run.outcomeLine(), QStringLiteral("    Connection Timed Out"));
+        QCOMPARE(run.outcomeLine(), QStringLiteral("Connection Timed Out"));
     }
 };
 

@@ -75,8 +75,8 @@ private slots:
         QVERIFY(app.start());
         FrmMain& window = app.window();
         QVERIFY(window.isVisible());
-        QVERIFY(window.windowTitle().startsWith(QStringLiteral("Quellmoor v3")));
-        QVERIFY(window.windowTitle().endsWith(u'7'));
+        // The C locale has no monetary separator; the caption takes the numeric one.
+        QCOMPARE(window.windowTitle(), QStringLiteral("Quellmoor v3.7"));
         QVERIFY(window.action(QLatin1StringView("mnuLog"))->isChecked());
         QVERIFY(app.log().LogEnabled);
         QCOMPARE(window.text(Field::LastUpdated), QStringLiteral("_"));
@@ -395,9 +395,10 @@ private slots:
         QVERIFY(!app.trayIcon().isShown());
     }
 
-    // The tray menu's Sync holds the tray's guard while it waits for its connection: a click on
-    // the icon meanwhile neither restores the window nor removes the icon.
-    void aClickOnTheIconDuringATraySyncsWaitIsIgnored() {
+    // The tray menu's Sync returns once its sync has started: the tray's guard is free again
+    // while the sync waits for its connection, so a click on the icon restores the window and
+    // takes the icon away at once, and the sync goes on.
+    void aClickOnTheIconDuringATraySyncsWaitRestoresTheWindow() {
         BlackholeListener blackhole;
         QVERIFY(blackhole.start());
         CommandLine line = options();
@@ -408,7 +409,7 @@ private slots:
         app.tray().HideToTray();
         QTimer::singleShot(0, &app.window(),
                            [&] { app.window().action(QLatin1StringView("mnuSync"))->trigger(); });
-        bool busy = false, iconStayed = false;
+        bool busy = true, iconStayed = true;
         QString status;
         QTimer::singleShot(500, &app.window(), [&] {
             emit app.trayIcon().activated(TrayIcon::Activation::Primary);
@@ -419,8 +420,9 @@ private slots:
         });
         QCOMPARE(QApplication::exec(), 0);
         QCOMPARE(status, QStringLiteral("Connecting..."));
-        QVERIFY(busy);
-        QVERIFY(iconStayed);
+        QVERIFY(!busy);
+        QVERIFY(!iconStayed);
+        QVERIFY(!app.tray().iconShown());
         QCOMPARE(app.tray().TrayMessage, TrayIcon::Activation::Primary);
     }
 

@@ -19,15 +19,20 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <future>
 #include <optional>
 #include <vector>
@@ -135,6 +140,28 @@ QString clockPartUnderTest() {
     return QString::fromLocal8Bit(qgetenv("QUELLMOOR_CLOCK_PART"));
 }
 
+// libfaketime's preload library where Debian installs it; empty when it is not installed.
+QString fakeTimeLibrary() {
+    QStringList candidates{QStringLiteral("/usr/lib/faketime/libfaketime.so.1")};
+    const QDir libraries(QStringLiteral("/usr/lib"));
+    for (const QString& arch : libraries.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        candidates.append(libraries.filePath(arch + QStringLiteral("/faketime/libfaketime.so.1")));
+    for (const QString& candidate : candidates) {
+        if (QFileInfo::exists(candidate))
+            return candidate;
+    }
+    return {};
+}
+
+// The child's own wall clock starts at `start` and runs on from there; its monotonic clock,
+// and every other process, keep the real time.
+void fakeWallClock(QProcessEnvironment& env, const QString& library, const QDateTime& start) {
+    env.insert(QStringLiteral("LD_PRELOAD"), library);
+    env.insert(QStringLiteral("FAKETIME"),
+               u'@' + start.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    env.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+}
+
 // One fresh folder with a copy of the program in it, laid out as installed: the program in
 // bin/, its clock part in lib/quellmoor/. The root can be passed through by any user, so
 // that a test can run the program as another.
@@ -161,6 +188,13 @@ public:
     QString folder() const { return folder_; }
     // The program's folder and the state folder both lie under it.
     QString root() const { return dir_.path(); }
+    // The window part beside the clock part, for runs that would show the window.
+    bool installWindowPart() const {
+        const QString part = QString::fromLocal8Bit(qgetenv("QUELLMOOR_WINDOW_PART"));
+        return !part.isEmpty() &&
+               QFile::copy(part, dir_.filePath(QStringLiteral(QUELLMOOR_PRIVATE_LIBDIR "/") +
+                                               QFileInfo(part).fileName()));
+    }
     bool removeClockPart() const {
         return QFile::remove(dir_.filePath(QStringLiteral(QUELLMOOR_PRIVATE_LIBDIR "/") +
                                            QFileInfo(clockPartUnderTest()).fileName()));
@@ -376,6 +410,29 @@ QString frenchTimestamp(const QDateTime& local) {
            english.mid(english.indexOf(u' ', english.indexOf(u' ') + 1));
 }
 
+// The program's long timestamp under ja_JP: Japanese names, ':' and the 12-hour clock.
+QString japaneseTimestamp(const QDateTime& local) {
+    static const char* const Days[] = {"月曜日", "火曜日", "水曜日", "木曜日",
+                                       "金曜日", "土曜日", "日曜日"};
+    const QString english = longTimestamp(local);
+    const QDate d = local.date();
+    return QString::fromUtf8(Days[d.dayOfWeek() - 1]) + u' ' + QString::number(d.month()) +
+           QString::fromUtf8("月") + english.mid(english.indexOf(u' ', english.indexOf(u' ') + 1));
+}
+
+// Compiles the locale into `folder` for LOCPATH; what localedef said when it failed.
+QString buildLocale(const QTemporaryDir& folder, const char* name, const char* charset) {
+    QProcess build;
+    build.setProcessChannelMode(QProcess::MergedChannels);
+    build.start(QStandardPaths::findExecutable(QStringLiteral("localedef")),
+                {QStringLiteral("-i"), QLatin1String(name), QStringLiteral("-f"),
+                 QLatin1String(charset),
+                 folder.filePath(QLatin1String(name) + u'.' + QLatin1String(charset))});
+    if (!build.waitForFinished(ChildLimitMs) || build.exitCode() != 0)
+        return QStringLiteral("localedef: ") + QString::fromLocal8Bit(build.readAll());
+    return {};
+}
+
 // Every second of the run, one either side.
 QList<QDateTime> secondsOf(const Run& run, const QTimeZone& zone) {
     QList<QDateTime> seconds;
@@ -390,11 +447,42 @@ QList<QDateTime> secondsOf(const Run& run, const QTimeZone& zone) {
         VERIFY_RUN_ENDED(run);                                                                     \
         QVERIFY2(QueryLine.match(QString::fromLatin1((run).out)).hasMatch(),                       \
                  (run).out.constData());                                                           \
-        QCOMPARE((run).exitCode, ExitNotSet);                                                      \
+        QCOMPARE((run).exitCode, ExitSynced); /* the time was read, the log aside */               \
         const QByteArray expected_ =                                                               \
             "Cannot write to the log file " + QFile::encodeName(path) + ": " + (reason) + '\n';    \
         QCOMPARE((run).err, expected_);                                                            \
     } while (false)
+
+// A Unix socket file that nothing listens on any more, as a compositor that has crashed
+// leaves it.
+bool leaveStaleSocket(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(name.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return bound;
+}
+
+// An X display number that no server on this machine listens on, neither in the socket folder
+// nor as an abstract socket.
+QString unusedX11Display() {
+    QFile sockets(QStringLiteral("/proc/net/unix"));
+    const QByteArray listening =
+        sockets.open(QIODevice::ReadOnly) ? sockets.readAll() : QByteArray();
+    for (int number = 4200; number < 4300; ++number) {
+        const QByteArray path = "/tmp/.X11-unix/X" + QByteArray::number(number);
+        if (!QFileInfo::exists(QFile::decodeName(path)) && !listening.contains("@" + path + '\n'))
+            return QStringLiteral(":%1").arg(number);
+    }
+    return {};
+}
 
 // A mount namespace of our own, where a tmpfs can be mounted: root, or a kernel that lets
 // this user have one. The reason when not.
@@ -495,8 +583,8 @@ private slots:
         QTest::newRow("only 24 characters, line left open") << QList<int>{10} << 100 << 24 << false;
         QTest::newRow("only 24 characters, then closed") << QList<int>{} << 0 << 24 << true;
     }
-    // The reply counts as complete at 24 characters or at the server's close, however it is
-    // cut into pieces on the way.
+    // The reply is read whole once its line has ended or the server has closed, however it is
+    // cut into pieces on the way; one that does neither is read when the reply wait ends.
     void replyInPieces() {
         QFETCH(QList<int>, pieces);
         QFETCH(int, delayMs);
@@ -527,8 +615,8 @@ private slots:
         QTest::newRow("nothing ever sent")
             << QByteArray() << QByteArray("Connection Timed Out") << ExitNoUsableTime;
         QTest::newRow("part of a reply, then quiet")
-            << QByteArray("\n61104 26-0") << QByteArray("Invalid Reply from Server: 61104 26-0")
-            << ExitNoUsableTime;
+            << QByteArray("\n61104 26-0")
+            << QByteArray("Invalid Reply from Server: \\x0a61104 26-0") << ExitNoUsableTime;
     }
     // A server that keeps the line open without finishing its reply: after about five
     // seconds what has come is handled, and nothing at all is a timeout.
@@ -563,29 +651,36 @@ private slots:
         QTest::addColumn<QByteArray>("shown");
         QTest::newRow("closed without a word") << true << QByteArray() << QByteArray();
         QTest::newRow("not a Daytime text")
-            << false << QByteArray("hello\r\n\tworld\x01\x7f\xff!") << QByteArray("helloworld!");
+            << false << QByteArray("hello\r\n\tworld\x01\x7f\xff!")
+            << QByteArray("hello\\x0d\\x0a\\x09world\\x01\\x7f\\xff!");
         QTest::newRow("30 February")
             << false << replyWith("26-02-30", "10:00:00")
-            << QByteArray("61104 26-02-30 10:00:00 00 0 0  50.0 UTC(NIST) *");
+            << QByteArray("\\x0a61104 26-02-30 10:00:00 00 0 0  50.0 UTC(NIS");
         QTest::newRow("29 February of a common year")
             << false << replyWith("27-02-29", "10:00:00")
-            << QByteArray("61104 27-02-29 10:00:00 00 0 0  50.0 UTC(NIST) *");
+            << QByteArray("\\x0a61104 27-02-29 10:00:00 00 0 0  50.0 UTC(NIS");
         QTest::newRow("month 13") << false << replyWith("26-13-01", "10:00:00")
-                                  << QByteArray("61104 26-13-01 10:00:00 00 0 0  50.0 UTC(NIST) *");
+                                  << QByteArray(
+                                         "\\x0a61104 26-13-01 10:00:00 00 0 0  50.0 UTC(NIS");
         QTest::newRow("hour 24") << false << replyWith("26-03-01", "24:00:00")
-                                 << QByteArray("61104 26-03-01 24:00:00 00 0 0  50.0 UTC(NIST) *");
+                                 << QByteArray("\\x0a61104 26-03-01 24:00:00 00 0 0  50.0 UTC(NIS");
         QTest::newRow("second 60")
             << false << replyWith("26-03-01", "23:59:60")
-            << QByteArray("61104 26-03-01 23:59:60 00 0 0  50.0 UTC(NIST) *");
-        QTest::newRow("cut short, then closed")
-            << false << QByteArray("\n61104 26-03-01 10:1") << QByteArray("61104 26-03-01 10:1");
+            << QByteArray("\\x0a61104 26-03-01 23:59:60 00 0 0  50.0 UTC(NIS");
+        QTest::newRow("cut short, then closed") << false << QByteArray("\n61104 26-03-01 10:1")
+                                                << QByteArray("\\x0a61104 26-03-01 10:1");
         QTest::newRow("fields shifted by one")
             << false << QByteArray(" \n61104 26-03-01 10:00:00 00 0 0  50.0 UTC(NIST) * \n")
-            << QByteArray(" 61104 26-03-01 10:00:00 00 0 0  50.0 UTC(NIST) ");
+            << QByteArray(" \\x0a61104 26-03-01 10:00:00 00 0 0  50.0 UTC(NI");
         QTest::newRow("a flood of text")
             << false << QByteArray(200'000, 'x') << QByteArray(48, 'x');
+        // Garbage before a good reply shows, as far as there is room; it is not dropped to
+        // leave a perfect line.
+        QTest::newRow("3000 NUL bytes before a good reply")
+            << false << QByteArray(3000, '\0') + replyAt(0) << QByteArray("\\x00").repeated(12);
     }
-    // The clock is not touched and the log says what came, in printable characters.
+    // The clock is not touched and the log says what came, each byte that is no printable
+    // ASCII as \xHH.
     void invalidReply() {
         QFETCH(bool, closeAtOnce);
         QFETCH(QByteArray, reply);
@@ -610,12 +705,16 @@ private slots:
 
     void unreachableServer_data() {
         QTest::addColumn<bool>("blackhole");
-        QTest::newRow("connection refused") << false;
-        QTest::newRow("handshake never answered") << true;
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("connection refused")
+            << false << QByteArray("Connection Failed: Connection refused");
+        QTest::newRow("handshake never answered") << true << QByteArray("Connection Timed Out");
     }
-    // No connection within about five seconds is a timeout, refused at once or not.
+    // A refused connection is said as the system says it, at once; a server that does not
+    // answer within about five seconds is a timeout.
     void unreachableServer() {
         QFETCH(bool, blackhole);
+        QFETCH(QByteArray, message);
         BlackholeListener hole;
         QString address;
         if (blackhole) {
@@ -632,10 +731,10 @@ private slots:
 
         const Run run = box.run(syncArguments({address}), box.environment());
         VERIFY_RUN_ENDED(run);
-        QCOMPARE(run.out, QByteArray("Connection Timed Out\n"));
+        QCOMPARE(run.out, message + '\n');
         QCOMPARE(run.err, QByteArray());
         QCOMPARE(run.exitCode, ExitNoUsableTime);
-        VERIFY_ONE_ENTRY(box.log(), run, QTimeZone("UTC"), "    Connection Timed Out");
+        VERIFY_ONE_ENTRY(box.log(), run, QTimeZone("UTC"), "    " + message);
         if (blackhole)
             QVERIFY2(hole.swallows(200), "the listener stopped swallowing handshakes");
     }
@@ -701,12 +800,15 @@ private slots:
 
     void unwritableLog_data() {
         QTest::addColumn<bool>("serverAnswers");
-        QTest::newRow("reply outcome") << true;
-        QTest::newRow("timeout outcome") << false;
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("reply outcome") << true << ExitSynced;
+        QTest::newRow("failed connection outcome") << false << ExitNoUsableTime;
     }
-    // A log that cannot be written does not hide the outcome, but the run says it failed.
+    // A log that cannot be written does not hide the outcome: it is said on standard error, and
+    // the exit status still says what became of the clock.
     void unwritableLog() {
         QFETCH(bool, serverAnswers);
+        QFETCH(int, exitCode);
         DaytimeServer server;
         QVERIFY(server.start());
         const QString address = serverAnswers
@@ -721,9 +823,9 @@ private slots:
         if (serverAnswers)
             QVERIFY2(QueryLine.match(QString::fromLatin1(run.out)).hasMatch(), run.out.constData());
         else
-            QCOMPARE(run.out, QByteArray("Connection Timed Out\n"));
-        QVERIFY2(!run.err.trimmed().isEmpty(), "no error shown for the log");
-        QCOMPARE(run.exitCode, ExitNotSet);
+            QCOMPARE(run.out, QByteArray("Connection Failed: Connection refused\n"));
+        QVERIFY2(run.err.contains("Cannot write to the log file"), run.err.constData());
+        QCOMPARE(run.exitCode, exitCode);
         QVERIFY(QFileInfo(box.logPath()).isDir());
         QVERIFY(QDir(box.logPath()).isEmpty());
         QVERIFY(QDir(box.stateHome()).isEmpty());
@@ -907,6 +1009,107 @@ private slots:
         QCOMPARE(box.log(), earlier);
     }
 
+    // Many runs append to one log on a nearly full file system. The first one may grow the
+    // file by a fragment only (a file-size limit) and takes a while to cut it away again (its
+    // ftruncate is held up under strace); the others start once the fragment is in. Every
+    // entry in the log is whole, and there is one for each run that said it logged.
+    void manyWritersOnANearlyFullFileSystem() {
+        const QString unavailable = privateMountsUnavailable();
+        if (!unavailable.isEmpty())
+            QSKIP(qPrintable(unavailable));
+        for (const char* tool : {"strace", "prlimit"}) {
+            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+                QSKIP(qPrintable(QLatin1String(tool) + QLatin1String(" is not installed")));
+        }
+        DaytimeServer server;
+        QVERIFY(server.start());
+        Sandbox box;
+        QVERIFY(box.isValid());
+        constexpr int Page = 4096;
+        constexpr int Writers = 24;
+        // Room for a few entries in the last page, and no page free after it.
+        const QByteArray entry =
+            "::Thursday March 07 10:15:30 AM::\r\n    Connection Timed Out\r\n" + Separator +
+            "\r\n";
+        const QByteArray earlier = entry.repeated(2 * Page / entry.size() + 1).left(2 * Page - 800);
+        QVERIFY(writeAll(box.folder() + QStringLiteral("/earlier.dat"), earlier));
+        QVERIFY(writeAll(box.logPath(), {}));
+        QVERIFY(QDir(box.folder()).mkdir(QStringLiteral("full")));
+        const QString setup = QStringLiteral(
+            "set -e\n"
+            "full=$1 box=$2 writers=$3\n"
+            "shift 3\n"
+            "mount -t tmpfs -o size=64k quellmoor-full \"$full\"\n"
+            "cp \"$box/earlier.dat\" \"$full/log.dat\"\n"
+            "mount --bind \"$full/log.dat\" \"$box/log.dat\"\n"
+            "dd if=/dev/zero of=\"$full/filler\" bs=4096 2>/dev/null || true\n"
+            "set +e\n"
+            "before=$(stat -c %s \"$box/log.dat\")\n"
+            "prlimit --fsize=$((before + 50)) strace -qq -o /dev/null -e trace=ftruncate \\\n"
+            "    -e inject=ftruncate:delay_enter=2000000 \"$@\" >\"$box/out.first\" \\\n"
+            "    2>\"$box/err.first\" &\n"
+            "first=$!\n"
+            "tries=0\n"
+            "while [ \"$(stat -c %s \"$box/log.dat\")\" -le \"$before\" ] && \\\n"
+            "    [ $tries -lt 1000 ]; do\n"
+            "    tries=$((tries + 1))\n"
+            "    sleep 0.01\n"
+            "done\n"
+            "i=0\n"
+            "while [ $i -lt \"$writers\" ]; do\n"
+            "    (\"$@\" >\"$box/out.$i\" 2>\"$box/err.$i\"; echo $? >\"$box/status.$i\") &\n"
+            "    i=$((i + 1))\n"
+            "done\n"
+            "wait $first\n"
+            "echo $? >\"$box/status.first\"\n"
+            "wait\n"
+            "cp \"$box/log.dat\" \"$box/after.dat\"\n");
+        const Run all =
+            runInMountNamespace(setup,
+                                QStringList{box.folder() + QStringLiteral("/full"), box.folder(),
+                                            QString::number(Writers), box.binary()} +
+                                    syncArguments({server.address()}),
+                                box.environment());
+        VERIFY_RUN_ENDED(all);
+        const auto outputOf = [&](const QString& run, const char* stream) {
+            return readAll(box.folder() + u'/' + QLatin1String(stream) + u'.' + run);
+        };
+        const QByteArray refused =
+            "Cannot write to the log file " + QFile::encodeName(box.logPath());
+        QCOMPARE(outputOf(QStringLiteral("first"), "status"), QByteArray("0\n"));
+        QCOMPARE(outputOf(QStringLiteral("first"), "err"), refused + ": File too large\n");
+
+        QList<QByteArray> logged;
+        int full = 0;
+        for (int i = 0; i < Writers; ++i) {
+            const QString run = QString::number(i);
+            const QByteArray out = outputOf(run, "out");
+            QVERIFY2(QueryLine.match(QString::fromLatin1(out)).hasMatch(), out.constData());
+            // Every run read the time; the log's failure is said on standard error alone.
+            QCOMPARE(outputOf(run, "status"), QByteArray("0\n"));
+            const QByteArray err = outputOf(run, "err");
+            if (err.isEmpty()) {
+                logged.append("    " + out.chopped(1));
+                continue;
+            }
+            QCOMPARE(err, refused + ": No space left on device\n");
+            ++full;
+        }
+        // Both kinds of run happened, or the file system was not nearly full.
+        QVERIFY(!logged.isEmpty());
+        QVERIFY(full > 0);
+
+        const QByteArray after = readAll(box.folder() + QStringLiteral("/after.dat"));
+        QVERIFY(after.startsWith(earlier));
+        QString why;
+        std::optional<QList<QByteArray>> messages =
+            messageLines(after.mid(earlier.size()), all, QTimeZone("UTC"), &why);
+        QVERIFY2(messages.has_value(), qPrintable(why + "\nlog:\n" + QString::fromLatin1(after)));
+        std::sort(messages->begin(), messages->end());
+        std::sort(logged.begin(), logged.end());
+        QCOMPARE(*messages, logged);
+    }
+
     // A file system mounted read-only: the log's home is the state folder, which cannot be
     // made, and the run tells that cause.
     void readOnlyFileSystem() {
@@ -976,18 +1179,12 @@ private slots:
     // Under an 8-bit locale the log is in that locale's character set: "décembre" is one
     // byte for the é, not UTF-8's two.
     void logInLocaleCharacterSet() {
-        const QString localedef = QStandardPaths::findExecutable(QStringLiteral("localedef"));
-        if (localedef.isEmpty())
+        if (QStandardPaths::findExecutable(QStringLiteral("localedef")).isEmpty())
             QSKIP("localedef is not installed");
         QTemporaryDir locales;
         QVERIFY(locales.isValid());
-        QProcess build;
-        build.setProcessChannelMode(QProcess::MergedChannels);
-        build.start(localedef, {QStringLiteral("-i"), QStringLiteral("fr_FR"), QStringLiteral("-f"),
-                                QStringLiteral("ISO-8859-1"),
-                                locales.filePath(QStringLiteral("fr_FR.ISO-8859-1"))});
-        QVERIFY(build.waitForFinished(ChildLimitMs));
-        QVERIFY2(build.exitCode() == 0, build.readAll().constData());
+        const QString failure = buildLocale(locales, "fr_FR", "ISO-8859-1");
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
         DaytimeServer server;
         QVERIFY(server.start());
         Sandbox box;
@@ -1004,6 +1201,34 @@ private slots:
             expected.append("::" + frenchTimestamp(second).toLatin1() + "::\r\n    " +
                             run.out.chopped(1) + "\r\n" + Separator + "\r\n");
         QVERIFY2(expected.contains(log), log.constData());
+    }
+
+    // The time stamp keeps its one separator in a locale whose time format puts a word after
+    // each field (ja_JP: %H時%M分%S秒): the hour's word is no separator.
+    void logTimeWhereFieldsCarryWords() {
+        if (QStandardPaths::findExecutable(QStringLiteral("localedef")).isEmpty())
+            QSKIP("localedef is not installed");
+        QTemporaryDir locales;
+        QVERIFY(locales.isValid());
+        const QString failure = buildLocale(locales, "ja_JP", "EUC-JP");
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        DaytimeServer server;
+        QVERIFY(server.start());
+        Sandbox box;
+        QVERIFY(box.isValid());
+        QProcessEnvironment env = box.environment();
+        env.insert(QStringLiteral("LOCPATH"), locales.path());
+        env.insert(QStringLiteral("LANG"), QStringLiteral("ja_JP.EUC-JP"));
+
+        const Run run = box.syncAgainst(server, env);
+        VERIFY_RUN_ENDED(run);
+        QCOMPARE(run.exitCode, ExitSynced);
+        const QByteArray stampLine = box.log().split('\r').constFirst();
+        QStringList expected;
+        for (const QDateTime& second : secondsOf(run, QTimeZone("UTC")))
+            expected.append(QStringLiteral("::%1::").arg(japaneseTimestamp(second)));
+        const QString stamp = QStringDecoder("EUC-JP").decode(stampLine);
+        QVERIFY2(expected.contains(stamp), qPrintable(stamp));
     }
 
     void installedCopyLogsToStateFolder_data() {
@@ -1176,6 +1401,30 @@ private slots:
         QVERIFY2(run.err.contains("No space left on device"), run.err.constData());
         QVERIFY2(run.err.contains(lost), run.err.constData());
     }
+    // A reader that has gone (quellmoor --sync | true) is a failed write, said on standard
+    // error, not a death by SIGPIPE.
+    void standardOutputClosedPipe() {
+        DaytimeServer server;
+        QVERIFY(server.start());
+        Sandbox box;
+        QVERIFY(box.isValid());
+        const QString script =
+            QStringLiteral("import os, subprocess, sys\n"
+                           "reader, writer = os.pipe()\n"
+                           "os.close(reader)\n"
+                           "status = subprocess.run(sys.argv[1:], stdout=writer).returncode\n"
+                           "sys.exit(status if status >= 0 else 128 - status)\n");
+        const Run run =
+            Sandbox::runProgram(QStringLiteral("/usr/bin/python3"),
+                                QStringList{QStringLiteral("-c"), script, box.binary()} +
+                                    syncArguments({server.address()}),
+                                box.environment());
+        VERIFY_RUN_ENDED(run);
+        QCOMPARE(run.exitCode, ExitOutputFailed);
+        QVERIFY2(run.err.contains("Broken pipe") && run.err.contains("Query Complete with"),
+                 run.err.constData());
+    }
+
     // Without a display the window cannot open: the program says so instead of aborting.
     void windowWithoutDisplaySaysSo() {
         Sandbox box;
@@ -1187,6 +1436,63 @@ private slots:
         VERIFY_RUN_ENDED(run);
         QCOMPARE(run.exitCode, 69);
         QVERIFY2(run.err.contains("--sync"), run.err.constData());
+        QCOMPARE(run.out, QByteArray());
+    }
+
+    // A display that is named but cannot be reached (a stale session variable, a compositor
+    // or X server that has gone) is no display either: one line and the same status, where Qt
+    // would abort.
+    void windowOnUnreachableDisplaySaysSo_data() {
+        QTest::addColumn<QStringList>("variables");
+        QTest::addColumn<QByteArray>("named");
+        QTest::newRow("stale Wayland socket, wayland chosen")
+            << QStringList{"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=@stale@"}
+            << QByteArray("WAYLAND_DISPLAY=");
+        QTest::newRow("Wayland socket gone, wayland chosen")
+            << QStringList{"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=quellmoor-gone"}
+            << QByteArray("WAYLAND_DISPLAY=quellmoor-gone");
+        QTest::newRow("Wayland socket gone") << QStringList{"WAYLAND_DISPLAY=quellmoor-gone"}
+                                             << QByteArray("WAYLAND_DISPLAY=quellmoor-gone");
+        QTest::newRow("X server gone") << QStringList{"DISPLAY=@no-x@"} << QByteArray("DISPLAY=:");
+        QTest::newRow("X server gone, xcb chosen")
+            << QStringList{"QT_QPA_PLATFORM=xcb", "DISPLAY=@no-x@"} << QByteArray("DISPLAY=:");
+        QTest::newRow("both gone")
+            << QStringList{"WAYLAND_DISPLAY=@stale@", "DISPLAY=@no-x@"} << QByteArray("DISPLAY=:");
+    }
+    void windowOnUnreachableDisplaySaysSo() {
+        QFETCH(QStringList, variables);
+        QFETCH(QByteArray, named);
+        Sandbox box;
+        QVERIFY(box.isValid());
+        QVERIFY2(box.installWindowPart(), "QUELLMOOR_WINDOW_PART names no window part");
+        const QString runtime = box.root() + QStringLiteral("/runtime");
+        QVERIFY(QDir().mkdir(runtime));
+        QVERIFY(QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ExeOwner));
+        const QString stale = runtime + QStringLiteral("/wayland-stale");
+        QVERIFY(leaveStaleSocket(stale));
+        const QString noX = unusedX11Display();
+        QVERIFY2(!noX.isEmpty(), "no unused X display number found");
+        QProcessEnvironment env = box.environment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM",
+                                 "XDG_SESSION_TYPE"})
+            env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        for (QString variable : variables) {
+            variable.replace(QLatin1String("@stale@"), stale);
+            variable.replace(QLatin1String("@no-x@"), noX);
+            const qsizetype equals = variable.indexOf(u'=');
+            env.insert(variable.left(equals), variable.mid(equals + 1));
+        }
+
+        const Run run = box.run({QStringLiteral("--dry-run")}, env);
+
+        QVERIFY2(run.exitCode == 69, run.err.constData());
+        QCOMPARE(run.err.count('\n'), 1);
+        QVERIFY2(run.err.startsWith("No display to show the window on: none can be reached (") &&
+                     run.err.contains(named) &&
+                     run.err.endsWith("Use --sync to sync once without a window.\n"),
+                 run.err.constData());
         QCOMPARE(run.out, QByteArray());
     }
 
@@ -1213,19 +1519,57 @@ private slots:
     }
 
 #ifdef QUELLMOOR_HAVE_MOCK_TIMEDATED
+    void unhealthyReplyInPiecesSetsNothing_data() {
+        QTest::addColumn<QList<int>>("pieces");
+        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<char>("health");
+        QTest::newRow("cut at 24, health 2") << QList<int>{24} << 300 << '2';
+        QTest::newRow("slow drip, health 1") << QList<int>(40, 1) << 15 << '1';
+    }
+    // A server that says its time is not to be used is heard, wherever its reply is cut: the
+    // time service is never asked.
+    void unhealthyReplyInPiecesSetsNothing() {
+        QFETCH(QList<int>, pieces);
+        QFETCH(int, delayMs);
+        QFETCH(char, health);
+        MockTimeService service;
+        QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
+        DaytimeServer::Behaviour behaviour;
+        behaviour.reply = DaytimeServer::nistReply(QDateTime::currentDateTimeUtc().addSecs(100));
+        QCOMPARE(behaviour.reply.at(30), '0'); // the health digit
+        behaviour.reply[30] = health;
+        behaviour.pieces = pieces;
+        behaviour.pieceDelayMs = delayMs;
+        DaytimeServer server(behaviour);
+        QVERIFY(server.start());
+        Sandbox box;
+        QVERIFY(box.isValid());
+
+        const Run run = box.setClockThrough(server, service.busAddress());
+        VERIFY_RUN_ENDED(run);
+        QVERIFY2(run.out.startsWith("Invalid Reply from Server: "), run.out.constData());
+        QCOMPARE(run.exitCode, ExitNoUsableTime);
+        QVERIFY(service.setTimeCalls().isEmpty());
+    }
+
     void setsClockThroughTimeService_data() {
         QTest::addColumn<qint64>("offset");
         QTest::addColumn<bool>("activatable");
-        QTest::newRow("server an hour behind") << qint64(-3600) << false;
-        QTest::newRow("server 3 s ahead") << qint64(3) << false;
-        QTest::newRow("service started on demand") << qint64(-20) << true;
+        QTest::addColumn<int>("answerDelayMs");
+        QTest::newRow("server an hour behind") << qint64(-3600) << false << 0;
+        QTest::newRow("server 3 s ahead") << qint64(3) << false << 0;
+        QTest::newRow("service started on demand") << qint64(-20) << true << 0;
+        // As when polkit asks for a password first: the wait is no part of the difference.
+        QTest::newRow("service answers 3 s later") << qint64(100) << false << 3000;
     }
     // Without --dry-run the time service is asked to move the clock by the server's offset,
     // relative to the local clock and allowed to ask for a password.
     void setsClockThroughTimeService() {
         QFETCH(qint64, offset);
         QFETCH(bool, activatable);
+        QFETCH(int, answerDelayMs);
         MockTimeService::Parameters parameters;
+        parameters.setTimeDelayMs = answerDelayMs;
         parameters.presence = activatable ? MockTimeService::Parameters::Presence::Activatable
                                           : MockTimeService::Parameters::Presence::Running;
         MockTimeService service(parameters);
@@ -1274,6 +1618,14 @@ private slots:
             << false << "org.freedesktop.DBus.Error.AccessDenied"
             << "Permission to set the time was denied"
             << QByteArray("Permission to set the time was denied") << QByteArray();
+        // What the service says is shown, never obeyed: it writes no line of its own into the
+        // log and does nothing to the terminal.
+        QTest::newRow("line ends and an escape in the reason")
+            << false << "org.freedesktop.DBus.Error.AccessDenied"
+            << "denied\r\n::Friday March 06 10:00:00 AM::\r\n    Sync Complete\x1b[2J"
+            << QByteArray("denied\\x0d\\x0a::Friday March 06 10:00:00 AM::\\x0d\\x0a    Sync "
+                          "Complete\\x1b[2J")
+            << QByteArray();
     }
     // A refusal is no success: the line, the log and standard error all give the reason.
     void refusedByTimeService() {
@@ -1402,6 +1754,57 @@ private slots:
         QVERIFY2(run.out.startsWith("Invalid Reply from Server: "), run.out.constData());
         QCOMPARE(run.exitCode, ExitNoUsableTime);
         QCOMPARE(service.setTimeCalls().size(), 0);
+    }
+
+    void centuryNotTakenFromLocalClock_data() {
+        QTest::addColumn<QDateTime>("localStart");
+        QTest::newRow("reset to the epoch") << QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC);
+        QTest::newRow("1999") << QDateTime(QDate(1999, 12, 31), QTime(23, 59, 50), Qt::UTC);
+        QTest::newRow("2077") << QDateTime(QDate(2077, 1, 1), QTime(0, 0), Qt::UTC);
+        QTest::newRow("past 2106") << QDateTime(QDate(2106, 2, 7), QTime(6, 28, 20), Qt::UTC);
+    }
+    // The clock being corrected may be decades off, and then its century is the wrong one
+    // for the reply's two-digit year: a correct server's date is what the clock gets.
+    void centuryNotTakenFromLocalClock() {
+        QFETCH(QDateTime, localStart);
+        const QString library = fakeTimeLibrary();
+        if (library.isEmpty())
+            QSKIP("libfaketime is not installed");
+        MockTimeService service;
+        QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
+        DaytimeServer server;
+        QVERIFY(server.start());
+        Sandbox box;
+        QVERIFY(box.isValid());
+        QProcessEnvironment env = box.environment(QStringLiteral("UTC"), service.busAddress());
+        fakeWallClock(env, library, localStart);
+
+        // The child's clock reads localStart when it starts, somewhere in the run: the
+        // server's time is ahead of it by that much, the half second of the reply aside.
+        const auto fitsRun = [&](const Run& run, qint64 movedMs) {
+            return movedMs >= localStart.msecsTo(run.startedUtc) - 1000 &&
+                   movedMs <= localStart.msecsTo(run.endedUtc) + 1000;
+        };
+        const Run query = box.run(syncArguments({server.address()}), env);
+        VERIFY_RUN_ENDED(query);
+        QCOMPARE(query.exitCode, ExitSynced);
+        const QRegularExpressionMatch shown = QueryLine.match(QString::fromLatin1(query.out));
+        QVERIFY2(shown.hasMatch(), query.out.constData());
+        const qint64 shownMs = shown.captured(1).toLongLong() * 1000;
+        QVERIFY2(fitsRun(query, localStart < query.startedUtc ? shownMs : -shownMs),
+                 query.out.constData());
+
+        const Run run = box.run(syncArguments({server.address()}, false), env);
+        VERIFY_RUN_ENDED(run);
+        QCOMPARE(run.exitCode, ExitSynced);
+        const QList<MockTimeService::SetTimeCall> calls = service.setTimeCalls();
+        QCOMPARE(calls.size(), 1);
+        QVERIFY(calls.constFirst().relative);
+        const qint64 movedMs = calls.constFirst().usecUtc / 1000;
+        QVERIFY2(fitsRun(run, movedMs),
+                 qPrintable(QStringLiteral("asked to move by %1 s, to %2")
+                                .arg(movedMs / 1000)
+                                .arg(localStart.addMSecs(movedMs).toString(Qt::ISODate))));
     }
 
     // A bus without the time service, and no right to set the clock directly (every child

@@ -9,20 +9,30 @@
 // stands on it.
 struct FakeSync {
     explicit FakeSync(const QDateTime& localStart)
-        : clock(localStart), pump(clock), setter(clock), log(clock, locale, logFiles),
-          sync({connection, clock, setter, pump, replyTimer, random, timeZone, locale, messages,
+        : clock(localStart), setter(clock), deadlineTimer(&clock), log(clock, locale, logFiles),
+          sync({connection, clock, setter, deadlineTimer, random, timeZone, locale, messages,
                 display, log}) {
         // The fake clock's days lie before this build; replies from them are still true here.
         sync.setEarliestReplyDate(EarliestReplyDate);
+    }
+
+    // The time the sync's deadline timer was last set for comes, and the timer fires.
+    void passDeadline() {
+        clock.advanceMs(std::max<qint64>(0, deadlineTimer.dueMs - clock.monotonicMs()));
+        deadlineTimer.fire();
+    }
+    // Connects a sync started by the command: the network answers at once.
+    void syncConnected() {
+        sync.cmdSync_Click();
+        connection.comeUp();
     }
 
     static inline const QDate EarliestReplyDate{2020, 1, 1};
 
     FakeClock clock;
     FakeConnection connection;
-    FakeEventPump pump;
     FakeClockSetter setter;
-    FakeTimer replyTimer;
+    FakeTimer deadlineTimer;
     FakeRandom random;
     FakeTimeZone timeZone;
     FakeLocale locale;

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
-#include <cstring>
 
 FakeClock::FakeClock(const QDateTime& localStart, int utcOffsetSeconds)
     : offset_(utcOffsetSeconds) {
@@ -23,6 +22,12 @@ QDateTime FakeClock::utcNow() const {
 void FakeClock::advanceMs(qint64 ms) {
     utc_ = utc_.addMSecs(ms);
     monotonic_ += ms;
+    bootTime_ += ms;
+}
+
+void FakeClock::suspendMs(qint64 ms) {
+    utc_ = utc_.addMSecs(ms);
+    bootTime_ += ms;
 }
 
 void FakeClock::setUtc(const QDateTime& utc) {
@@ -38,7 +43,7 @@ MaybeError FakeConnection::Connect() {
     if (connectError)
         return connectError;
     connectedHosts.append(remoteHost());
-    state = StateConnecting;
+    state = Phase::Connecting;
     return std::nullopt;
 }
 
@@ -48,12 +53,12 @@ QString FakeConnection::GetData() {
 
 void FakeConnection::Close() {
     ++closeCalls;
-    state = StateClosed;
+    state = Phase::Closed;
     pending.clear();
 }
 
 void FakeConnection::comeUp() {
-    state = StateConnected;
+    state = Phase::Connected;
     emit connectionUp();
 }
 
@@ -62,21 +67,14 @@ void FakeConnection::receive(const QString& data) {
     emit dataArrival(data.size());
 }
 
-void FakeConnection::peerCloses() {
-    state = StateClosing;
-    emit closedByPeer();
+void FakeConnection::fail(const QString& reason) {
+    state = Phase::Failed;
+    emit failed(reason);
 }
 
-void FakeEventPump::processEvents(int maxWaitMs) {
-    ++passes_;
-    auto it = script_.find(passes_);
-    if (it != script_.end()) {
-        auto action = std::move(it->second);
-        script_.erase(it);
-        action();
-        return;
-    }
-    clock_.advanceMs(stepMs >= 0 ? stepMs : maxWaitMs);
+void FakeConnection::peerCloses() {
+    state = Phase::PeerClosed;
+    emit closedByPeer();
 }
 
 QString FakeLocale::dayName(int dayOfWeek) const {
@@ -91,21 +89,15 @@ QString FakeLocale::longTimeText(const QTime& time) const {
     return time.toString(QStringLiteral("h%1mm%1ss AP").arg(separator));
 }
 
-int FakeLocale::getLocaleInfo(int locale, int type, char* buffer, int size) const {
-    if (failQueries || locale != UserDefaultLocale || type != MonetaryDecimalSeparator)
-        return 0;
-    const int needed = int(monetarySeparator.size()) + 1;
-    if (size == 0)
-        return needed;
-    if (size < needed)
-        return 0;
-    std::memcpy(buffer, monetarySeparator.constData(), monetarySeparator.size());
-    buffer[monetarySeparator.size()] = '\0';
-    return needed;
+std::optional<LocaleInfo::DecimalSeparators> FakeLocale::decimalSeparators() const {
+    if (failQueries)
+        return std::nullopt;
+    return DecimalSeparators{monetarySeparator, numericSeparator};
 }
 
 ClockSetResult FakeClockSetter::setUtc(const QDateTime& utc) {
     calls.append(utc);
+    callTimesMs.append(clock_.monotonicMs());
     switch (behaviour) {
     case ClockSetResult::Set:
         clock_.setUtc(utc);
@@ -116,6 +108,20 @@ ClockSetResult FakeClockSetter::setUtc(const QDateTime& utc) {
         break;
     }
     return ClockSetResult::refused(refusal, refusalCause);
+}
+
+void FakeClockSetter::requestUtc(const QDateTime& utc, ClockSetAnswer answer) {
+    if (!answersLater) {
+        ClockSetter::requestUtc(utc, std::move(answer));
+        return;
+    }
+    pendingOffsetMs_ = clock_.utcNow().msecsTo(utc);
+    pendingAnswer_ = std::move(answer);
+}
+
+void FakeClockSetter::answer() {
+    const ClockSetAnswer answer = std::exchange(pendingAnswer_, {});
+    answer(setUtc(clock_.utcNow().addMSecs(pendingOffsetMs_)));
 }
 
 MaybeError FakeLogFiles::makeFolders(const QString& folder) {
@@ -156,7 +162,30 @@ LogFileSystem::Written FakeLogFiles::write(Handle handle, const QByteArray& byte
     file.flush();
     if (room >= 0)
         room -= written;
+    if (++writes_ == otherWriterAfterWrite)
+        otherWriterArrives(file.fileName());
     return {written, std::nullopt};
+}
+
+void FakeLogFiles::otherWriterArrives(const QString& path) {
+    waitingPath_ = path;
+    if (lockHolder_ == NoHandle)
+        otherWriterAppends();
+}
+
+void FakeLogFiles::otherWriterAppends() {
+    QFile other(waitingPath_);
+    if (other.open(QIODevice::WriteOnly | QIODevice::Append))
+        other.write(otherWriterEntry);
+    waitingPath_.clear();
+}
+
+MaybeError FakeLogFiles::lockExclusive(Handle handle) {
+    ++locks;
+    if (lockError)
+        return lockError;
+    lockHolder_ = handle;
+    return std::nullopt;
 }
 
 LogFileSystem::Length FakeLogFiles::length(Handle handle) {
@@ -175,5 +204,10 @@ MaybeError FakeLogFiles::truncate(Handle handle, qint64 length) {
 
 MaybeError FakeLogFiles::close(Handle handle) {
     files_.erase(handle);
+    if (handle == lockHolder_) {
+        lockHolder_ = NoHandle;
+        if (!waitingPath_.isEmpty())
+            otherWriterAppends();
+    }
     return closeError;
 }

@@ -6,7 +6,6 @@
 #include "platform/Clock.h"
 #include "platform/ClockSetter.h"
 #include "platform/Connection.h"
-#include "platform/EventPump.h"
 #include "platform/LocaleInfo.h"
 #include "platform/LogFileSystem.h"
 #include "platform/MessageBox.h"
@@ -31,9 +30,12 @@ public:
     QDateTime localNow() const override;
     QDateTime utcNow() const override;
     qint64 monotonicMs() const override { return monotonic_; }
+    qint64 bootTimeMs() const override { return bootTime_; }
 
-    // Time passes: both clocks move.
+    // Time passes: every clock moves.
     void advanceMs(qint64 ms);
+    // The machine sleeps: the wall clock and the boot-time clock move, the monotonic one not.
+    void suspendMs(qint64 ms);
     // The wall clock is set: only it moves.
     void setUtc(const QDateTime& utc);
     void setLocal(const QDateTime& local);
@@ -43,6 +45,7 @@ private:
     QDateTime utc_;
     int offset_;
     qint64 monotonic_ = 1'000'000;
+    qint64 bootTime_ = 2'000'000;
 };
 
 class FakeConnection : public Connection {
@@ -52,7 +55,7 @@ public:
     void setRemotePort(quint16 port) override { port_ = port; }
     quint16 remotePort() const override { return port_; }
     MaybeError Connect() override;
-    int State() const override { return state; }
+    Phase State() const override { return state; }
     QString GetData() override;
     void Close() override;
 
@@ -61,8 +64,9 @@ public:
     void comeUp();                      // state 7 and the connection-up signal
     void receive(const QString& data);
     void peerCloses();
+    void fail(const QString& reason); // the attempt fails for good
 
-    int state = StateClosed;
+    Phase state = Phase::Closed;
     QString pending;
     MaybeError connectError;
     int connectCalls = 0;
@@ -74,27 +78,15 @@ private:
     quint16 port_ = 0;
 };
 
-// Each pass runs the action scripted for it; a pass with nothing scripted lets the whole
-// allowed wait go by on the fake clock, as a quiet network would.
-class FakeEventPump : public EventPump {
-public:
-    explicit FakeEventPump(FakeClock& clock) : clock_(clock) {}
-    void processEvents(int maxWaitMs) override;
-    void onPass(int pass, std::function<void()> action) { script_[pass] = std::move(action); }
-    int passes() const { return passes_; }
-    qint64 stepMs = -1; // when >= 0, a quiet pass advances this much instead of maxWaitMs
-
-private:
-    FakeClock& clock_;
-    std::map<int, std::function<void()>> script_;
-    int passes_ = 0;
-};
-
+// A timer that fires when the test says so. Given a clock, it also remembers when it was due.
 class FakeTimer : public SingleShotTimer {
 public:
+    explicit FakeTimer(const FakeClock* clock = nullptr) : clock_(clock) {}
     void start(int milliseconds) override {
         active_ = true;
         interval = milliseconds;
+        if (clock_)
+            dueMs = clock_->monotonicMs() + milliseconds;
         ++starts;
     }
     void stop() override { active_ = false; }
@@ -105,8 +97,10 @@ public:
     }
     int interval = 0;
     int starts = 0;
+    qint64 dueMs = 0;
 
 private:
+    const FakeClock* clock_;
     bool active_ = false;
 };
 
@@ -132,10 +126,11 @@ public:
     QString timeSeparator() const override { return separator; }
     QString longTimeText(const QTime& time) const override;
     QByteArray characterSet() const override { return charset; }
-    int getLocaleInfo(int locale, int type, char* buffer, int size) const override;
+    std::optional<DecimalSeparators> decimalSeparators() const override;
 
     QString separator = QStringLiteral(":");
-    QByteArray monetarySeparator = ".";
+    QString monetarySeparator = QStringLiteral(".");
+    QString numericSeparator = QStringLiteral(".");
     QByteArray charset = "UTF-8";
     bool failQueries = false;
 };
@@ -156,24 +151,35 @@ public:
     std::function<void()> onShow;
 };
 
-// Sets the fake clock, or refuses with a reason.
+// Sets the fake clock, or refuses with a reason. With answersLater, a request waits until the
+// test calls answer(), as a time service asking the user for a password would; it then moves
+// the clock by the offset asked for, as the time service's relative setting does.
 class FakeClockSetter : public ClockSetter {
 public:
     explicit FakeClockSetter(FakeClock& clock) : clock_(clock) {}
     ClockSetResult setUtc(const QDateTime& utc) override;
+    void requestUtc(const QDateTime& utc, ClockSetAnswer answer) override;
+    void answer();
+    bool isAsked() const { return bool(pendingAnswer_); }
+    bool answersLater = false;
     bool changesClock() const override { return behaviour != ClockSetResult::NotSet; }
     ClockSetResult::Kind behaviour = ClockSetResult::Set;
     QString refusal = QStringLiteral("Operation not permitted");
     ClockSetResult::Cause refusalCause = ClockSetResult::Cause::Other;
     QList<QDateTime> calls;
+    // The monotonic moment of each call.
+    QList<qint64> callTimesMs;
 
 private:
     FakeClock& clock_;
+    ClockSetAnswer pendingAnswer_;
+    qint64 pendingOffsetMs_ = 0;
 };
 
 // The log's file operations on real files through Qt, so tests can read what was written,
 // with the system's failures to order: an open that fails or lands on something that is no
-// regular file, a disk that fills up part-way through a write, a cut or close that fails.
+// regular file, a disk that fills up part-way through a write, a cut or close that fails,
+// another process appending while the log is being written.
 class FakeLogFiles : public LogFileSystem {
 public:
     bool isOwnWritableFolder(const QString& folder) const override {
@@ -185,6 +191,8 @@ public:
     Length length(Handle handle) override;
     MaybeError truncate(Handle handle, qint64 length) override;
     MaybeError close(Handle handle) override;
+    // Held by the handle until it is closed.
+    MaybeError lockExclusive(Handle handle) override;
 
     QSet<QString> ownFolders;
     MaybeError folderError;
@@ -200,15 +208,28 @@ public:
     MaybeError lengthError;
     MaybeError truncateError;
     MaybeError closeError;
+    MaybeError lockError;
+    // Another process's whole entry, arriving just after this fake's write numbered
+    // otherWriterAfterWrite (from 1): at once, or, while a handle holds the lock, as soon as
+    // that handle lets it go, as a writer that waits for the lock would.
+    QByteArray otherWriterEntry;
+    int otherWriterAfterWrite = 0;
 
     int opens = 0;
+    int locks = 0;
     int folderMakes = 0;
     QList<qint64> truncations;
     int openHandles() const { return int(files_.size()); }
 
 private:
+    void otherWriterArrives(const QString& path);
+    void otherWriterAppends();
+
     std::map<Handle, std::unique_ptr<QFile>> files_;
     Handle next_ = 3;
+    int writes_ = 0;
+    Handle lockHolder_ = NoHandle;
+    QString waitingPath_;
 };
 
 // A tick source that only remembers how it was switched; tests deliver the ticks themselves.

@@ -65,19 +65,23 @@ void checkLog(const QByteArray& log, const QString& message) {
     const QStringList lines = text.chopped(2).split(QLatin1String("\r\n"));
     FUZZ_REQUIRE(lines.size() == 3, text);
     FUZZ_REQUIRE(Stamp.match(lines.at(0)).hasMatch(), text);
-    FUZZ_REQUIRE(lines.at(1) == message, text + " for " + message);
+    FUZZ_REQUIRE(lines.at(1) == SyncTexts::EntryIndent + message, text + " for " + message);
     FUZZ_REQUIRE(lines.at(2) == QString(64, u'-'), text);
     for (QChar c : lines.at(1))
         FUZZ_REQUIRE(c.unicode() >= 0x20 && c.unicode() <= 0x7E, text);
 }
 
-// A value handed to the clock setter comes from a well-formed reply, and is that reply's
-// time give or take the corrections for the reply's resolution and the network's delay.
-void checkSetterCall(const QDateTime& value, const QString& handled, const QDate& today) {
-    const std::optional<QDateTime> named = ReplyOracle::wellFormedUtc(handled, today);
-    FUZZ_REQUIRE(named.has_value(), "clock set from a reply that is not well formed: " + handled);
-    FUZZ_REQUIRE(std::llabs(named->msecsTo(value)) <= 2000,
-                 value.toString(Qt::ISODateWithMs) + " for " + handled);
+// A value handed to the clock setter comes from a usable reply (well formed, healthy, not
+// dated before the earliest day), and is the middle of the second it names plus the time
+// since its first bytes came: the connection here comes up at once, so the trip adds nothing.
+void checkSetterCall(const QDateTime& value, qint64 calledAtMs, qint64 firstBytesAtMs,
+                     const QString& handled, const QDate& earliest) {
+    const std::optional<QDateTime> named = ReplyOracle::usableUtc(handled, earliest);
+    FUZZ_REQUIRE(named.has_value(), "clock set from a reply that is not usable: " + handled);
+    const qint64 sinceFirstBytes = firstBytesAtMs < 0 ? 0 : calledAtMs - firstBytesAtMs;
+    const QDateTime expected = named->addMSecs(500 + sinceFirstBytes);
+    FUZZ_REQUIRE(value == expected, value.toString(Qt::ISODateWithMs) + " for " + handled +
+                                        ", not " + expected.toString(Qt::ISODateWithMs));
 }
 // One faked sync, connected and waiting for its reply, with what has happened to it since.
 struct Run {
@@ -93,29 +97,39 @@ struct Run {
                          [this](SyncOutcome kind, const QString& message) {
                              outcomes.append({kind, message, delivered});
                          });
-        rig.pump.onPass(1, [this] { rig.connection.comeUp(); });
-        rig.sync.cmdSync_Click();
+        rig.syncConnected();
         FUZZ_REQUIRE(status() == SyncTexts::Connected, status());
-        today = rig.clock.localNow().date();
+        earliest = rig.sync.earliestReplyDate();
         utcAtStart = rig.clock.utcNow();
     }
 
     QString status() const { return rig.display.text(DisplayFields::Field::Status); }
     // Once closed, by either end, a connection delivers nothing more.
-    bool open() const { return rig.connection.State() == Connection::StateConnected; }
+    bool open() const { return rig.connection.State() == Connection::Phase::Connected; }
     void deliver(const QString& data) {
         if (!open())
             return;
+        if (firstBytesAtMs < 0)
+            firstBytesAtMs = rig.clock.monotonicMs();
         delivered += data;
         rig.connection.receive(data);
+    }
+    // Time passes as it does for the program: the sync's deadline comes when it is due.
+    void advance(qint64 ms) {
+        const qint64 until = rig.clock.monotonicMs() + ms;
+        if (rig.deadlineTimer.isActive() && rig.deadlineTimer.dueMs <= until)
+            rig.passDeadline();
+        rig.clock.advanceMs(until - rig.clock.monotonicMs());
+        elapsedMs += ms;
     }
 
     FakeSync rig;
     QString delivered;
     QList<Outcome> outcomes;
-    QDate today;
+    QDate earliest;
     QDateTime utcAtStart;
     qint64 elapsedMs = 0;
+    qint64 firstBytesAtMs = -1;
 };
 
 void play(Input& input, Run& run) {
@@ -129,15 +143,12 @@ void play(Input& input, Run& run) {
                 run.rig.connection.peerCloses();
             break;
         case 2:
-            if (run.rig.replyTimer.isActive())
-                run.rig.replyTimer.fire();
+            if (run.rig.deadlineTimer.isActive())
+                run.rig.deadlineTimer.fire();
             break;
-        case 3: {
-            const qint64 ms = qint64(input.next()) * 40;
-            run.rig.clock.advanceMs(ms);
-            run.elapsedMs += ms;
+        case 3:
+            run.advance(qint64(input.next()) * 40);
             break;
-        }
         case 4: // the user cancels, which the button offers only while connected
             if (run.open())
                 run.rig.sync.cmdSync_Click();
@@ -156,10 +167,11 @@ void play(Input& input, Run& run) {
 void checkClock(const Run& run, const Outcome& outcome) {
     const FakeClockSetter& setter = run.rig.setter;
     FUZZ_REQUIRE(setter.calls.size() <= 1, QString::number(setter.calls.size()));
-    for (const QDateTime& value : setter.calls)
-        checkSetterCall(value, outcome.handled, run.today);
+    for (qsizetype call = 0; call < setter.calls.size(); ++call)
+        checkSetterCall(setter.calls.at(call), setter.callTimesMs.at(call), run.firstBytesAtMs,
+                        outcome.handled, run.earliest);
     if (outcome.kind == SyncOutcome::Completed || outcome.kind == SyncOutcome::Queried)
-        FUZZ_REQUIRE(ReplyOracle::wellFormedUtc(outcome.handled, run.today).has_value(),
+        FUZZ_REQUIRE(ReplyOracle::usableUtc(outcome.handled, run.earliest).has_value(),
                      "a time from a reply that is not well formed: " + outcome.handled);
     if (run.rig.clock.utcNow() != run.utcAtStart.addMSecs(run.elapsedMs)) {
         FUZZ_REQUIRE(outcome.kind == SyncOutcome::Completed, outcome.logMessage);
@@ -184,12 +196,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     play(input, run);
     // The script may end with the sync still waiting: its deadline then comes.
     if (run.outcomes.isEmpty()) {
-        FUZZ_REQUIRE(run.rig.replyTimer.isActive(), "a wait for a reply without a deadline");
-        run.rig.replyTimer.fire();
+        FUZZ_REQUIRE(run.rig.deadlineTimer.isActive(), "a wait for a reply without a deadline");
+        run.rig.deadlineTimer.fire();
     }
     FUZZ_REQUIRE(run.outcomes.size() == 1, QString::number(run.outcomes.size()) + " outcomes");
-    FUZZ_REQUIRE(run.rig.connection.State() == Connection::StateClosed,
-                 QString::number(run.rig.connection.State()));
+    FUZZ_REQUIRE(run.rig.connection.State() == Connection::Phase::Closed,
+                 QVariant::fromValue(run.rig.connection.State()).toString());
     checkClock(run, run.outcomes.constFirst());
     checkLogFile(run, run.outcomes.constFirst());
     return 0;

@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QtTest>
 
 #include <cerrno>
@@ -73,6 +74,8 @@ private slots:
     void timedatedGetsARelativeOffset_data();
     void timedatedGetsARelativeOffset();
     void timedatedOffsetFromTheRealClock();
+    void timedatedRequestIsAnsweredFromTheEventLoop_data();
+    void timedatedRequestIsAnsweredFromTheEventLoop();
     void timedatedRefusalSaysWhy_data();
     void timedatedRefusalSaysWhy();
     void timedatedAvailability_data();
@@ -155,6 +158,45 @@ void ClockSettersTest::timedatedGetsARelativeOffset() {
     QVERIFY(calls[0].interactive);
 }
 
+void ClockSettersTest::timedatedRequestIsAnsweredFromTheEventLoop_data() {
+    QTest::addColumn<QString>("errorName");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("set") << QString() << int(ClockSetResult::Set);
+    QTest::newRow("refused") << QStringLiteral("org.freedesktop.DBus.Error.AccessDenied")
+                             << int(ClockSetResult::Refused);
+}
+
+// A request returns at once; while the service takes its time (as with a password prompt),
+// the event loop runs, and the answer comes from it, once.
+void ClockSettersTest::timedatedRequestIsAnsweredFromTheEventLoop() {
+    QFETCH(QString, errorName);
+    QFETCH(int, kind);
+    MockTimeService::Parameters parameters;
+    parameters.setTimeDelayMs = 600;
+    parameters.errorName = errorName;
+    parameters.errorMessage = QStringLiteral("Permission denied");
+    MockTimeService service(parameters);
+    QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
+
+    TimedatedClockSetter setter(clock_, service.connection());
+    QList<ClockSetResult> answers;
+    setter.requestUtc(clock_.utcNow().addSecs(60),
+                      [&](const ClockSetResult& result) { answers.append(result); });
+    QVERIFY(answers.isEmpty());
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(50);
+    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, 10'000);
+    QVERIFY2(ticks >= 1, "the event loop did not run while the service took its time");
+    QCOMPARE(int(answers.constFirst().kind), kind);
+    if (kind == ClockSetResult::Refused)
+        QCOMPARE(answers.constFirst().reason, QStringLiteral("Permission denied"));
+    QTest::qWait(100);
+    QCOMPARE(answers.size(), 1);
+    QCOMPARE(service.setTimeCalls().size(), 1);
+}
+
 void ClockSettersTest::timedatedOffsetFromTheRealClock() {
     MockTimeService service;
     QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
@@ -178,6 +220,12 @@ void ClockSettersTest::timedatedRefusalSaysWhy_data() {
     QTest::newRow("polkit says no")
         << false << QStringLiteral("org.freedesktop.DBus.Error.AccessDenied")
         << QStringLiteral("Permission denied") << QStringLiteral("Permission denied");
+    // A message is shown, never obeyed: no line of its own in the log, nothing done to a
+    // terminal.
+    QTest::newRow("line ends and an escape in the message")
+        << false << QStringLiteral("org.freedesktop.DBus.Error.AccessDenied")
+        << QStringLiteral("denied\r\n::Friday March 06 10:00:00 AM::\r\n\x1b[2J")
+        << QStringLiteral("denied\\x0d\\x0a::Friday March 06 10:00:00 AM::\\x0d\\x0a\\x1b[2J");
     QTest::newRow("no message: the error's name")
         << false << QStringLiteral("org.freedesktop.DBus.Error.Failed") << QString()
         << QStringLiteral("org.freedesktop.DBus.Error.Failed");

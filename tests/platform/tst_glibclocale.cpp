@@ -5,8 +5,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <cstring>
-
 // The locales are compiled with localedef into a folder of our own that LOCPATH points at, so
 // the test needs no locale installed on the machine.
 class GlibcLocaleTest : public QObject {
@@ -29,12 +27,8 @@ private slots:
     void timeOfDayFormat();
     void characterSet_data();
     void characterSet();
-    void monetarySeparatorContract_data();
-    void monetarySeparatorContract();
-    void bufferTooSmallOrMissing_data();
-    void bufferTooSmallOrMissing();
-    void unknownQueriesFail_data();
-    void unknownQueriesFail();
+    void decimalSeparators_data();
+    void decimalSeparators();
     void uninstalledLocaleFailsEveryQuery();
     void environmentChoosesTheLocale();
     void eachLocaleKeepsItsOwnTimeFormat();
@@ -55,6 +49,7 @@ void GlibcLocaleTest::initTestCase() {
         {QStringLiteral("fi_FI"), QStringLiteral("UTF-8")},
         {QStringLiteral("en_IN"), QStringLiteral("UTF-8")},
         {QStringLiteral("nb_NO"), QStringLiteral("UTF-8")},
+        {QStringLiteral("ja_JP"), QStringLiteral("EUC-JP")},
     };
     std::vector<std::unique_ptr<QProcess>> builds;
     for (const QStringList& locale : wanted) {
@@ -130,6 +125,8 @@ void GlibcLocaleTest::timeSeparator_data() {
     QTest::newRow("fi_FI, %H.%M.%S") << QByteArray("fi_FI.UTF-8") << QStringLiteral(".");
     QTest::newRow("nb_NO, kl. %H.%M %z") << QByteArray("nb_NO.UTF-8") << QStringLiteral(".");
     QTest::newRow("C") << QByteArray("C") << QStringLiteral(":");
+    QTest::newRow("ja_JP, a word after each field")
+        << QByteArray("ja_JP.EUC-JP") << QStringLiteral(":");
 }
 
 void GlibcLocaleTest::timeSeparator() {
@@ -155,6 +152,8 @@ void GlibcLocaleTest::longTimeText_data() {
     QTest::newRow("nb_NO, zone dropped, seconds added")
         << QByteArray("nb_NO.UTF-8") << QTime(14, 5, 9) << QStringLiteral("kl. 14.05.09");
     QTest::newRow("C") << QByteArray("C") << QTime(14, 5, 9) << QStringLiteral("14:05:09");
+    QTest::newRow("ja_JP, EUC-JP")
+        << QByteArray("ja_JP.EUC-JP") << QTime(14, 5, 9) << QString::fromUtf8("14時05分09秒");
     QTest::newRow("invalid time") << QByteArray("C") << QTime() << QString();
 }
 
@@ -170,32 +169,44 @@ void GlibcLocaleTest::timeOfDayFormat_data() {
     QTest::addColumn<QByteArray>("amPmFormat");
     QTest::addColumn<QByteArray>("format");
     QTest::addColumn<QByteArray>("separator");
+    QTest::addColumn<QByteArray>("fieldSeparator");
     QTest::newRow("%r") << QByteArray("%r") << QByteArray("%I:%M:%S %p")
-                        << QByteArray("%I:%M:%S %p") << QByteArray(":");
+                        << QByteArray("%I:%M:%S %p") << QByteArray(":") << QByteArray(":");
     QTest::newRow("%r without its own format")
-        << QByteArray("%r") << QByteArray() << QByteArray("%I:%M:%S %p") << QByteArray(":");
+        << QByteArray("%r") << QByteArray() << QByteArray("%I:%M:%S %p") << QByteArray(":")
+        << QByteArray(":");
     QTest::newRow("%T") << QByteArray("%T") << QByteArray() << QByteArray("%H:%M:%S")
-                        << QByteArray(":");
-    QTest::newRow("%R gets seconds")
-        << QByteArray("%R") << QByteArray() << QByteArray("%H:%M:%S") << QByteArray(":");
+                        << QByteArray(":") << QByteArray(":");
+    QTest::newRow("%R gets seconds") << QByteArray("%R") << QByteArray() << QByteArray("%H:%M:%S")
+                                     << QByteArray(":") << QByteArray(":");
     QTest::newRow("zone after") << QByteArray("%I:%M:%S %p %Z") << QByteArray()
-                                << QByteArray("%I:%M:%S %p") << QByteArray(":");
+                                << QByteArray("%I:%M:%S %p") << QByteArray(":") << QByteArray(":");
     QTest::newRow("zone before") << QByteArray("%Z %I:%M:%S %p") << QByteArray()
-                                 << QByteArray("%I:%M:%S %p") << QByteArray(":");
-    QTest::newRow("numeric zone, no seconds") << QByteArray("kl. %H.%M %z") << QByteArray()
-                                              << QByteArray("kl. %H.%M.%S") << QByteArray(".");
+                                 << QByteArray("%I:%M:%S %p") << QByteArray(":") << QByteArray(":");
+    QTest::newRow("numeric zone, no seconds")
+        << QByteArray("kl. %H.%M %z") << QByteArray() << QByteArray("kl. %H.%M.%S")
+        << QByteArray(".") << QByteArray(".");
     QTest::newRow("alternative digits")
-        << QByteArray("%OH:%OM") << QByteArray() << QByteArray("%OH:%OM:%OS") << QByteArray(":");
-    QTest::newRow("flags on the hour") << QByteArray("%-l.%M.%S %p") << QByteArray()
-                                       << QByteArray("%-l.%M.%S %p") << QByteArray(".");
-    QTest::newRow("words between") << QByteArray("%H时%M分%S秒") << QByteArray()
-                                   << QByteArray("%H时%M分%S秒") << QByteArray("时");
-    QTest::newRow("literal percent kept") << QByteArray("%H:%M:%S %%") << QByteArray()
-                                          << QByteArray("%H:%M:%S %%") << QByteArray(":");
+        << QByteArray("%OH:%OM") << QByteArray() << QByteArray("%OH:%OM:%OS") << QByteArray(":")
+        << QByteArray(":");
+    QTest::newRow("flags on the hour")
+        << QByteArray("%-l.%M.%S %p") << QByteArray() << QByteArray("%-l.%M.%S %p")
+        << QByteArray(".") << QByteArray(".");
+    QTest::newRow("words between")
+        << QByteArray("%H时%M分%S秒") << QByteArray() << QByteArray("%H时%M分%S秒")
+        << QByteArray("时") << QByteArray();
+    QTest::newRow("words between, Korean")
+        << QByteArray("%H시 %M분 %S초") << QByteArray() << QByteArray("%H시 %M분 %S초")
+        << QByteArray("시 ") << QByteArray();
+    QTest::newRow("two separators") << QByteArray("%H:%M.%S") << QByteArray()
+                                    << QByteArray("%H:%M.%S") << QByteArray(":") << QByteArray();
+    QTest::newRow("literal percent kept")
+        << QByteArray("%H:%M:%S %%") << QByteArray() << QByteArray("%H:%M:%S %%") << QByteArray(":")
+        << QByteArray(":");
     QTest::newRow("empty") << QByteArray() << QByteArray() << QByteArray("%H:%M:%S")
-                           << QByteArray(":");
-    QTest::newRow("no hour at all")
-        << QByteArray("%p") << QByteArray() << QByteArray("%H:%M:%S") << QByteArray(":");
+                           << QByteArray(":") << QByteArray(":");
+    QTest::newRow("no hour at all") << QByteArray("%p") << QByteArray() << QByteArray("%H:%M:%S")
+                                    << QByteArray(":") << QByteArray(":");
 }
 
 void GlibcLocaleTest::timeOfDayFormat() {
@@ -203,9 +214,11 @@ void GlibcLocaleTest::timeOfDayFormat() {
     QFETCH(QByteArray, amPmFormat);
     QFETCH(QByteArray, format);
     QFETCH(QByteArray, separator);
+    QFETCH(QByteArray, fieldSeparator);
     const QByteArray result = GlibcLocale::timeOfDayFormat(timeFormat, amPmFormat);
     QCOMPARE(result, format);
     QCOMPARE(GlibcLocale::separatorOf(result), separator);
+    QCOMPARE(GlibcLocale::fieldSeparatorOf(result), fieldSeparator);
 }
 
 void GlibcLocaleTest::characterSet_data() {
@@ -223,66 +236,35 @@ void GlibcLocaleTest::characterSet() {
     QCOMPARE(GlibcLocale(locale).characterSet(), set);
 }
 
-void GlibcLocaleTest::monetarySeparatorContract_data() {
+void GlibcLocaleTest::decimalSeparators_data() {
     QTest::addColumn<QByteArray>("locale");
-    QTest::addColumn<QByteArray>("separator");
-    QTest::newRow("en_US") << QByteArray("en_US.UTF-8") << QByteArray(".");
-    QTest::newRow("de_DE") << QByteArray("de_DE.UTF-8") << QByteArray(",");
-    QTest::newRow("de_DE, Latin-1") << QByteArray("de_DE.ISO-8859-1") << QByteArray(",");
-    QTest::newRow("C has none") << QByteArray("C") << QByteArray();
+    QTest::addColumn<QString>("monetary");
+    QTest::addColumn<QString>("numeric");
+    QTest::newRow("en_US") << QByteArray("en_US.UTF-8") << "."
+                           << ".";
+    QTest::newRow("de_DE") << QByteArray("de_DE.UTF-8") << ","
+                           << ",";
+    QTest::newRow("de_DE, Latin-1") << QByteArray("de_DE.ISO-8859-1") << ","
+                                    << ",";
+    QTest::newRow("ja_JP, EUC-JP") << QByteArray("ja_JP.EUC-JP") << "."
+                                   << ".";
+    QTest::newRow("C, no monetary one") << QByteArray("C") << ""
+                                        << ".";
+    QTest::newRow("POSIX, no monetary one") << QByteArray("POSIX") << ""
+                                            << ".";
+    QTest::newRow("C.UTF-8, no monetary one") << QByteArray("C.UTF-8") << ""
+                                              << ".";
 }
 
-// As LocaleText uses it: ask the size, then fill a buffer of that size.
-void GlibcLocaleTest::monetarySeparatorContract() {
+void GlibcLocaleTest::decimalSeparators() {
     QFETCH(QByteArray, locale);
-    QFETCH(QByteArray, separator);
-    const GlibcLocale info(locale);
-    const int needed = info.getLocaleInfo(LocaleInfo::UserDefaultLocale,
-                                          LocaleInfo::MonetaryDecimalSeparator, nullptr, 0);
-    QCOMPARE(needed, int(separator.size()) + 1);
-
-    QByteArray buffer(needed + 4, 'x');
-    const int written = info.getLocaleInfo(
-        LocaleInfo::UserDefaultLocale, LocaleInfo::MonetaryDecimalSeparator, buffer.data(), needed);
-    QCOMPARE(written, needed);
-    QCOMPARE(QByteArray(buffer.constData()), separator);
-    // Nothing beyond the size it was given.
-    QCOMPARE(buffer.mid(needed), QByteArray(4, 'x'));
-}
-
-void GlibcLocaleTest::bufferTooSmallOrMissing_data() {
-    QTest::addColumn<bool>("withBuffer");
-    QTest::addColumn<int>("size");
-    QTest::newRow("one byte short") << true << 1;
-    QTest::newRow("negative size") << true << -1;
-    QTest::newRow("no buffer") << false << 8;
-}
-
-void GlibcLocaleTest::bufferTooSmallOrMissing() {
-    QFETCH(bool, withBuffer);
-    QFETCH(int, size);
-    const GlibcLocale info("de_DE.UTF-8");
-    QByteArray buffer(8, 'x');
-    QCOMPARE(info.getLocaleInfo(LocaleInfo::UserDefaultLocale, LocaleInfo::MonetaryDecimalSeparator,
-                                withBuffer ? buffer.data() : nullptr, size),
-             0);
-    QCOMPARE(buffer, QByteArray(8, 'x'));
-}
-
-void GlibcLocaleTest::unknownQueriesFail_data() {
-    QTest::addColumn<int>("locale");
-    QTest::addColumn<int>("type");
-    QTest::newRow("other information type") << LocaleInfo::UserDefaultLocale << 14;
-    QTest::newRow("other locale") << 0x0409 << int(LocaleInfo::MonetaryDecimalSeparator);
-}
-
-void GlibcLocaleTest::unknownQueriesFail() {
-    QFETCH(int, locale);
-    QFETCH(int, type);
-    const GlibcLocale info("de_DE.UTF-8");
-    char buffer[8] = {};
-    QCOMPARE(info.getLocaleInfo(locale, type, nullptr, 0), 0);
-    QCOMPARE(info.getLocaleInfo(locale, type, buffer, sizeof buffer), 0);
+    QFETCH(QString, monetary);
+    QFETCH(QString, numeric);
+    const std::optional<LocaleInfo::DecimalSeparators> separators =
+        GlibcLocale(locale).decimalSeparators();
+    QVERIFY(separators.has_value());
+    QCOMPARE(separators->monetary, monetary);
+    QCOMPARE(separators->numeric, numeric);
 }
 
 void GlibcLocaleTest::uninstalledLocaleFailsEveryQuery() {
@@ -292,18 +274,24 @@ void GlibcLocaleTest::uninstalledLocaleFailsEveryQuery() {
     QCOMPARE(info.monthName(1), QString());
     QCOMPARE(info.longTimeText(QTime(12, 0)), QString());
     QCOMPARE(info.timeSeparator(), QStringLiteral(":"));
-    QCOMPARE(info.getLocaleInfo(LocaleInfo::UserDefaultLocale, LocaleInfo::MonetaryDecimalSeparator,
-                                nullptr, 0),
-             0);
+    QVERIFY(!info.decimalSeparators().has_value());
 }
 
 void GlibcLocaleTest::environmentChoosesTheLocale() {
     qputenv("LC_ALL", "de_DE.UTF-8");
     const GlibcLocale german;
     QCOMPARE(german.monthName(3), QStringLiteral("März"));
-    char buffer[2] = {};
-    QCOMPARE(german.getLocaleInfo(0, 22, buffer, 2), 2);
-    QCOMPARE(buffer[0], ',');
+    QCOMPARE(german.decimalSeparators()->monetary, QStringLiteral(","));
+
+    // Each category as the environment names it.
+    qputenv("LC_ALL", "");
+    qputenv("LC_MONETARY", "C");
+    qputenv("LC_NUMERIC", "de_DE.UTF-8");
+    const GlibcLocale mixed;
+    qunsetenv("LC_MONETARY");
+    qunsetenv("LC_NUMERIC");
+    QCOMPARE(mixed.decimalSeparators()->monetary, QString());
+    QCOMPARE(mixed.decimalSeparators()->numeric, QStringLiteral(","));
 
     qputenv("LC_ALL", "xx_YY.UTF-8");
     const GlibcLocale fallback;

@@ -5,11 +5,25 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 constexpr uid_t Nobody = 65534;
+
+// A second open file description of the file, as another process would have.
+struct OtherWriter {
+    explicit OtherWriter(const QString& path)
+        : fd(::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC)) {}
+    ~OtherWriter() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    bool tryLock() const { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }
+    int fd;
+};
 
 mode_t modeOf(const QString& path) {
     struct stat info {};
@@ -18,7 +32,8 @@ mode_t modeOf(const QString& path) {
 } // namespace
 
 // The log's file operations on this machine's file system, where the end-to-end runs of the
-// program do not look: which folders count as the user's own, and how missing ones are made.
+// program do not look: which folders count as the user's own, how missing ones are made, and
+// the lock every writer of the log takes.
 class TestLogFileSystem : public QObject {
     Q_OBJECT
 private slots:
@@ -82,6 +97,39 @@ private slots:
         const MaybeError error =
             PosixLogFileSystem().makeFolders(file + QStringLiteral("/quellmoor"));
         QCOMPARE(error, QStringLiteral("Not a directory"));
+    }
+
+    // The lock is the one other processes see (flock), and it goes with the handle.
+    void lockIsHeldUntilClose() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("log.dat"));
+        PosixLogFileSystem files;
+        const LogFileSystem::Opened opened = files.openForAppend(path);
+        QCOMPARE(opened.error, std::nullopt);
+        const OtherWriter other(path);
+        QVERIFY(other.fd >= 0);
+        QCOMPARE(files.lockExclusive(opened.handle), std::nullopt);
+        QVERIFY(!other.tryLock());
+        QCOMPARE(files.close(opened.handle), std::nullopt);
+        QVERIFY(other.tryLock());
+    }
+
+    // A lock another program keeps is waited for a while, then the entry is given up with
+    // the reason, so the window is never held up for good.
+    void lockHeldElsewhereIsGivenUp() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("log.dat"));
+        PosixLogFileSystem files;
+        const LogFileSystem::Opened opened = files.openForAppend(path);
+        QCOMPARE(opened.error, std::nullopt);
+        const OtherWriter other(path);
+        QVERIFY(other.tryLock());
+        QCOMPARE(files.lockExclusive(opened.handle),
+                 QStringLiteral("another program has kept the file locked for more than 5 "
+                                "seconds"));
+        QCOMPARE(files.close(opened.handle), std::nullopt);
     }
 };
 

@@ -27,6 +27,7 @@ private slots:
     void peerCloseKeepsItsDataReadable_data();
     void peerCloseKeepsItsDataReadable();
     void refusedPortNeverConnects();
+    void hostNameWithNulFailsLater();
     void closeWhileConnectingSilencesEverything();
     void closeAfterDataSilencesTheRest();
     void closeInsideDataHandlerSilencesThePeerClose();
@@ -56,7 +57,7 @@ QTcpSocket* TcpConnectionTest::connectToServer(TcpConnection& connection, const 
     connection.setRemotePort(server_->serverPort());
     if (connection.Connect())
         return nullptr;
-    if (!QTest::qWaitFor([&] { return connection.State() == Connection::StateConnected; }))
+    if (!QTest::qWaitFor([&] { return connection.State() == Connection::Phase::Connected; }))
         return nullptr;
     if (!server_->hasPendingConnections() && !server_->waitForNewConnection(10000))
         return nullptr;
@@ -76,19 +77,19 @@ void TcpConnectionTest::reportsConnectingThenConnected() {
     QStringList order;
     connect(&connection, &Connection::hostFound, this, [&] { order << QStringLiteral("found"); });
     connect(&connection, &Connection::connectionUp, this, [&] { order << QStringLiteral("up"); });
-    QCOMPARE(connection.State(), Connection::StateClosed);
+    QCOMPARE(connection.State(), Connection::Phase::Closed);
 
     connection.setRemoteHost(host);
     connection.setRemotePort(server_->serverPort());
     QCOMPARE(connection.remoteHost(), host);
     QCOMPARE(connection.remotePort(), server_->serverPort());
     QCOMPARE(connection.Connect(), MaybeError());
-    QCOMPARE(connection.State(), Connection::StateConnecting);
+    QCOMPARE(connection.State(), Connection::Phase::Connecting);
     QCOMPARE(up.count(), 0);
 
     QVERIFY(up.wait());
     QCOMPARE(up.count(), 1);
-    QCOMPARE(connection.State(), Connection::StateConnected);
+    QCOMPARE(connection.State(), Connection::Phase::Connected);
     // The lookup is done before the round trip that the sync measures begins.
     QCOMPARE(order, (QStringList{QStringLiteral("found"), QStringLiteral("up")}));
 }
@@ -100,7 +101,7 @@ void TcpConnectionTest::emptyHostIsAnError() {
     const MaybeError error = connection.Connect();
     QVERIFY(error.has_value());
     QVERIFY(!error->isEmpty());
-    QCOMPARE(connection.State(), Connection::StateClosed);
+    QCOMPARE(connection.State(), Connection::Phase::Closed);
 }
 
 void TcpConnectionTest::dataArrivesInPiecesAndIsTakenOut() {
@@ -118,7 +119,7 @@ void TcpConnectionTest::dataArrivesInPiecesAndIsTakenOut() {
     peer->write("19-09-17 13:51:01");
     QVERIFY(arrivals.wait());
     QCOMPARE(connection.GetData(), QStringLiteral("19-09-17 13:51:01"));
-    QCOMPARE(connection.State(), Connection::StateConnected);
+    QCOMPARE(connection.State(), Connection::Phase::Connected);
 }
 
 void TcpConnectionTest::bytesAreReadOneCharacterEach() {
@@ -149,7 +150,7 @@ void TcpConnectionTest::peerCloseKeepsItsDataReadable() {
     TcpConnection connection(ReadLimit);
     QString received;
     int closes = 0;
-    int stateAtClose = -1;
+    Connection::Phase stateAtClose = Connection::Phase::Closed;
     connect(&connection, &Connection::dataArrival, this, [&] {
         if (takeOnArrival)
             received += connection.GetData();
@@ -169,9 +170,9 @@ void TcpConnectionTest::peerCloseKeepsItsDataReadable() {
 
     QCOMPARE(closes, 1);
     QCOMPARE(received, reply);
-    QCOMPARE(stateAtClose, Connection::StateClosing);
-    QVERIFY(connection.State() != Connection::StateConnected);
-    QVERIFY(connection.State() != Connection::StateConnecting);
+    QCOMPARE(stateAtClose, Connection::Phase::PeerClosed);
+    QVERIFY(connection.State() != Connection::Phase::Connected);
+    QVERIFY(connection.State() != Connection::Phase::Connecting);
 }
 
 void TcpConnectionTest::refusedPortNeverConnects() {
@@ -180,21 +181,45 @@ void TcpConnectionTest::refusedPortNeverConnects() {
     TcpConnection connection(ReadLimit);
     QSignalSpy up(&connection, &Connection::connectionUp);
     QSignalSpy closed(&connection, &Connection::closedByPeer);
+    QSignalSpy failed(&connection, &Connection::failed);
     connection.setRemoteHost(QStringLiteral("127.0.0.1"));
     connection.setRemotePort(closedPort);
     QCOMPARE(connection.Connect(), MaybeError());
+    QCOMPARE(failed.count(), 0); // never from inside Connect()
 
-    QList<int> states;
+    QList<Connection::Phase> states;
     QVERIFY(QTest::qWaitFor([&] {
         states.append(connection.State());
-        return states.last() == Connection::StateError;
+        return states.last() == Connection::Phase::Failed;
     }));
-    QVERIFY(!states.contains(Connection::StateConnected));
+    QVERIFY(!states.contains(Connection::Phase::Connected));
+    QVERIFY(failed.wait(1000) || failed.count() == 1);
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("Connection refused"));
     QCOMPARE(up.count(), 0);
     QCOMPARE(closed.count(), 0);
 
     connection.Close();
-    QCOMPARE(connection.State(), Connection::StateClosed);
+    QCOMPARE(connection.State(), Connection::Phase::Closed);
+}
+
+// A name the resolver would read cut short names no host: the attempt fails, and says so
+// once Connect() has returned; a Close before then silences it.
+void TcpConnectionTest::hostNameWithNulFailsLater() {
+    TcpConnection connection(ReadLimit);
+    QSignalSpy failed(&connection, &Connection::failed);
+    connection.setRemoteHost(QStringLiteral("localhost") + QChar(0) + QStringLiteral("x"));
+    connection.setRemotePort(server_->serverPort());
+    QCOMPARE(connection.Connect(), MaybeError());
+    QCOMPARE(connection.State(), Connection::Phase::Failed);
+    QCOMPARE(failed.count(), 0);
+    QVERIFY(failed.wait(1000));
+    QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("The host name holds a NUL character."));
+
+    QCOMPARE(connection.Connect(), MaybeError());
+    connection.Close();
+    QTest::qWait(50);
+    QCOMPARE(failed.count(), 1);
 }
 
 void TcpConnectionTest::closeWhileConnectingSilencesEverything() {
@@ -211,14 +236,14 @@ void TcpConnectionTest::closeWhileConnectingSilencesEverything() {
     connection.setRemotePort(server_->serverPort());
     QCOMPARE(connection.Connect(), MaybeError());
     connection.Close();
-    QCOMPARE(connection.State(), Connection::StateClosed);
+    QCOMPARE(connection.State(), Connection::Phase::Closed);
 
     QTest::qWait(200);
     QCOMPARE(up.count(), 0);
     QCOMPARE(arrivals.count(), 0);
     QCOMPARE(closed.count(), 0);
     QCOMPARE(connection.GetData(), QString());
-    QCOMPARE(connection.State(), Connection::StateClosed);
+    QCOMPARE(connection.State(), Connection::Phase::Closed);
 }
 
 void TcpConnectionTest::closeAfterDataSilencesTheRest() {
@@ -231,7 +256,7 @@ void TcpConnectionTest::closeAfterDataSilencesTheRest() {
     peer->write("first");
     QVERIFY(arrivals.wait());
     connection.Close();
-    QCOMPARE(connection.State(), Connection::StateClosed);
+    QCOMPARE(connection.State(), Connection::Phase::Closed);
     QCOMPARE(connection.GetData(), QString());
 
     peer->write("second");
@@ -260,7 +285,7 @@ void TcpConnectionTest::closeInsideDataHandlerSilencesThePeerClose() {
     QTest::qWait(200);
     QCOMPARE(arrivals, 1);
     QCOMPARE(closed.count(), 0);
-    QCOMPARE(connection.State(), Connection::StateClosed);
+    QCOMPARE(connection.State(), Connection::Phase::Closed);
 }
 
 // The sync closes the connection from inside its handler of the peer's close.
@@ -285,7 +310,7 @@ void TcpConnectionTest::closeInsidePeerCloseHandler() {
     QCOMPARE(closes, 1);
     QCOMPARE(received, QStringLiteral("short"));
     QCOMPARE(arrivals.count(), arrivalsAtClose);
-    QCOMPARE(connection.State(), Connection::StateClosed);
+    QCOMPARE(connection.State(), Connection::Phase::Closed);
 }
 
 void TcpConnectionTest::reconnectDropsTheOldConnection() {
@@ -297,7 +322,7 @@ void TcpConnectionTest::reconnectDropsTheOldConnection() {
     QSignalSpy arrivals(&connection, &Connection::dataArrival);
 
     QCOMPARE(connection.Connect(), MaybeError());
-    QVERIFY(connection.State() != Connection::StateConnected);
+    QVERIFY(connection.State() != Connection::Phase::Connected);
     QVERIFY(oldPeerGone.wait());
     oldPeer->write("stale");
     QVERIFY(QTest::qWaitFor([&] { return up.count() > 0; }));

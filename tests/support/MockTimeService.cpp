@@ -124,6 +124,8 @@ bool MockTimeService::startBus() {
 QStringList MockTimeService::mockArguments() const {
     QJsonObject json;
     json.insert(QStringLiteral("NTP"), parameters_.ntp);
+    if (parameters_.setTimeDelayMs > 0)
+        json.insert(QStringLiteral("SetTimeDelayMs"), parameters_.setTimeDelayMs);
     if (!parameters_.errorName.isEmpty()) {
         json.insert(QStringLiteral("ErrorName"), parameters_.errorName);
         json.insert(QStringLiteral("ErrorMessage"), parameters_.errorMessage);

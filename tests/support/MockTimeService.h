@@ -30,6 +30,8 @@ public:
         // When set, every SetTime is refused with this error name and message instead.
         QString errorName;
         QString errorMessage;
+        // SetTime answers only this long after it was called, as when polkit asks first.
+        int setTimeDelayMs = 0;
         enum class Presence {
             Running,     // started up front and on the bus before the constructor returns
             Activatable, // only listed: the bus starts it on the first call to it, as a

@@ -48,8 +48,7 @@ class TestClockSync : public QObject {
 private slots:
     void connectedThenReplySetsClock() {
         Rig rig;
-        rig.pump.onPass(1, [&] { rig.connection.comeUp(); });
-        rig.sync.cmdSync_Click();
+        rig.syncConnected();
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Connected"));
         QCOMPARE(rig.display.syncCaption(), QStringLiteral("Cancel"));
         QCOMPARE(rig.text(Field::LastUpdated), QStringLiteral("_"));
@@ -69,7 +68,7 @@ private slots:
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Sync Complete"));
         QCOMPARE(rig.text(Field::LastUpdated), QStringLiteral("Thursday March 05 11:00:03 AM"));
         QCOMPARE(rig.display.syncCaption(), QStringLiteral("Sync"));
-        QCOMPARE(rig.connection.State(), int(Connection::StateClosed));
+        QCOMPARE(rig.connection.State(), Connection::Phase::Closed);
         QCOMPARE(rig.logMessages(),
                  QStringList{"    Sync Complete with 3603 seconds time difference"});
         QVERIFY(rig.messages.shown.isEmpty());
@@ -77,8 +76,7 @@ private slots:
 
     void oneSecondHasNoSingular() {
         Rig rig(QDateTime(QDate(2026, 3, 5), QTime(10, 0, 2)));
-        rig.pump.onPass(1, [&] { rig.connection.comeUp(); });
-        rig.sync.cmdSync_Click();
+        rig.syncConnected();
         rig.connection.receive(nistReply("26-03-05", "09:00:03"));
         QCOMPARE(rig.text(Field::Difference), QStringLiteral("1 seconds"));
         QCOMPARE(rig.logMessages(),
@@ -118,9 +116,11 @@ private slots:
         QFETCH(int, minWaitMs);
         QFETCH(int, maxWaitMs);
         Rig rig(QDateTime(QDate(2026, 3, 5), QTime::fromMSecsSinceStartOfDay(startMs)));
-        rig.pump.stepMs = 7; // the network stays quiet; the loop wakes now and then
         const qint64 start = rig.clock.monotonicMs();
         rig.sync.cmdSync_Click();
+        QCOMPARE(rig.text(Field::Status), QStringLiteral("Connecting..."));
+        QCOMPARE(rig.sync.state(), ClockSync::State::Connecting);
+        rig.passDeadline();
         const qint64 waited = rig.clock.monotonicMs() - start;
         QVERIFY2(waited >= minWaitMs && waited <= maxWaitMs, qPrintable(QString::number(waited)));
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Connection Timeout"));
@@ -129,20 +129,79 @@ private slots:
         QCOMPARE(rig.logMessages(), QStringList{"    Connection Timed Out"});
     }
 
-    void waitSleepsUntilDeadlineWhenQuiet() {
+    // A connection that fails for good ends its wait at once, in the system's words; only a
+    // server that does not answer is a timeout.
+    void failedConnectionEndsTheWaitAtOnce() {
+        Rig rig;
+        QSignalSpy finished(&rig.sync, &ClockSync::finished);
+        rig.sync.cmdSync_Click();
+        rig.clock.advanceMs(3);
+        rig.connection.fail(QStringLiteral("Connection refused"));
+        QCOMPARE(rig.text(Field::Status), QStringLiteral("Connection Failed"));
+        QCOMPARE(rig.display.syncCaption(), QStringLiteral("Sync"));
+        QCOMPARE(rig.text(Field::LastUpdated), QStringLiteral("_"));
+        QCOMPARE(rig.text(Field::Difference), QStringLiteral("--"));
+        QCOMPARE(rig.connection.State(), Connection::Phase::Closed);
+        QCOMPARE(rig.logMessages(), QStringList{"    Connection Failed: Connection refused"});
+        QVERIFY(!rig.deadlineTimer.isActive());
+        QCOMPARE(rig.sync.state(), ClockSync::State::Idle);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.at(0).at(0).value<SyncOutcome>(), SyncOutcome::ConnectionFailed);
+        QVERIFY(rig.messages.shown.isEmpty());
+        // A late word of the failed attempt changes nothing.
+        rig.connection.fail(QStringLiteral("Connection refused"));
+        QCOMPARE(rig.logMessages().size(), 1);
+    }
+
+    // The new sync's attempt fails; the cancelled wait beneath it still runs to its deadline.
+    void failedConnectionAboveACancelledWait() {
         Rig rig;
         rig.sync.cmdSync_Click();
-        // One pass is enough when nothing happens: the pump is asked to sleep to the deadline.
-        QCOMPARE(rig.pump.passes(), 1);
+        rig.sync.cmdSync_Click(); // cancel
+        rig.sync.cmdSync_Click(); // a new sync while the old wait runs
+        rig.connection.fail(QStringLiteral("Network is unreachable"));
+        QCOMPARE(rig.sync.pendingConnectWaits(), 1);
+        QVERIFY(rig.deadlineTimer.isActive());
+        rig.passDeadline();
+        QCOMPARE(rig.text(Field::Status), QStringLiteral("Connection Timeout"));
+        QCOMPARE(rig.logMessages(), (QStringList{"    Connection Aborted by User",
+                                                 "    Connection Failed: Network is unreachable",
+                                                 "    Connection Timed Out"}));
+    }
+
+    // The command returns at once; one timer, set once, ends a quiet wait.
+    void quietWaitIsOneTimerToTheDeadline() {
+        Rig rig;
+        rig.sync.cmdSync_Click();
+        QCOMPARE(rig.deadlineTimer.starts, 1);
+        QVERIFY(rig.logMessages().isEmpty());
+        rig.passDeadline();
+        QCOMPARE(rig.deadlineTimer.starts, 1);
+        QVERIFY(!rig.deadlineTimer.isActive());
+        QCOMPARE(rig.sync.state(), ClockSync::State::Idle);
+    }
+
+    // A timer may fire a moment early: the wait then goes on to its deadline.
+    void timerFiringEarlyDoesNotCutTheWaitShort() {
+        Rig rig;
+        rig.sync.cmdSync_Click();
+        const qint64 due = rig.deadlineTimer.dueMs;
+        rig.clock.advanceMs(rig.deadlineTimer.interval - 2);
+        rig.deadlineTimer.fire();
+        QCOMPARE(rig.text(Field::Status), QStringLiteral("Connecting..."));
+        QVERIFY(rig.deadlineTimer.isActive());
+        QCOMPARE(rig.deadlineTimer.dueMs, due);
+        rig.passDeadline();
+        QCOMPARE(rig.text(Field::Status), QStringLiteral("Connection Timeout"));
     }
 
     void callWhileBusyAborts_data() {
-        QTest::addColumn<int>("state");
-        QTest::newRow("connecting") << int(Connection::StateConnecting);
-        QTest::newRow("connected") << int(Connection::StateConnected);
+        QTest::addColumn<Connection::Phase>("state");
+        QTest::newRow("connecting") << Connection::Phase::Connecting;
+        QTest::newRow("connected") << Connection::Phase::Connected;
     }
     void callWhileBusyAborts() {
-        QFETCH(int, state);
+        QFETCH(Connection::Phase, state);
         Rig rig;
         rig.display.setText(Field::LastUpdated, QStringLiteral("old stamp"));
         rig.display.setText(Field::Difference, QStringLiteral("3 seconds"));
@@ -157,88 +216,104 @@ private slots:
         QCOMPARE(rig.logMessages(), QStringList{"    Connection Aborted by User"});
     }
 
+    // The cancelled wait still runs out at the deadline it had, and logs its timeout then.
     void cancelDuringWaitLogsAbortThenTimeout() {
         Rig rig;
-        QStringList statusAfterCancel;
-        rig.pump.onPass(1, [&] {
-            rig.clock.advanceMs(1000);
-            rig.sync.cmdSync_Click();
-            statusAfterCancel << rig.text(Field::Status) << rig.display.syncCaption();
-        });
         rig.sync.cmdSync_Click();
-        QCOMPARE(statusAfterCancel, (QStringList{"Connection Aborted", "Sync"}));
+        const qint64 deadline = rig.deadlineTimer.dueMs;
+        rig.clock.advanceMs(1000);
+        rig.sync.cmdSync_Click();
+        QCOMPARE(rig.text(Field::Status), QStringLiteral("Connection Aborted"));
+        QCOMPARE(rig.display.syncCaption(), QStringLiteral("Sync"));
+        QCOMPARE(rig.logMessages(), QStringList{"    Connection Aborted by User"});
+        QCOMPARE(rig.sync.pendingConnectWaits(), 1);
+        rig.passDeadline();
+        QCOMPARE(rig.clock.monotonicMs(), deadline);
+        QCOMPARE(rig.connection.connectCalls, 1);
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Connection Timeout"));
         QCOMPARE(rig.display.syncCaption(), QStringLiteral("Sync"));
         QCOMPARE(rig.logMessages(),
                  (QStringList{"    Connection Aborted by User", "    Connection Timed Out"}));
     }
 
+    // A new sync started while a cancelled wait still runs: the old wait ends with the new
+    // one's, the same way. Connected, it ends quietly.
     void newSyncInsideOldWaitMakesOldWaitConnectedToo() {
         Rig rig;
-        rig.pump.onPass(1, [&] { rig.sync.cmdSync_Click(); }); // cancel
-        rig.pump.onPass(2, [&] {
-            rig.clock.advanceMs(1000);
-            rig.sync.cmdSync_Click(); // a new sync, nested in the old wait
-        });
-        rig.pump.onPass(3, [&] { rig.connection.comeUp(); }); // seen by the nested wait
         rig.sync.cmdSync_Click();
+        rig.sync.cmdSync_Click(); // cancel
+        rig.clock.advanceMs(1000);
+        rig.sync.cmdSync_Click(); // a new sync, while the old wait runs
+        QCOMPARE(rig.sync.pendingConnectWaits(), 2);
+        rig.connection.comeUp();
         QCOMPARE(rig.connection.connectCalls, 2);
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Connected"));
         QCOMPARE(rig.display.syncCaption(), QStringLiteral("Cancel"));
         QCOMPARE(rig.logMessages(), QStringList{"    Connection Aborted by User"});
+        QCOMPARE(rig.sync.pendingConnectWaits(), 0);
+        QCOMPARE(rig.deadlineTimer.interval, ClockSync::ReplyWaitMs);
     }
 
-    void replyInsideWaitThenTimeout() {
+    // Timed out, the new wait takes the old one with it: one more timeout entry.
+    void newSyncInsideOldWaitTimesOutBothWaits() {
         Rig rig;
-        rig.timeZone.record = QStringLiteral("Changed Zone");
-        rig.pump.onPass(1, [&] {
-            rig.clock.advanceMs(300);
-            rig.connection.comeUp();
-            rig.connection.receive(AheadReply);
-        });
         rig.sync.cmdSync_Click();
-        // Measured from the moment the connection came up, as no ConnectTime existed yet.
-        QCOMPARE(rig.text(Field::Difference), QStringLiteral("3603 seconds"));
+        rig.sync.cmdSync_Click(); // cancel
+        rig.clock.advanceMs(1000);
+        rig.sync.cmdSync_Click();
+        rig.passDeadline();
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Connection Timeout"));
-        QCOMPARE(rig.text(Field::TimeZone), QString());
         QCOMPARE(rig.display.syncCaption(), QStringLiteral("Sync"));
         QCOMPARE(rig.logMessages(),
-                 (QStringList{"    Sync Complete with 3603 seconds time difference",
+                 (QStringList{"    Connection Aborted by User", "    Connection Timed Out",
                               "    Connection Timed Out"}));
+        QCOMPARE(rig.sync.pendingConnectWaits(), 0);
+        QVERIFY(!rig.deadlineTimer.isActive());
     }
 
-    void replyInsideWaitIgnoresAnEarlierSyncsConnectTime() {
+    // The reply right on the heels of the connection: the connection coming up is what ends
+    // the wait, so the reply finds it ended and the sync ends as a success, with no timeout.
+    void replyRightAfterConnectingEndsTheSync() {
         Rig rig;
-        rig.pump.onPass(1, [&] { rig.connection.comeUp(); });
+        rig.timeZone.record = QStringLiteral("Changed Zone");
         rig.sync.cmdSync_Click();
+        rig.clock.advanceMs(300);
+        rig.connection.comeUp();
+        rig.connection.receive(AheadReply);
+        QCOMPARE(rig.text(Field::Difference), QStringLiteral("3603 seconds"));
+        QCOMPARE(rig.text(Field::Status), QStringLiteral("Sync Complete"));
+        QCOMPARE(rig.text(Field::TimeZone), QStringLiteral("Changed Zone"));
+        QCOMPARE(rig.display.syncCaption(), QStringLiteral("Sync"));
+        QVERIFY(!rig.deadlineTimer.isActive());
+        QCOMPARE(rig.logMessages(),
+                 QStringList{"    Sync Complete with 3603 seconds time difference"});
+    }
+
+    // Each sync measures from its own connection, not from the ConnectTime of the one before.
+    void secondSyncMeasuresFromItsOwnConnection() {
+        Rig rig;
+        rig.syncConnected();
         rig.connection.receive(nistReply("26-03-05", "09:00:00"));
         QCOMPARE(rig.text(Field::Difference), QStringLiteral("0 seconds"));
 
         rig.clock.advanceMs(3600'000); // an hour later, 11:00:00 local
-        rig.pump.onPass(2, [&] {
-            rig.connection.comeUp();
-            rig.connection.receive(nistReply("26-03-05", "10:00:02"));
-        });
-        rig.sync.cmdSync_Click();
+        rig.syncConnected();
+        rig.connection.receive(nistReply("26-03-05", "10:00:02"));
         QCOMPARE(rig.logMessages().at(1),
                  QStringLiteral("    Sync Complete with 2 seconds time difference"));
     }
 
     // The first sync sets the clock back 55 s, so its ConnectTime lies after the moment the
     // second connection comes up on the wall clock, though it is the older one.
-    void replyInsideWaitAfterClockWasSetBack() {
+    void secondSyncAfterClockWasSetBack() {
         Rig rig;
-        rig.pump.onPass(1, [&] { rig.connection.comeUp(); });
-        rig.sync.cmdSync_Click();
+        rig.syncConnected();
         rig.connection.receive(nistReply("26-03-05", "08:59:05"));
         QCOMPARE(rig.clock.localNow().time(), QTime(9, 59, 5, 500));
 
         rig.clock.advanceMs(10'000); // 09:59:15.5 local
-        rig.pump.onPass(2, [&] {
-            rig.connection.comeUp();
-            rig.connection.receive(nistReply("26-03-05", "08:59:17"));
-        });
-        rig.sync.cmdSync_Click();
+        rig.syncConnected();
+        rig.connection.receive(nistReply("26-03-05", "08:59:17"));
         QCOMPARE(rig.logMessages().at(1),
                  QStringLiteral("    Sync Complete with 2 seconds time difference"));
     }
@@ -263,15 +338,13 @@ private slots:
         QFETCH(int, restAfterMs);
         QFETCH(QTime, target);
         Rig rig;
-        rig.pump.onPass(1, [&] {
-            if (lookupMs > 0) {
-                rig.clock.advanceMs(lookupMs);
-                rig.connection.lookUp();
-            }
-            rig.clock.advanceMs(setUpMs);
-            rig.connection.comeUp();
-        });
         rig.sync.cmdSync_Click();
+        if (lookupMs > 0) {
+            rig.clock.advanceMs(lookupMs);
+            rig.connection.lookUp();
+        }
+        rig.clock.advanceMs(setUpMs);
+        rig.connection.comeUp();
         rig.connection.receive(AheadReply.left(10));
         rig.clock.advanceMs(restAfterMs);
         rig.connection.receive(AheadReply.mid(10));
@@ -316,11 +389,9 @@ private slots:
         Rig rig;
         if (dryRun)
             rig.setter.behaviour = ClockSetResult::NotSet;
-        rig.pump.onPass(1, [&] {
-            rig.clock.advanceMs(setUpMs);
-            rig.connection.comeUp();
-        });
         rig.sync.cmdSync_Click();
+        rig.clock.advanceMs(setUpMs);
+        rig.connection.comeUp();
         const QDateTime before = rig.clock.utcNow();
         rig.connection.receive(nistReply("26-03-05", replyTime));
         QCOMPARE(rig.setter.calls.size(), setCalls);
@@ -333,33 +404,126 @@ private slots:
         QVERIFY(rig.messages.shown.isEmpty());
     }
 
-    void replyInPiecesIsReadWhenComplete() {
+    // A reply is judged once its line has ended, wherever it was cut: a health digit that
+    // comes in a later piece is read. The peer's close or the reply wait judge what has come.
+    void replyIsJudgedOnceItsLineHasEnded_data() {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QList<int>>("cuts");
+        QTest::addColumn<QString>("status");
+        const QString unhealthy = nistReply("26-03-05", "10:00:03", '2');
+        QTest::newRow("good, cut at 10 and 24")
+            << AheadReply << QList<int>{10, 24} << QStringLiteral("Sync Complete");
+        QTest::newRow("unhealthy, cut at 24")
+            << unhealthy << QList<int>{24} << QStringLiteral("Invalid Reply");
+        QList<int> everyCharacter;
+        for (int at = 1; at < unhealthy.size(); ++at)
+            everyCharacter.append(at);
+        QTest::newRow("unhealthy, one character at a time")
+            << unhealthy << everyCharacter << QStringLiteral("Invalid Reply");
+        QTest::newRow("good, the leading line end alone first")
+            << AheadReply << QList<int>{1} << QStringLiteral("Sync Complete");
+    }
+    void replyIsJudgedOnceItsLineHasEnded() {
+        QFETCH(QString, reply);
+        QFETCH(QList<int>, cuts);
+        QFETCH(QString, status);
         Rig rig;
-        rig.pump.onPass(1, [&] { rig.connection.comeUp(); });
-        rig.sync.cmdSync_Click();
-        rig.connection.receive(AheadReply.left(10));
-        QCOMPARE(rig.text(Field::Status), QStringLiteral("Connected"));
-        QVERIFY(rig.setter.calls.isEmpty());
-        rig.connection.receive(AheadReply.mid(10, 14));
-        QCOMPARE(rig.text(Field::Status), QStringLiteral("Sync Complete"));
-        QCOMPARE(rig.setter.calls.size(), 1);
+        rig.syncConnected();
+        int from = 0;
+        for (int cut : cuts) {
+            rig.connection.receive(reply.mid(from, cut - from));
+            from = cut;
+            QCOMPARE(rig.text(Field::Status), QStringLiteral("Connected"));
+            QVERIFY(rig.setter.calls.isEmpty());
+        }
+        rig.connection.receive(reply.mid(from));
+        QCOMPARE(rig.text(Field::Status), status);
+        QCOMPARE(rig.setter.calls.size(), status == QStringLiteral("Sync Complete") ? 1 : 0);
         // Anything after the handled reply is not read again.
-        rig.connection.receive(AheadReply.mid(24));
-        QCOMPARE(rig.setter.calls.size(), 1);
+        rig.connection.receive(reply);
         QCOMPARE(rig.logMessages().size(), 1);
+    }
+
+    // The move is what is shown, not the time the reply's pieces or the time service took.
+    void differenceIsTheMoveAlone_data() {
+        QTest::addColumn<int>("pieceGapMs");
+        QTest::addColumn<int>("answerAfterMs");
+        QTest::newRow("the time service answers 10 s later") << 0 << 10'000;
+        QTest::newRow("the reply in two pieces 3 s apart") << 3'000 << 0;
+        QTest::newRow("both") << 3'000 << 10'000;
+    }
+    void differenceIsTheMoveAlone() {
+        QFETCH(int, pieceGapMs);
+        QFETCH(int, answerAfterMs);
+        Rig rig; // local UTC 09:00:00.2; the server is 100 s ahead
+        rig.setter.answersLater = true;
+        rig.syncConnected();
+        const QString reply = nistReply("26-03-05", "09:01:40");
+        rig.connection.receive(reply.left(12));
+        rig.clock.advanceMs(pieceGapMs);
+        rig.connection.receive(reply.mid(12));
+        QVERIFY(rig.setter.isAsked());
+        rig.clock.advanceMs(answerAfterMs);
+        rig.setter.answer();
+        QCOMPARE(rig.text(Field::Difference), QStringLiteral("100 seconds"));
+        QCOMPARE(rig.logMessages(),
+                 QStringList{"    Sync Complete with 100 seconds time difference"});
+    }
+
+    // While the system is asked to set the clock (a password prompt may be up), the sync
+    // waits for the answer with the connection closed; the command starts and cancels nothing
+    // meanwhile, and the answer ends the sync once.
+    void commandWhileTheClockIsBeingSetDoesNothing() {
+        Rig rig;
+        rig.setter.answersLater = true;
+        rig.syncConnected();
+        rig.connection.receive(AheadReply);
+        QCOMPARE(rig.sync.state(), ClockSync::State::SettingClock);
+        QCOMPARE(rig.text(Field::Status), QStringLiteral("Setting the clock..."));
+        QCOMPARE(rig.display.syncCaption(), QStringLiteral("Cancel"));
+        QCOMPARE(rig.connection.State(), Connection::Phase::Closed);
+        QVERIFY(!rig.deadlineTimer.isActive());
+        rig.clock.advanceMs(30'000);
+        rig.sync.cmdSync_Click();
+        QCOMPARE(rig.connection.connectCalls, 1);
+        QCOMPARE(rig.text(Field::Status), QStringLiteral("Setting the clock..."));
+        QVERIFY(rig.logMessages().isEmpty());
+        rig.setter.answer();
+        QCOMPARE(rig.text(Field::Status), QStringLiteral("Sync Complete"));
+        QCOMPARE(rig.display.syncCaption(), QStringLiteral("Sync"));
+        QCOMPARE(rig.sync.state(), ClockSync::State::Idle);
+        QCOMPARE(rig.logMessages(),
+                 QStringList{"    Sync Complete with 3603 seconds time difference"});
+    }
+
+    // The program ends while the system is asked: the answer still reaches the log, and no
+    // box opens for it.
+    void abandonWhileTheClockIsBeingSetLogsTheAnswer() {
+        Rig rig;
+        rig.setter.answersLater = true;
+        rig.setter.behaviour = ClockSetResult::Refused;
+        QSignalSpy finished(&rig.sync, &ClockSync::finished);
+        rig.syncConnected();
+        rig.connection.receive(AheadReply);
+        rig.sync.abandon();
+        QCOMPARE(rig.sync.state(), ClockSync::State::SettingClock);
+        rig.setter.answer();
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(rig.logMessages(), QStringList{"    Sync Failed: Operation not permitted"});
+        QVERIFY(rig.messages.shown.isEmpty());
+        QCOMPARE(rig.sync.state(), ClockSync::State::Idle);
     }
 
     void silentServerTimesOutAfterReplyWait() {
         Rig rig;
-        rig.pump.onPass(1, [&] { rig.connection.comeUp(); });
-        rig.sync.cmdSync_Click();
-        QVERIFY(rig.replyTimer.isActive());
-        QCOMPARE(rig.replyTimer.interval, 5000);
-        rig.replyTimer.fire();
+        rig.syncConnected();
+        QVERIFY(rig.deadlineTimer.isActive());
+        QCOMPARE(rig.deadlineTimer.interval, 5000);
+        rig.deadlineTimer.fire();
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Connection Timeout"));
         QCOMPARE(rig.text(Field::LastUpdated), QStringLiteral("_"));
         QCOMPARE(rig.display.syncCaption(), QStringLiteral("Sync"));
-        QCOMPARE(rig.connection.State(), int(Connection::StateClosed));
+        QCOMPARE(rig.connection.State(), Connection::Phase::Closed);
         QCOMPARE(rig.logMessages(), QStringList{"    Connection Timed Out"});
     }
 
@@ -369,19 +533,19 @@ private slots:
         QTest::addColumn<QString>("logLine");
         QTest::newRow("closed with nothing") << "" << true << "    Invalid Reply from Server: ";
         QTest::newRow("short, then closed")
-            << "\n61117 26-03" << true << "    Invalid Reply from Server: 61117 26-03";
+            << "\n61117 26-03" << true << "    Invalid Reply from Server: \\x0a61117 26-03";
         QTest::newRow("short, server keeps quiet")
-            << "\n61117 26-03" << false << "    Invalid Reply from Server: 61117 26-03";
+            << "\n61117 26-03" << false << "    Invalid Reply from Server: \\x0a61117 26-03";
         QTest::newRow("impossible date")
             << nistReply("26-02-30", "10:00:00") << false
-            << "    Invalid Reply from Server: 61117 26-02-30 10:00:00 00 0 0 123.4 UTC(NIST) *";
+            << "    Invalid Reply from Server: \\x0a61117 26-02-30 10:00:00 00 0 0 123.4 UTC(NIS";
         QTest::newRow("server says it is unhealthy")
             << nistReply("26-03-05", "10:00:03", '1') << false
-            << "    Invalid Reply from Server: 61117 26-03-05 10:00:03 00 0 1 123.4 UTC(NIST) *";
-        // 29 February 2000, nearest to the local date of 2026, lies before any build of this.
+            << "    Invalid Reply from Server: \\x0a61117 26-03-05 10:00:03 00 0 1 123.4 UTC(NIS";
+        // 00 falls in 2100, the century after the earliest day, and 2100 has no 29 February.
         QTest::newRow("dated before the build")
             << nistReply("00-02-29", "10:00:03") << false
-            << "    Invalid Reply from Server: 61117 00-02-29 10:00:03 00 0 0 123.4 UTC(NIST) *";
+            << "    Invalid Reply from Server: \\x0a61117 00-02-29 10:00:03 00 0 0 123.4 UTC(NIS";
         QTest::newRow("long junk is cut")
             << QString(200, u'z') << false << "    Invalid Reply from Server: " + QString(48, u'z');
     }
@@ -390,23 +554,23 @@ private slots:
         QFETCH(bool, peerCloses);
         QFETCH(QString, logLine);
         Rig rig;
-        rig.pump.onPass(1, [&] { rig.connection.comeUp(); });
-        rig.sync.cmdSync_Click();
+        rig.syncConnected();
         const QDateTime before = rig.clock.utcNow();
         rig.connection.pending = received;
-        if (peerCloses)
+        if (peerCloses) {
             rig.connection.peerCloses();
-        else if (received.size() >= 24)
+        } else {
             emit rig.connection.dataArrival(received.size());
-        else
-            rig.replyTimer.fire();
+            if (rig.sync.state() == ClockSync::State::AwaitingReply)
+                rig.deadlineTimer.fire(); // no line end: the reply wait judges it
+        }
         QVERIFY(rig.setter.calls.isEmpty());
         QCOMPARE(rig.clock.utcNow(), before);
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Invalid Reply"));
         QCOMPARE(rig.text(Field::Difference), QStringLiteral("--"));
         QCOMPARE(rig.text(Field::LastUpdated), QStringLiteral("_"));
         QCOMPARE(rig.display.syncCaption(), QStringLiteral("Sync"));
-        QCOMPARE(rig.connection.State(), int(Connection::StateClosed));
+        QCOMPARE(rig.connection.State(), Connection::Phase::Closed);
         QCOMPARE(rig.logMessages(), QStringList{logLine});
     }
 
@@ -414,28 +578,33 @@ private slots:
     // keeps the clock in step itself, also how to let this program set it.
     void earliestReplyDateIsTheBuildDate() {
         Rig rig;
-        const ClockSync fresh({rig.connection, rig.clock, rig.setter, rig.pump, rig.replyTimer,
-                               rig.random, rig.timeZone, rig.locale, rig.messages, rig.display,
-                               rig.log});
+        const ClockSync fresh({rig.connection, rig.clock, rig.setter, rig.deadlineTimer, rig.random,
+                               rig.timeZone, rig.locale, rig.messages, rig.display, rig.log});
         QVERIFY(BuildInfo::buildDate().isValid());
         QCOMPARE(fresh.earliestReplyDate(), BuildInfo::buildDate());
     }
 
+    // The reply's day number tells a date before the build from one a century after it.
     void replyFromBeforeTheBuildIsNotUsed_data() {
         QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("dayNumber");
         QTest::addColumn<bool>("used");
-        QTest::newRow("the build day") << "26-03-05" << true;
-        QTest::newRow("the day before") << "26-03-04" << false;
-        QTest::newRow("a day after") << "26-03-06" << true;
+        QTest::newRow("the build day") << "26-03-05"
+                                       << "61104" << true;
+        QTest::newRow("the day before") << "26-03-04"
+                                        << "61103" << false;
+        QTest::newRow("a day after") << "26-03-06"
+                                     << "61105" << true;
     }
     void replyFromBeforeTheBuildIsNotUsed() {
         QFETCH(QString, date);
+        QFETCH(QString, dayNumber);
         QFETCH(bool, used);
         Rig rig;
         rig.sync.setEarliestReplyDate(QDate(2026, 3, 5));
-        rig.pump.onPass(1, [&] { rig.connection.comeUp(); });
-        rig.sync.cmdSync_Click();
-        rig.connection.receive(nistReply(date, QStringLiteral("09:00:07")));
+        rig.syncConnected();
+        rig.connection.receive(nistReply(date, QStringLiteral("09:00:07"))
+                                   .replace(QStringLiteral("61117"), dayNumber));
         QCOMPARE(rig.setter.calls.size(), used ? 1 : 0);
         QCOMPARE(rig.text(Field::Status),
                  used ? QStringLiteral("Sync Complete") : QStringLiteral("Invalid Reply"));
@@ -467,10 +636,10 @@ private slots:
         rig.setter.refusalCause = cause;
         QStringList stateWhenShown;
         rig.messages.onShow = [&] {
-            stateWhenShown << rig.display.syncCaption() << QString::number(rig.connection.State());
+            stateWhenShown << rig.display.syncCaption()
+                           << QVariant::fromValue(rig.connection.State()).toString();
         };
-        rig.pump.onPass(1, [&] { rig.connection.comeUp(); });
-        rig.sync.cmdSync_Click();
+        rig.syncConnected();
         rig.connection.receive(AheadReply);
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Sync Failed"));
         QCOMPARE(rig.text(Field::Difference), QStringLiteral("--"));
@@ -484,14 +653,13 @@ private slots:
             QCOMPARE(box.text, boxStart);
         QCOMPARE(box.title, QString());
         QCOMPARE(box.icon, MessageBox::Icon::Warning);
-        QCOMPARE(stateWhenShown, (QStringList{"Sync", QString::number(Connection::StateClosed)}));
+        QCOMPARE(stateWhenShown, (QStringList{"Sync", "Closed"}));
     }
 
     void dryRunQueriesOnly() {
         Rig rig;
         rig.setter.behaviour = ClockSetResult::NotSet;
-        rig.pump.onPass(1, [&] { rig.connection.comeUp(); });
-        rig.sync.cmdSync_Click();
+        rig.syncConnected();
         rig.clock.advanceMs(800); // local UTC 09:00:01.0, server 10:00:03
         rig.connection.receive(AheadReply);
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Query Complete"));
@@ -503,8 +671,7 @@ private slots:
 
     void differenceAcrossMidnightIsTheTrueGap() {
         Rig rig(QDateTime(QDate(2026, 3, 5), QTime(23, 59, 57)));
-        rig.pump.onPass(1, [&] { rig.connection.comeUp(); });
-        rig.sync.cmdSync_Click();
+        rig.syncConnected();
         // Local is UTC+1: 00:00:01 local on the 6th is 23:00:01 UTC on the 5th.
         rig.connection.receive(nistReply("26-03-05", "23:00:01"));
         QCOMPARE(rig.text(Field::Difference), QStringLiteral("4 seconds"));
@@ -513,8 +680,9 @@ private slots:
     void loggingOffWritesNothing() {
         Rig rig;
         rig.log.LogEnabled = false;
-        rig.pump.onPass(1, [&] { rig.sync.cmdSync_Click(); });
         rig.sync.cmdSync_Click();
+        rig.sync.cmdSync_Click();
+        rig.passDeadline();
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Connection Timeout"));
         QVERIFY(!QFile::exists(rig.log.LogPath));
     }
@@ -523,6 +691,7 @@ private slots:
         Rig rig;
         QVERIFY(QDir().mkdir(rig.log.LogPath));
         rig.sync.cmdSync_Click();
+        rig.passDeadline();
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Connection Timeout"));
         QCOMPARE(rig.display.syncCaption(), QStringLiteral("Sync"));
         QCOMPARE(rig.messages.shown.size(), 1);
@@ -536,8 +705,7 @@ private slots:
 
     void logFailureOnSuccessEntryIsShownAfterHandler() {
         Rig rig;
-        rig.pump.onPass(1, [&] { rig.connection.comeUp(); });
-        rig.sync.cmdSync_Click();
+        rig.syncConnected();
         QVERIFY(QDir().mkdir(rig.log.LogPath));
         QString captionWhenShown;
         rig.messages.onShow = [&] { captionWhenShown = rig.display.syncCaption(); };
@@ -547,6 +715,46 @@ private slots:
         QVERIFY2(rig.messages.shown.at(0).text.startsWith("Cannot write to the log file "),
                  qPrintable(rig.messages.shown.at(0).text));
         QCOMPARE(captionWhenShown, QStringLiteral("Sync"));
+    }
+
+    // The schedule's sync tells what it meets in the status and the log alone; the same
+    // failure in a sync the user started opens its box.
+    void automaticSyncOpensNoBox_data() {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<bool>("automatic");
+        QTest::addColumn<QString>("status");
+        for (bool automatic : {true, false}) {
+            const char* who = automatic ? "automatic" : "by hand";
+            QTest::addRow("clock refused, %s", who) << "refused" << automatic << "Sync Failed";
+            QTest::addRow("log unwritable, %s", who) << "log" << automatic << "Connection Timeout";
+            QTest::addRow("connection cannot start, %s", who)
+                << "connect" << automatic << "Connecting...";
+        }
+    }
+    void automaticSyncOpensNoBox() {
+        QFETCH(QString, failure);
+        QFETCH(bool, automatic);
+        QFETCH(QString, status);
+        Rig rig;
+        if (failure == QLatin1String("refused"))
+            rig.setter.behaviour = ClockSetResult::Refused;
+        if (failure == QLatin1String("log"))
+            QVERIFY(QDir().mkdir(rig.log.LogPath));
+        if (failure == QLatin1String("connect"))
+            rig.connection.connectError = QStringLiteral("Invalid argument");
+        QSignalSpy told(&rig.sync, &ClockSync::errorShown);
+        automatic ? rig.sync.automaticSync() : rig.sync.cmdSync_Click();
+        if (failure == QLatin1String("refused")) {
+            rig.connection.comeUp();
+            rig.connection.receive(AheadReply);
+        } else if (failure == QLatin1String("log")) {
+            rig.passDeadline();
+        }
+        QCOMPARE(rig.text(Field::Status), status);
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(rig.messages.shown.size(), automatic ? 0 : 1);
+        if (failure == QLatin1String("refused"))
+            QCOMPARE(rig.logMessages(), QStringList{"    Sync Failed: Operation not permitted"});
     }
 
     void connectErrorLeavesTextsAndShowsIt() {
@@ -577,32 +785,82 @@ private slots:
         QFETCH(QString, name);
         Rig rig;
         rig.timeZone.record = record;
-        rig.pump.onPass(1, [&] { rig.connection.comeUp(); });
-        rig.sync.cmdSync_Click();
+        rig.syncConnected();
         QCOMPARE(rig.sync.TimeZoneName, name);
         QCOMPARE(rig.text(Field::TimeZone), name);
     }
 
     void abandonEndsWaitWithoutWriting() {
         Rig rig;
-        rig.pump.onPass(1, [&] { rig.sync.abandon(); });
+        rig.sync.cmdSync_Click();
+        rig.sync.abandon();
+        QVERIFY(!rig.deadlineTimer.isActive());
+        rig.passDeadline();
         rig.sync.cmdSync_Click();
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Connecting..."));
         QVERIFY(rig.logMessages().isEmpty());
-        QCOMPARE(rig.connection.State(), int(Connection::StateClosed));
+        QCOMPARE(rig.connection.State(), Connection::Phase::Closed);
+        QCOMPARE(rig.connection.connectCalls, 1);
+    }
+
+    // Every outcome is recorded with what the sync found: the offset (server less this clock,
+    // the middle of the reply's second, half the 80 ms set-up after the server read it), its
+    // uncertainty, the set-up time and whether the clock was set.
+    void recordTellsWhatTheSyncFound_data() {
+        QTest::addColumn<QString>("reply"); // empty: the server stays silent
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<qint64>("offsetMs"); // -1: none
+        QTest::addColumn<bool>("clockSet");
+        QTest::newRow("clock set")
+            << AheadReply << int(SyncOutcome::Completed) << qint64(3'603'260) << true;
+        QTest::newRow("clock agrees") << nistReply("26-03-05", "09:00:00")
+                                      << int(SyncOutcome::Completed) << qint64(260) << false;
+        QTest::newRow("clock behind the server by a second")
+            << nistReply("26-03-05", "08:59:59") << int(SyncOutcome::Completed) << qint64(-740)
+            << true;
+        QTest::newRow("invalid reply") << nistReply("26-02-30", "10:00:00")
+                                       << int(SyncOutcome::InvalidReply) << qint64(-1) << false;
+        QTest::newRow("timed out")
+            << QString() << int(SyncOutcome::TimedOut) << qint64(-1) << false;
+    }
+    void recordTellsWhatTheSyncFound() {
+        QFETCH(QString, reply);
+        QFETCH(int, outcome);
+        QFETCH(qint64, offsetMs);
+        QFETCH(bool, clockSet);
+        Rig rig;
+        QList<SyncRecord> records;
+        connect(&rig.sync, &ClockSync::recorded, this,
+                [&](const SyncRecord& record) { records.append(record); });
+        rig.sync.cmdSync_Click();
+        rig.clock.advanceMs(80);
+        rig.connection.comeUp();
+        if (reply.isEmpty())
+            rig.passDeadline();
+        else
+            rig.connection.receive(reply);
+        QCOMPARE(records.size(), 1);
+        const SyncRecord& record = records.constFirst();
+        QCOMPARE(int(record.outcome), outcome);
+        QCOMPARE(record.server, ServerTable::builtIn().at(0).host);
+        QCOMPARE(record.offsetMs.value_or(-1), offsetMs);
+        QCOMPARE(record.uncertaintyMs, offsetMs == -1 ? 0 : 540);
+        QCOMPARE(record.roundTripMs.value_or(-1), 80);
+        QCOMPARE(record.clockSet, clockSet);
+        QCOMPARE(record.message, rig.logMessages().constFirst().mid(4));
+        QCOMPARE(record.utc, rig.clock.utcNow());
     }
 
     void finishedReportsOutcome() {
         Rig rig;
         QSignalSpy spy(&rig.sync, &ClockSync::finished);
-        rig.pump.onPass(1, [&] { rig.connection.comeUp(); });
-        rig.sync.cmdSync_Click();
+        rig.syncConnected();
         QCOMPARE(spy.size(), 0);
         rig.connection.receive(AheadReply);
         QCOMPARE(spy.size(), 1);
         QCOMPARE(spy.at(0).at(0).value<SyncOutcome>(), SyncOutcome::Completed);
         QCOMPARE(spy.at(0).at(1).toString(),
-                 QStringLiteral("    Sync Complete with 3603 seconds time difference"));
+                 QStringLiteral("Sync Complete with 3603 seconds time difference"));
     }
 };
 

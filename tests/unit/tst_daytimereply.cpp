@@ -21,54 +21,92 @@ private slots:
 
     void readUtc_data() {
         QTest::addColumn<QString>("netTime");
-        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QDate>("earliest");
         QTest::addColumn<QDateTime>("expected"); // invalid: unusable
 
-        const QDate today(2026, 12, 18);
+        const QDate build(2026, 12, 18);
         auto utc = [](int y, int mo, int d, int h, int mi, int s) {
             return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC);
         };
-        QTest::newRow("usable") << reply("26-12-18", "10:12:20") << today
+        QTest::newRow("usable") << reply("26-12-18", "10:12:20") << build
                                 << utc(2026, 12, 18, 10, 12, 20);
-        QTest::newRow("blank-led fields")
-            << QStringLiteral("xxxxxx 02-03-07 12:34:56") << today << utc(2002, 3, 7, 12, 34, 56);
+        QTest::newRow("blank-led fields") << QStringLiteral("xxxxxx 02-03-07 12:34:56")
+                                          << QDate(2000, 1, 1) << utc(2002, 3, 7, 12, 34, 56);
         QTest::newRow("year 13 is a year")
-            << reply("13-10-25", "00:00:00") << today << utc(2013, 10, 25, 0, 0, 0);
+            << reply("13-10-25", "00:00:00") << QDate(2010, 1, 1) << utc(2013, 10, 25, 0, 0, 0);
         QTest::newRow("30 in the late 2020s")
-            << reply("30-01-01", "00:00:00") << today << utc(2030, 1, 1, 0, 0, 0);
-        QTest::newRow("99 near 2000")
-            << reply("99-12-31", "23:59:59") << QDate(2000, 1, 1) << utc(1999, 12, 31, 23, 59, 59);
-        QTest::newRow("00-02-29 is 2000")
-            << reply("00-02-29", "12:00:00") << today << utc(2000, 2, 29, 12, 0, 0);
-        QTest::newRow("00-02-29 near 2100 still 2000")
-            << reply("00-02-29", "12:00:00") << QDate(2080, 6, 1) << utc(2000, 2, 29, 12, 0, 0);
-        QTest::newRow("31 November") << reply("26-11-31", "10:00:00") << today << QDateTime();
-        QTest::newRow("29 February 2026") << reply("26-02-29", "10:00:00") << today << QDateTime();
-        QTest::newRow("month 13") << reply("26-13-01", "10:00:00") << today << QDateTime();
-        QTest::newRow("month 0") << reply("26-00-01", "10:00:00") << today << QDateTime();
-        QTest::newRow("hour 24") << reply("26-12-18", "24:00:00") << today << QDateTime();
-        QTest::newRow("second 60") << reply("26-12-18", "23:59:60") << today << QDateTime();
-        QTest::newRow("minute 60") << reply("26-12-18", "23:60:00") << today << QDateTime();
-        QTest::newRow("short") << QStringLiteral("\n61117 26-12-18 10:1") << today << QDateTime();
-        QTest::newRow("empty") << QString() << today << QDateTime();
+            << reply("30-01-01", "00:00:00") << build << utc(2030, 1, 1, 0, 0, 0);
+        QTest::newRow("00-02-29 after a build of 2000")
+            << reply("00-02-29", "12:00:00") << QDate(2000, 1, 1) << utc(2000, 2, 29, 12, 0, 0);
+        QTest::newRow("31 November") << reply("26-11-31", "10:00:00") << build << QDateTime();
+        QTest::newRow("29 February 2027") << reply("27-02-29", "10:00:00") << build << QDateTime();
+        QTest::newRow("month 13") << reply("26-13-01", "10:00:00") << build << QDateTime();
+        QTest::newRow("month 0") << reply("26-00-01", "10:00:00") << build << QDateTime();
+        QTest::newRow("hour 24") << reply("26-12-18", "24:00:00") << build << QDateTime();
+        QTest::newRow("second 60") << reply("26-12-18", "23:59:60") << build << QDateTime();
+        QTest::newRow("minute 60") << reply("26-12-18", "23:60:00") << build << QDateTime();
+        QTest::newRow("short") << QStringLiteral("\n61117 26-12-18 10:1") << build << QDateTime();
+        QTest::newRow("empty") << QString() << build << QDateTime();
         QTest::newRow("other layout")
-            << QStringLiteral("Fri Dec 18 10:12:20 2026\r\n") << today << QDateTime();
-        QTest::newRow("letters in date") << reply("2a-12-18", "10:12:20") << today << QDateTime();
+            << QStringLiteral("Fri Dec 18 10:12:20 2026\r\n") << build << QDateTime();
+        QTest::newRow("letters in date") << reply("2a-12-18", "10:12:20") << build << QDateTime();
         QTest::newRow("line end inside the time field")
-            << QStringLiteral("\n61117 26-12-18 1:02:03\n") << today << QDateTime();
+            << QStringLiteral("\n61117 26-12-18 1:02:03\n") << build << QDateTime();
         QTest::newRow("line end inside the date field")
-            << QStringLiteral("\n61117 26-1-18\n10:12:20") << today << QDateTime();
+            << QStringLiteral("\n61117 26-1-18\n10:12:20") << build << QDateTime();
+        QTest::newRow("no earliest day") << reply("26-12-18", "10:12:20") << QDate() << QDateTime();
     }
     void readUtc() {
         QFETCH(QString, netTime);
-        QFETCH(QDate, today);
+        QFETCH(QDate, earliest);
         QFETCH(QDateTime, expected);
-        const std::optional<QDateTime> value = DaytimeReply::readUtc(netTime, today);
+        const std::optional<QDateTime> value = DaytimeReply::readUtc(netTime, earliest);
         QCOMPARE(value.has_value(), expected.isValid());
         if (value) {
             QCOMPARE(*value, expected);
             QCOMPARE(value->timeSpec(), Qt::UTC);
         }
+    }
+
+    // The century comes from the reply's day number when it names the same YY-MM-DD, and
+    // otherwise from the hundred years that start on the day of the build; never from the
+    // local clock, which is not asked at all.
+    void century_data() {
+        QTest::addColumn<QString>("netTime");
+        QTest::addColumn<QDate>("expected"); // invalid: unusable
+        const QString nist = QStringLiteral("\n%1 %2 10:12:20 00 0 0  50.0 UTC(NIST) * \n");
+        const QString bare = QStringLiteral("xxxxxx %1 10:12:20");
+        QTest::newRow("day number agrees") << nist.arg("61392", "26-12-18") << QDate(2026, 12, 18);
+        QTest::newRow("day number a century past the window")
+            << nist.arg("97916", "26-12-18") << QDate(2126, 12, 18);
+        QTest::newRow("day number beyond the window's end")
+            << nist.arg("99177", "30-06-01") << QDate(2130, 6, 1);
+        QTest::newRow("day number before the build") << nist.arg("61391", "26-12-17") << QDate();
+        QTest::newRow("day number of 29 February 2000, before the build")
+            << nist.arg("51603", "00-02-29") << QDate();
+        QTest::newRow("day number without the line feed")
+            << QStringLiteral("61391 26-12-17 10:12:20 00 0 0  50.0 UTC(NIST) *") << QDate();
+        QTest::newRow("day number a day off: the window")
+            << nist.arg("61393", "26-12-18") << QDate(2026, 12, 18);
+        QTest::newRow("day number of another century's next day: the window")
+            << nist.arg("97917", "26-12-18") << QDate(2026, 12, 18);
+        QTest::newRow("the build day") << bare.arg("26-12-18") << QDate(2026, 12, 18);
+        QTest::newRow("the day before the build: the next century")
+            << bare.arg("26-12-17") << QDate(2126, 12, 17);
+        QTest::newRow("99 after the build") << bare.arg("99-12-31") << QDate(2099, 12, 31);
+        QTest::newRow("00 after the build") << bare.arg("00-01-01") << QDate(2100, 1, 1);
+        QTest::newRow("25: the window's last year") << bare.arg("25-12-18") << QDate(2125, 12, 18);
+        QTest::newRow("00-02-29: 2100 has none") << bare.arg("00-02-29") << QDate();
+        QTest::newRow("four digits are no day number")
+            << nist.arg("6139", "26-12-17") << QDate(2126, 12, 17);
+    }
+    void century() {
+        QFETCH(QString, netTime);
+        QFETCH(QDate, expected);
+        const std::optional<QDateTime> value = DaytimeReply::readUtc(netTime, QDate(2026, 12, 18));
+        QCOMPARE(value.has_value(), expected.isValid());
+        if (value)
+            QCOMPARE(value->date(), expected);
     }
 
     // H, the field after the leap digit L, in NIST's layout only.
@@ -100,11 +138,30 @@ private slots:
                  !unhealthy && netTime.size() >= 24);
     }
 
-    void printableKeepsAsciiOnly() {
-        QCOMPARE(DaytimeReply::printable(QStringLiteral("\n61117 26\x01-12\r\n\xe9")),
-                 QStringLiteral("61117 26-12"));
-        QCOMPARE(DaytimeReply::printable(QString(100, u'x')).size(), 48);
-        QCOMPARE(DaytimeReply::printable(QString()), QString());
+    void printableShowsEveryByte_data() {
+        QTest::addColumn<QString>("netTime");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("control and Latin-1 bytes")
+            << QStringLiteral("\n61117 26\x01-12\r\n\xe9")
+            << QStringLiteral("\\x0a61117 26\\x01-12\\x0d\\x0a\\xe9");
+        QTest::newRow("backslash") << QStringLiteral("a\\b") << QStringLiteral("a\\\\b");
+        QTest::newRow("long text cut") << QString(100, u'x') << QString(48, u'x');
+        // Garbage before a good line is what the log shows, as far as there is room.
+        QTest::newRow("3000 NULs before a good line")
+            << QString(3000, QChar(0)) + QStringLiteral("\n61117 26-03-05 10:00:03 00 0 0 123.4 "
+                                                        "UTC(NIST) * \n")
+            << QStringLiteral("\\x00").repeated(12);
+        // A character is shown whole or not at all: no \x cut in two at the end.
+        QTest::newRow("no shown byte cut in two")
+            << QString(46, u'x') + QChar(0) << QString(46, u'x');
+        QTest::newRow("empty") << QString() << QString();
+    }
+    // What the log keeps of a reply: printable ASCII as it came, every other byte as \xHH,
+    // at most 48 characters in all.
+    void printableShowsEveryByte() {
+        QFETCH(QString, netTime);
+        QFETCH(QString, shown);
+        QCOMPARE(DaytimeReply::printable(netTime), shown);
     }
 
     void secondsFromNow_data() {

@@ -1,9 +1,78 @@
 #include "platform/linux/FlockInstanceLock.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+constexpr uid_t Nobody = 65534;
+
+QString privateFolderName(uid_t user) {
+    return QStringLiteral("quellmoor-%1").arg(user);
+}
+
+// No runtime folder, a temporary folder that every user may write to (as /tmp is), and a home
+// that no folder can be made in (as nobody's /nonexistent is, for every user but root).
+class WithoutRuntimeFolder {
+public:
+    WithoutRuntimeFolder()
+        : runtime_(qgetenv("XDG_RUNTIME_DIR")), tmp_(qgetenv("TMPDIR")), home_(qgetenv("HOME")) {
+        ::chmod(QFile::encodeName(temporary_.path()).constData(), 01777);
+        qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("TMPDIR", QFile::encodeName(temporary_.path()));
+        qputenv("HOME", "/dev/null");
+    }
+    ~WithoutRuntimeFolder() {
+        qputenv("XDG_RUNTIME_DIR", runtime_);
+        qputenv("TMPDIR", tmp_);
+        qputenv("HOME", home_);
+    }
+    WithoutRuntimeFolder(const WithoutRuntimeFolder&) = delete;
+    WithoutRuntimeFolder& operator=(const WithoutRuntimeFolder&) = delete;
+
+    bool isValid() const { return temporary_.isValid(); }
+    QString privateFolder(uid_t user = ::geteuid()) const {
+        return temporary_.filePath(privateFolderName(user));
+    }
+
+private:
+    QByteArray runtime_, tmp_, home_;
+    QTemporaryDir temporary_;
+};
+
+// The helper holding the lock as another user, until it is ended.
+class LockHolder {
+public:
+    explicit LockHolder(uid_t user) {
+        process_.start(QStandardPaths::findExecutable(QStringLiteral("setpriv")),
+                       {QStringLiteral("--reuid=%1").arg(user),
+                        QStringLiteral("--regid=%1").arg(user), QStringLiteral("--clear-groups"),
+                        QStringLiteral("--"), QStringLiteral(QUELLMOOR_LOCK_HELPER)});
+    }
+    ~LockHolder() {
+        process_.closeWriteChannel();
+        process_.waitForFinished();
+    }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+
+    // Its one line: "held", "another" or the error.
+    QByteArray answer() {
+        while (!process_.canReadLine() && process_.waitForReadyRead()) {
+        }
+        return process_.readLine().trimmed();
+    }
+
+private:
+    QProcess process_;
+};
+} // namespace
 
 class TestInstanceLock : public QObject {
     Q_OBJECT
@@ -55,9 +124,82 @@ private slots:
         QCOMPARE(FlockInstanceLock::defaultLockPath(),
                  dir.filePath(QStringLiteral("quellmoor.lock")));
         qputenv("XDG_RUNTIME_DIR", "");
-        qputenv("XDG_STATE_HOME", dir.path().toLocal8Bit());
-        QCOMPARE(FlockInstanceLock::defaultLockPath(),
-                 dir.filePath(QStringLiteral("quellmoor/quellmoor.lock")));
+        const QByteArray tmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", dir.path().toLocal8Bit());
+        const QString fallback = FlockInstanceLock::defaultLockPath();
+        qputenv("TMPDIR", tmp);
+        QCOMPARE(fallback, dir.filePath(privateFolderName(::geteuid()) + "/quellmoor.lock"));
+    }
+
+    // Without a runtime folder the lock goes into a folder of the user's own in the temporary
+    // folder, made for the user alone, where the second instance finds it.
+    void withoutRuntimeFolderOneInstanceHoldsTheLock() {
+        WithoutRuntimeFolder place;
+        QVERIFY(place.isValid());
+        FlockInstanceLock first;
+        const InstanceLock::Check firstCheck = first.acquire();
+        QVERIFY2(!firstCheck.error, qPrintable(firstCheck.error.value_or(QString())));
+        QVERIFY(!firstCheck.anotherRunning);
+        const InstanceLock::Check secondCheck = FlockInstanceLock().acquire();
+        QVERIFY2(!secondCheck.error, qPrintable(secondCheck.error.value_or(QString())));
+        QVERIFY(secondCheck.anotherRunning);
+
+        struct stat folder {};
+        QCOMPARE(::lstat(QFile::encodeName(place.privateFolder()).constData(), &folder), 0);
+        QVERIFY(S_ISDIR(folder.st_mode));
+        QCOMPARE(folder.st_mode & 07777, mode_t(0700));
+        QCOMPARE(folder.st_uid, ::geteuid());
+    }
+
+    // Another user (as root, nobody) has a folder of its own and is not blocked; a second
+    // instance of the same user is.
+    void twoUsersDoNotBlockEachOther() {
+        if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+            QSKIP("needs root and setpriv to run as another user");
+        WithoutRuntimeFolder place;
+        QVERIFY(place.isValid());
+        FlockInstanceLock mine;
+        QVERIFY(!mine.acquire().anotherRunning);
+        LockHolder first(Nobody);
+        QCOMPARE(first.answer(), QByteArray("held"));
+        LockHolder second(Nobody);
+        QCOMPARE(second.answer(), QByteArray("another"));
+        struct stat folder {};
+        QCOMPARE(::lstat(QFile::encodeName(place.privateFolder(Nobody)).constData(), &folder), 0);
+        QCOMPARE(folder.st_uid, Nobody);
+        QCOMPARE(folder.st_mode & 07777, mode_t(0700));
+    }
+
+    // A folder at the private folder's place that others could change, or could have put
+    // there, is not used.
+    void privateFolderMustBeTheUsersAlone_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a link to a folder of the user's") << "link";
+        QTest::newRow("open to others") << "open";
+        QTest::newRow("another user's") << "foreign";
+    }
+    void privateFolderMustBeTheUsersAlone() {
+        QFETCH(QString, kind);
+        if (kind == QLatin1String("foreign") && ::geteuid() != 0)
+            QSKIP("needs root to give a folder to another user");
+        WithoutRuntimeFolder place;
+        QVERIFY(place.isValid());
+        const QString folder = place.privateFolder();
+        QTemporaryDir target;
+        if (kind == QLatin1String("link")) {
+            QVERIFY(QFile::link(target.path(), folder));
+        } else {
+            QVERIFY(QDir().mkdir(folder));
+            const QByteArray name = QFile::encodeName(folder);
+            QCOMPARE(::chmod(name.constData(), kind == QLatin1String("open") ? 0777 : 0700), 0);
+            if (kind == QLatin1String("foreign"))
+                QCOMPARE(::chown(name.constData(), Nobody, Nobody), 0);
+        }
+        const InstanceLock::Check check = FlockInstanceLock().acquire();
+        QVERIFY(!check.anotherRunning);
+        QVERIFY(check.error.has_value());
+        QVERIFY2(check.error->startsWith(folder), qPrintable(*check.error));
+        QVERIFY(!QFile::exists(folder + QStringLiteral("/quellmoor.lock")));
     }
 };
 

@@ -1,5 +1,4 @@
 #include "fakes/FakeSync.h"
-#include "window/LocaleText.h"
 #include "window/Startup.h"
 
 #include <QTest>
@@ -86,21 +85,34 @@ private slots:
         QCOMPARE(rig.log.LogPath, QStringLiteral("/opt/My Tools/log.dat"));
     }
 
-    void captionFollowsMonetarySeparator_data() {
-        QTest::addColumn<QByteArray>("separator");
+    void captionFollowsDecimalSeparator_data() {
+        QTest::addColumn<QString>("monetary");
+        QTest::addColumn<QString>("numeric");
         QTest::addColumn<bool>("queryFails");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("point") << QByteArray(".") << false << "Quellmoor v3.7";
-        QTest::newRow("comma") << QByteArray(",") << false << "Quellmoor v3,7";
-        QTest::newRow("empty separator") << QByteArray() << false << "Quellmoor v37";
-        QTest::newRow("failed query") << QByteArray(".") << true << "Quellmoor v37";
+        QTest::newRow("point") << "."
+                               << "." << false << "Quellmoor v3.7";
+        QTest::newRow("comma") << ","
+                               << "." << false << "Quellmoor v3,7";
+        QTest::newRow("beyond ASCII") << "\u066B"
+                                      << "." << false << "Quellmoor v3\u066B7";
+        QTest::newRow("no monetary one, as in C") << ""
+                                                  << "." << false << "Quellmoor v3.7";
+        QTest::newRow("no monetary one, numeric comma") << ""
+                                                        << "," << false << "Quellmoor v3,7";
+        QTest::newRow("neither") << ""
+                                 << "" << false << "Quellmoor v3.7";
+        QTest::newRow("failed query") << "."
+                                      << "." << true << "Quellmoor v37";
     }
-    void captionFollowsMonetarySeparator() {
-        QFETCH(QByteArray, separator);
+    void captionFollowsDecimalSeparator() {
+        QFETCH(QString, monetary);
+        QFETCH(QString, numeric);
         QFETCH(bool, queryFails);
         QFETCH(QString, caption);
         Rig rig;
-        rig.locale.monetarySeparator = separator;
+        rig.locale.monetarySeparator = monetary;
+        rig.locale.numericSeparator = numeric;
         rig.locale.failQueries = queryFails;
         rig.startup.Form_Load();
         QCOMPARE(rig.caption, caption);
@@ -151,13 +163,6 @@ private slots:
         rig.clock.advanceMs(1000);
         rig.startup.tmrTime_Timer();
         QCOMPARE(rig.display.text(Field::Time), QStringLiteral("2:05:10 PM"));
-    }
-
-    void localeTextAsksSizeThenText() {
-        FakeLocale locale;
-        locale.monetarySeparator = "\xc2\xa4"; // a two-byte character in UTF-8
-        QCOMPARE(QuellmoorModule::LocaleText(0, 22, locale), QString::fromUtf8("\xc2\xa4"));
-        QCOMPARE(QuellmoorModule::LocaleText(0, 99, locale), QString());
     }
 };
 

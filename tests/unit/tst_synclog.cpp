@@ -164,20 +164,59 @@ private slots:
         QCOMPARE(rig.files.openHandles(), 0);
     }
 
-    void fragmentThatCannotBeCutIsReported_data() {
-        QTest::addColumn<bool>("lengthFails");
-        QTest::newRow("cut fails") << false;
-        QTest::newRow("length unknown") << true;
+    void anotherWriterWaitsForTheWholeEntry_data() {
+        QTest::addColumn<qint64>("room");
+        QTest::addColumn<qint64>("step");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("arrives between the pieces of an entry") << qint64(-1) << qint64(20) << true;
+        QTest::newRow("arrives between a fragment and its removal")
+            << qint64(50) << qint64(-1) << false;
     }
+    // Another process appends to the log just after this one's first write. Its entry goes
+    // in after this one's, or after this one's fragment is gone, never inside or under them.
+    void anotherWriterWaitsForTheWholeEntry() {
+        QFETCH(qint64, room);
+        QFETCH(qint64, step);
+        QFETCH(bool, whole);
+        const QByteArray other = "::Thursday March 07 10:15:31 AM::\r\n"
+                                 "    Connection Aborted by User\r\n" +
+                                 QByteArray(64, '-') + "\r\n";
+        LogRig rig;
+        rig.files.room = room;
+        rig.files.writeStep = step;
+        rig.files.otherWriterEntry = other;
+        rig.files.otherWriterAfterWrite = 1;
+        const MaybeError error = rig.append();
+        QCOMPARE(error.has_value(), !whole);
+        QCOMPARE(rig.content(), LogRig::Earlier + (whole ? NextEntry : QByteArray()) + other);
+        QCOMPARE(rig.files.openHandles(), 0);
+    }
+
     void fragmentThatCannotBeCutIsReported() {
-        QFETCH(bool, lengthFails);
         LogRig rig;
         rig.files.room = 10;
-        (lengthFails ? rig.files.lengthError : rig.files.truncateError) =
-            QStringLiteral("Input/output error");
+        rig.files.truncateError = QStringLiteral("Input/output error");
         QCOMPARE(rig.append(), rig.failure(QStringLiteral(
                                    "No space left on device; the incomplete entry could not be "
                                    "removed: Input/output error")));
+        QCOMPARE(rig.files.openHandles(), 0);
+    }
+
+    void nothingWrittenWithoutLockOrLength_data() {
+        QTest::addColumn<bool>("lockFails");
+        QTest::newRow("lock not granted") << true;
+        QTest::newRow("length unknown") << false;
+    }
+    // Without the lock, or without the length the entry would start at, no cut could be made
+    // safely: the entry is not begun, and the reason is told.
+    void nothingWrittenWithoutLockOrLength() {
+        QFETCH(bool, lockFails);
+        LogRig rig;
+        (lockFails ? rig.files.lockError : rig.files.lengthError) =
+            QStringLiteral("Input/output error");
+        QCOMPARE(rig.append(), rig.failure(QStringLiteral("Input/output error")));
+        QCOMPARE(rig.content(), LogRig::Earlier);
+        QCOMPARE(rig.files.locks, 1);
         QCOMPARE(rig.files.openHandles(), 0);
     }
 

@@ -49,6 +49,9 @@ bool isHourly(Choice choice) {
 struct Rig : FakeSync {
     Rig() : FakeSync(QDateTime(QDate(2026, 3, 5), QTime(10, 0))) {
         log.LogPath = dir.filePath(QStringLiteral("log.dat"));
+        QObject::connect(&sync, &ClockSync::finished, [this](SyncOutcome outcome) {
+            schedule.automaticSyncEnded(outcome == SyncOutcome::ConnectionFailed);
+        });
     }
 
     void choose(Choice choice) {
@@ -70,10 +73,14 @@ struct Rig : FakeSync {
             schedule.mnu2Hour_Click();
     }
 
-    // Delivers n ticks and returns the tick numbers, counted from 1, at which a sync ran.
+    // Delivers n ticks, a minute apart, and returns the tick numbers, counted from 1, at which
+    // a sync ran. A sync's deadline falls within the minute after it.
     QList<int> tick(int n) {
         QList<int> syncedAt;
         for (int i = 1; i <= n; ++i) {
+            clock.advanceMs(60'000);
+            if (deadlineTimer.isActive())
+                passDeadline();
             const int before = automaticSyncs;
             schedule.tmrUpdate_Timer();
             if (automaticSyncs != before)
@@ -109,7 +116,7 @@ struct Rig : FakeSync {
     int automaticSyncs = 0;
     UpdateSchedule schedule{{mnu1Hour, mnu2Hour, mnuHour, mnuHour2}, tmrUpdate, [this] {
                                 ++automaticSyncs;
-                                sync.cmdSync_Click();
+                                sync.automaticSync();
                             }};
 };
 
@@ -225,8 +232,7 @@ private slots:
         Rig rig;
         rig.schedule.mnu1Hour_Click();
         rig.tick(30);
-        rig.pump.onPass(1, [&] { rig.connection.comeUp(); });
-        rig.sync.cmdSync_Click();
+        rig.syncConnected();
         rig.connection.receive(
             QStringLiteral("\n61117 26-03-05 09:00:02 00 0 0 1.0 UTC(NIST) *\n"));
         QCOMPARE(rig.display.text(DisplayFields::Field::Status), QStringLiteral("Sync Complete"));
@@ -240,12 +246,10 @@ private slots:
         Rig rig;
         rig.schedule.mnu1Hour_Click();
         rig.tick(59);
-        int ticksAfterNestedSync = -1;
-        rig.pump.onPass(1, [&] {
-            rig.schedule.tmrUpdate_Timer();
-            ticksAfterNestedSync = rig.schedule.UpdateTicks;
-        });
         rig.sync.cmdSync_Click();
+        rig.schedule.tmrUpdate_Timer();
+        const int ticksAfterNestedSync = rig.schedule.UpdateTicks;
+        rig.passDeadline();
         QCOMPARE(rig.automaticSyncs, 1);
         QCOMPARE(ticksAfterNestedSync, 0);
         QCOMPARE(rig.logMessages(), (QStringList{Aborted, TimedOut}));
@@ -263,44 +267,98 @@ private slots:
         Rig rig;
         rig.schedule.mnu1Hour_Click();
         rig.tick(59);
-        bool stoppedAtOnce = false;
-        rig.pump.onPass(1, [&] {
-            rig.choose(off);
-            stoppedAtOnce = !rig.tmrUpdate.isActive() && rig.shown() == State::Off;
-            QCOMPARE(rig.schedule.UpdateTicks, 60);
-        });
         QCOMPARE(rig.tick(1), QList<int>{1});
-        QVERIFY(stoppedAtOnce);
+        // The automatic sync has started and waits for its connection; the count starts
+        // afresh from its start.
+        QCOMPARE(rig.sync.state(), ClockSync::State::Connecting);
+        QCOMPARE(rig.schedule.UpdateTicks, 0);
+        rig.choose(off);
+        QVERIFY(!rig.tmrUpdate.isActive() && rig.shown() == State::Off);
+        rig.passDeadline();
         QCOMPARE(rig.schedule.UpdateTicks, 0);
         QCOMPARE(rig.schedule.UpdateInterval, UpdateSchedule::HourlyTicks);
         QVERIFY(!rig.tmrUpdate.isActive());
         QCOMPARE(rig.shown(), State::Off);
     }
 
-    // While the automatic sync's error box waits for the user, further ticks are not counted:
-    // no second sync starts behind it, even when the user starts a fresh count meanwhile.
-    void ticksInsideTheAutomaticSyncAreSkipped() {
+    // After a night asleep (or a freeze), the ticks missed count as the minutes they were, but
+    // the catch-up runs one sync at most, and the count goes on from it.
+    void catchUpRunsOneSyncAtMost_data() {
+        QTest::addColumn<int>("ticksBefore");
+        QTest::addColumn<int>("missed");
+        QTest::addColumn<bool>("syncs");
+        QTest::addColumn<int>("countAfter");
+        QTest::newRow("asleep for hours") << 30 << 600 << true << 0;
+        QTest::newRow("asleep past the interval by a minute") << 30 << 30 << true << 0;
+        QTest::newRow("asleep short of the interval") << 30 << 10 << false << 41;
+        QTest::newRow("asleep up to the tick before") << 30 << 28 << false << 59;
+    }
+    void catchUpRunsOneSyncAtMost() {
+        QFETCH(int, ticksBefore);
+        QFETCH(int, missed);
+        QFETCH(bool, syncs);
+        QFETCH(int, countAfter);
+        Rig rig;
+        rig.schedule.mnu1Hour_Click();
+        rig.tick(ticksBefore);
+        rig.schedule.ticksMissed(missed);
+        QCOMPARE(rig.tick(1), syncs ? QList<int>{1} : QList<int>{});
+        QCOMPARE(rig.schedule.UpdateTicks, countAfter);
+        QCOMPARE(rig.tick(60).size(), 1);
+    }
+
+    // The sync of a catch-up that finds no network (just woken, say) is tried again at the
+    // next ticks, three times at most; one that was not a catch-up waits for its interval.
+    void catchUpSyncRetriesWhileTheNetworkIsAway_data() {
+        QTest::addColumn<bool>("catchUp");
+        QTest::addColumn<QList<int>>("syncedAt");
+        QTest::newRow("after a catch-up") << true << QList<int>{1, 2, 3, 4, 64};
+        QTest::newRow("on time") << false << QList<int>{1, 61};
+    }
+    void catchUpSyncRetriesWhileTheNetworkIsAway() {
+        QFETCH(bool, catchUp);
+        QFETCH(QList<int>, syncedAt);
+        Rig rig;
+        rig.schedule.mnu1Hour_Click();
+        rig.tick(59);
+        if (catchUp) {
+            rig.schedule.UpdateTicks = 0;
+            rig.schedule.ticksMissed(200);
+        }
+        QList<int> synced;
+        for (int tick = 1; tick <= 70; ++tick) {
+            if (!rig.tick(1).isEmpty()) {
+                synced.append(tick);
+                rig.connection.fail(QStringLiteral("Network is unreachable"));
+            }
+        }
+        QCOMPARE(synced, syncedAt);
+        QCOMPARE(rig.logMessages().size(), syncedAt.size());
+        QCOMPARE(rig.logMessages().constFirst(),
+                 QStringLiteral("    Connection Failed: Network is unreachable"));
+    }
+
+    // A catch-up's sync that connects is not tried again, whatever it then finds.
+    void catchUpSyncThatConnectsIsNotRetried() {
+        Rig rig;
+        rig.schedule.mnu1Hour_Click();
+        rig.schedule.ticksMissed(100);
+        QCOMPARE(rig.tick(1), QList<int>{1});
+        QCOMPARE(rig.tick(10), QList<int>{}); // it timed out in the minute after
+        QCOMPARE(rig.logMessages(), QStringList{TimedOut});
+    }
+
+    // A sync the schedule started opens no box, whatever it meets: nobody need be there to
+    // answer it, and no box stacks up behind another, so the count runs on from it.
+    void automaticSyncsOpenNoBox() {
         Rig rig;
         rig.connection.connectError = QStringLiteral("Network unreachable");
         rig.schedule.mnu1Hour_Click();
-        rig.tick(59);
-        int ticksInsideBox = -1;
-        rig.messages.onShow = [&] {
-            rig.messages.onShow = nullptr;
-            rig.tick(3);
-            QCOMPARE(rig.schedule.UpdateTicks, 60);
-            rig.schedule.mnuHour_Click();
-            rig.schedule.mnuHour_Click();
-            rig.tick(UpdateSchedule::HourlyTicks);
-            ticksInsideBox = rig.schedule.UpdateTicks;
-        };
-        QCOMPARE(rig.tick(1), QList<int>{1});
-        QCOMPARE(rig.messages.shown.size(), 1);
-        QCOMPARE(rig.connection.connectCalls, 1);
-        QCOMPARE(ticksInsideBox, 0);
+        QCOMPARE(rig.tick(180), (QList<int>{60, 120, 180}));
+        QVERIFY(rig.messages.shown.isEmpty());
+        QCOMPARE(rig.connection.connectCalls, 3);
         QCOMPARE(rig.schedule.UpdateTicks, 0);
         QCOMPARE(rig.shown(), State::Hourly);
-        QCOMPARE(rig.tick(60), QList<int>{60});
     }
 };
 

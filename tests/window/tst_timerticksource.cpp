@@ -21,6 +21,15 @@ struct Rig {
     MinuteTimer timer;
     TimerTickSource source{timer, clock};
     QSignalSpy ticks{&source, &TimerTickSource::ticked};
+    QSignalSpy missed{&source, &TimerTickSource::missed};
+
+    // The periods accounted for: the ticks delivered and the ones told as missed.
+    int counted() const {
+        int total = int(ticks.size());
+        for (const QList<QVariant>& told : missed)
+            total += told.at(0).toInt();
+        return total;
+    }
 
     // The tick goes off when the fake clock reads start + atMs.
     bool tickAt(qint64 atMs) {
@@ -67,7 +76,7 @@ private slots:
         QTest::newRow("a hair early counts as due")
             << QList<qint64>{Minute - 2, 2 * Minute} << QList<int>{1, 2}
             << QList<int>{Minute + 2, Minute};
-        QTest::newRow("held up for minutes: the missed ticks come at once")
+        QTest::newRow("held up for minutes: the missed ticks are told at once")
             << QList<qint64>{3 * Minute + 500, 4 * Minute} << QList<int>{3, 4}
             << QList<int>{Minute - 500, Minute};
     }
@@ -79,20 +88,22 @@ private slots:
         rig.start();
         for (qsizetype i = 0; i < wentOffAt.size(); ++i) {
             QVERIFY(rig.tickAt(wentOffAt.at(i)));
-            QCOMPARE(rig.ticks.size(), ticksByThen.at(i));
+            QCOMPARE(rig.counted(), ticksByThen.at(i));
+            QCOMPARE(rig.ticks.size(), i + 1); // one tick for each shot, catch-up or not
             QVERIFY(rig.source.isActive());
             QCOMPARE(rig.timer.interval(), armedNext.at(i));
         }
     }
 
-    // The next shot is armed before a handler runs; one that switches the source off or starts
-    // it over ends the catching up, whose ticks belonged to the old start.
+    // The next shot is armed before a handler runs; a handler of the missed ticks that
+    // switches the source off or starts it over ends the catch-up, whose tick belonged to the
+    // old start.
     void handlersSeeTheNextShotArmed_data() {
         QTest::addColumn<QString>("handlerDoes");
         QTest::addColumn<int>("ticks");
-        QTest::newRow("nothing") << "nothing" << 3;
-        QTest::newRow("stop") << "stop" << 1;
-        QTest::newRow("start") << "start" << 1;
+        QTest::newRow("nothing") << "nothing" << 1;
+        QTest::newRow("stop") << "stop" << 0;
+        QTest::newRow("start") << "start" << 0;
     }
     void handlersSeeTheNextShotArmed() {
         QFETCH(QString, handlerDoes);
@@ -100,7 +111,8 @@ private slots:
         Rig rig;
         rig.start();
         QList<bool> armed;
-        connect(&rig.source, &TimerTickSource::ticked, this, [&] {
+        connect(&rig.source, &TimerTickSource::missed, this, [&](int missed) {
+            QCOMPARE(missed, 2);
             armed.append(rig.timer.isActive());
             if (handlerDoes == "stop")
                 rig.source.stop();
@@ -108,7 +120,21 @@ private slots:
                 rig.source.start();
         });
         QVERIFY(rig.tickAt(3 * Minute));
-        QCOMPARE(armed, QList<bool>(ticks, true));
+        QCOMPARE(armed, QList<bool>{true});
+        QCOMPARE(rig.ticks.size(), ticks);
+    }
+
+    // Asleep for three hours: the clock that counts runs on through it, and the first shot
+    // after waking tells the periods slept through at once, then ticks once.
+    void aNightAsleepCountsAsTheTimeItWas() {
+        Rig rig;
+        rig.start();
+        rig.clock.suspendMs(3 * 60 * qint64(Minute));
+        QVERIFY(rig.tickAt(0)); // the shot goes off on the monotonic clock, which stood still
+        QCOMPARE(rig.missed.size(), 1);
+        QCOMPARE(rig.missed.at(0).at(0).toInt(), 3 * 60 - 1);
+        QCOMPARE(rig.ticks.size(), 1);
+        QCOMPARE(rig.timer.interval(), Minute);
     }
 
     // A day of ticks, each delivered late by a busy machine, still ends on the day's last

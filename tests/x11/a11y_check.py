@@ -18,11 +18,11 @@ import pyatspi  # noqa: E402
 from atspi_reader import (application, check, children, find, labelled_by, press,  # noqa: E402
                           pump, wait_until)
 
-caption_prefix = sys.argv[1]
+caption = sys.argv[1]
 app = wait_until(application, 20)
 check(app is not None, "the program is on the accessibility bus")
 frame = wait_until(lambda: find(app, pyatspi.ROLE_FRAME))
-check(frame.name.startswith(caption_prefix), "the window reads as its caption: " + frame.name)
+check(frame.name == caption, "the window reads as its caption: " + frame.name)
 
 # The client area: the left column top to bottom, then the right one.
 client = [c for c in children(frame) if c.getRole() == pyatspi.ROLE_FILLER][0]

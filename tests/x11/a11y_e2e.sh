@@ -54,17 +54,17 @@ install_window_part "$work"
 "$work/app/quellmoor" --dry-run --server "127.0.0.1:$port" >"$work/app.out" 2>&1 &
 app=$!
 pids+=($app)
-wait_for 300 xdotool search --name '^Quellmoor v3' || fail "the window did not appear"
+wait_for 300 xdotool search --name '^Quellmoor v3\.7$' || fail "the window did not appear"
 sleep 0.5
 import -window root "$artefacts/a11y-window.png"
 
-timeout 120 /usr/bin/python3 "$here/a11y_check.py" "Quellmoor v3" ||
+timeout 120 /usr/bin/python3 "$here/a11y_check.py" "Quellmoor v3.7" ||
     { cat "$work/app.out" >&2; fail "the accessibility checks failed"; }
 import -window root "$artefacts/a11y-after.png"
 grep -q "Query Complete with" "$work/app/log.dat" || fail "the sync wrote no log entry"
 ! grep -q ' Z ' "/proc/$app/stat" && kill -0 "$app" || fail "the program ended"
 
-window=$(xdotool search --name '^Quellmoor v3' | head -n1)
+window=$(xdotool search --name '^Quellmoor v3\.7$' | head -n1)
 shown() { xwininfo -id "$window" | grep -q IsViewable; }
 hidden() { xwininfo -id "$window" | grep -q IsUnMapped; }
 into_tray_and_menu() {

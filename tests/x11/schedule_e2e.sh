@@ -5,7 +5,8 @@
 # a day goes by (the second half of it with every processor kept busy), the schedule is
 # switched off, and the log must hold 24 automatic syncs, each 60 minutes after the one
 # before, give or take one tick of the minute timer. Then the same with 2 Hours and the
-# machine busy throughout: 12 syncs, 120 minutes apart. The spacing found is printed.
+# machine busy throughout: 12 syncs, 120 minutes apart. The spacing found is printed. Last,
+# three hours of automatic syncs that cannot write their log open no box.
 # usage: schedule_e2e.sh BINARY ARTEFACT_DIR
 set -euo pipefail
 binary=$1
@@ -68,8 +69,8 @@ faketime -f "+0 x$speed" "$work/app/quellmoor" --dry-run --server "127.0.0.1:$po
     >"$work/app.out" 2>&1 &
 app=$!
 pids+=($app)
-wait_for 300 xdotool search --name '^Quellmoor v3' || fail "the window did not appear"
-window=$(xdotool search --name '^Quellmoor v3' | head -n1)
+wait_for 300 xdotool search --name '^Quellmoor v3\.7$' || fail "the window did not appear"
+window=$(xdotool search --name '^Quellmoor v3\.7$' | head -n1)
 wait_for 150 sh -c "xwininfo -id $window | grep -q IsViewable" || fail "the window is not shown"
 
 # Tools > Auto-Update, then the first or the second item of the sub-menu; with a file name,
@@ -141,6 +142,17 @@ run_day() { # item interval_minutes busy_from_hour
 
 run_day 1 60 12
 run_day 2 120 0
+
+# With the log made a folder, every automatic sync fails to log: three hours of them must
+# leave no box on the screen, where each used to open one and stack them up.
+rm -f "$log"
+mkdir "$log"
+choose 1
+sleep "$(real_seconds $((3 * 60 + 30)))"
+if xdotool search --onlyvisible --name '^Quellmoor$' >/dev/null; then
+    fail "an automatic sync opened a box"
+fi
+choose 1 # off
 
 xdotool windowactivate --sync "$window" key --clearmodifiers alt+f
 sleep 0.15

@@ -37,8 +37,8 @@ log=$work/app/log.dat
 "$app" --dry-run --server "127.0.0.1:$port" >"$work/first.out" 2>&1 &
 first=$!
 pids+=($first)
-wait_for 300 xdotool search --name '^Quellmoor v3' || fail "the window did not appear"
-window=$(xdotool search --name '^Quellmoor v3' | head -n1)
+wait_for 300 xdotool search --name '^Quellmoor v3\.7$' || fail "the window did not appear"
+window=$(xdotool search --name '^Quellmoor v3\.7$' | head -n1)
 wait_for 150 sh -c "xwininfo -id $window | grep -q IsViewable" || fail "the window is not shown"
 sleep 0.5
 import -window root "$artefacts/window.png"
@@ -83,7 +83,7 @@ import -window root "$artefacts/already-running.png"
 xdotool windowactivate --sync "$box" key --clearmodifiers Return
 wait_for 150 sh -c "! kill -0 $second" || fail "the second start did not end"
 wait "$second" || fail "the second start ended with an error"
-[ "$(xdotool search --name '^Quellmoor v3' | wc -l)" -ge 1 ] || fail "the first window went away"
+[ "$(xdotool search --name '^Quellmoor v3\.7$' | wc -l)" -ge 1 ] || fail "the first window went away"
 kill -0 "$first" || fail "the first instance ended"
 
 # Help > About opens the About window over the main window, with the main window's caption,

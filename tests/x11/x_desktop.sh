@@ -26,7 +26,7 @@ start_x_desktop() {
     grep -v debian-menu /etc/xdg/openbox/rc.xml >"$work/rc.xml"
     openbox --config-file "$work/rc.xml" >"$work/openbox.log" 2>&1 &
     pids+=($!)
-    wait_for 300 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window' ||
+    wait_for 300 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
         fail "no window manager"
 }
 

@@ -1,5 +1,7 @@
 #include "FlockInstanceLock.h"
 
+#include "PlatformTexts.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -7,15 +9,60 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-constexpr QLatin1StringView LockFileName{"quellmoor.lock"};
+constexpr char LockFileName[] = "quellmoor.lock";
+constexpr mode_t PrivateFolderMode = 0700;
+constexpr mode_t OthersAccess = 0077;
 
 QString systemError(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
+
+QString failure(const QString& path, const QString& reason) {
+    return QStringLiteral("%1: %2").arg(path, reason);
+}
+
+QString runtimeFolder() {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir() ? runtime : QString();
+}
+
+QString privateFolderPath() {
+    return QDir(QDir::tempPath()).filePath(QStringLiteral("quellmoor-%1").arg(::geteuid()));
+}
+
+// The folder, opened without following a link, once it is known to be this user's alone.
+int openPrivateFolder(const QString& folder, QString* error) {
+    const QByteArray name = QFile::encodeName(folder);
+    if (::mkdir(name.constData(), PrivateFolderMode) != 0 && errno != EEXIST) {
+        *error = failure(folder, systemError(errno));
+        return -1;
+    }
+    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const bool notAFolder = errno == ELOOP || errno == ENOTDIR;
+        *error = failure(folder, notAFolder ? QString(PlatformTexts::NotAPrivateFolder)
+                                            : systemError(errno));
+        return -1;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || status.st_uid != ::geteuid() ||
+        (status.st_mode & OthersAccess) != 0) {
+        ::close(fd);
+        *error = failure(folder, PlatformTexts::NotAPrivateFolder);
+        return -1;
+    }
+    return fd;
+}
 } // namespace
+
+FlockInstanceLock::FlockInstanceLock() : path_(defaultLockPath()) {
+    if (runtimeFolder().isEmpty())
+        privateFolder_ = QFileInfo(path_).path();
+}
 
 FlockInstanceLock::FlockInstanceLock(const QString& lockPath) : path_(lockPath) {}
 
@@ -25,30 +72,44 @@ FlockInstanceLock::~FlockInstanceLock() {
 }
 
 QString FlockInstanceLock::defaultLockPath() {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir())
-        return QDir(runtime).filePath(LockFileName);
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    if (!QDir::isAbsolutePath(state))
-        state = QDir::homePath() + QStringLiteral("/.local/state");
-    return QDir(state + QStringLiteral("/quellmoor")).filePath(LockFileName);
+    const QString runtime = runtimeFolder();
+    return QDir(runtime.isEmpty() ? privateFolderPath() : runtime)
+        .filePath(QLatin1StringView(LockFileName));
+}
+
+// No symlink is followed: the lock file is ours alone.
+int FlockInstanceLock::openLockFile(QString* error) const {
+    constexpr int Flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
+    if (privateFolder_.isEmpty()) {
+        const int fd = ::open(QFile::encodeName(path_).constData(), Flags, 0600);
+        if (fd < 0)
+            *error = failure(path_, systemError(errno));
+        return fd;
+    }
+    // Opened through the folder that was checked, so that nothing can swap it in between.
+    const int folder = openPrivateFolder(privateFolder_, error);
+    if (folder < 0)
+        return -1;
+    const int fd = ::openat(folder, LockFileName, Flags, 0600);
+    if (fd < 0)
+        *error = failure(path_, systemError(errno));
+    ::close(folder);
+    return fd;
 }
 
 InstanceLock::Check FlockInstanceLock::acquire() {
     if (fd_ >= 0)
         return {};
-    QDir().mkpath(QFileInfo(path_).absolutePath());
-    // No symlink is followed: the lock file is ours alone.
-    const int fd = ::open(QFile::encodeName(path_).constData(),
-                          O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    QString error;
+    const int fd = openLockFile(&error);
     if (fd < 0)
-        return {false, QStringLiteral("%1: %2").arg(path_, systemError(errno))};
+        return {false, error};
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
+        const int lockError = errno;
         ::close(fd);
-        if (error == EWOULDBLOCK)
+        if (lockError == EWOULDBLOCK)
             return {true, std::nullopt};
-        return {false, QStringLiteral("%1: %2").arg(path_, systemError(error))};
+        return {false, failure(path_, systemError(lockError))};
     }
     fd_ = fd;
     return {};

@@ -4,11 +4,14 @@
 
 #include <QString>
 
-// An advisory lock (flock) on a file in the user's runtime folder ($XDG_RUNTIME_DIR), or in
-// the per-user state folder where there is none.
+// An advisory lock (flock) on a file in the user's runtime folder ($XDG_RUNTIME_DIR). Where
+// there is none, the file goes into a folder of the user's own in the temporary folder
+// ($TMPDIR, else /tmp), which exists for every user and is local to the machine.
 class FlockInstanceLock : public InstanceLock {
 public:
-    explicit FlockInstanceLock(const QString& lockPath = defaultLockPath());
+    FlockInstanceLock();
+    // The lock file at lockPath, in a folder that exists.
+    explicit FlockInstanceLock(const QString& lockPath);
     ~FlockInstanceLock() override;
     FlockInstanceLock(const FlockInstanceLock&) = delete;
     FlockInstanceLock& operator=(const FlockInstanceLock&) = delete;
@@ -17,6 +20,11 @@ public:
     static QString defaultLockPath();
 
 private:
+    int openLockFile(QString* error) const;
+
     QString path_;
+    // Set when the lock's folder lies in a folder every user may write to: it is made there
+    // for this user alone, and one that others could have made or could change is refused.
+    QString privateFolder_;
     int fd_ = -1;
 };

@@ -193,7 +193,7 @@ const GlibcLocale::TimeFormats& GlibcLocale::timeFormats() const {
     if (!timeFormats_ || timeFormats_->rawTimeFormat != rawTime ||
         timeFormats_->rawAmPmFormat != rawAmPm) {
         TimeFormats formats{rawTime, rawAmPm, timeOfDayFormat(rawTime, rawAmPm), {}};
-        formats.separator = decode(separatorOf(formats.longTimeFormat));
+        formats.separator = decode(fieldSeparatorOf(formats.longTimeFormat));
         if (formats.separator.isEmpty())
             formats.separator = QString::fromLatin1(DefaultSeparator);
         timeFormats_ = std::move(formats);
@@ -225,18 +225,10 @@ QString GlibcLocale::longTimeText(const QTime& time) const {
     return decode(QByteArray(text, qsizetype(length)));
 }
 
-int GlibcLocale::getLocaleInfo(int locale, int type, char* buffer, int size) const {
-    if (!isValid() || locale != UserDefaultLocale || type != MonetaryDecimalSeparator)
-        return 0;
-    const QByteArray value = decode(item(MON_DECIMAL_POINT)).toLocal8Bit();
-    const int needed = int(value.size()) + 1;
-    if (size == 0)
-        return needed;
-    if (size < needed || buffer == nullptr)
-        return 0;
-    std::memcpy(buffer, value.constData(), size_t(value.size()));
-    buffer[value.size()] = '\0';
-    return needed;
+std::optional<LocaleInfo::DecimalSeparators> GlibcLocale::decimalSeparators() const {
+    if (!isValid())
+        return std::nullopt;
+    return DecimalSeparators{decode(item(MON_DECIMAL_POINT)), decode(item(RADIXCHAR))};
 }
 
 QByteArray GlibcLocale::timeOfDayFormat(const QByteArray& timeFormat,
@@ -254,6 +246,19 @@ QByteArray GlibcLocale::separatorOf(const QByteArray& format) {
     for (qsizetype i = 0; i + 1 < conversions.size(); ++i) {
         if (isHour(conversions[i].letter) && conversions[i + 1].letter == 'M')
             return format.mid(conversions[i].end, conversions[i + 1].start - conversions[i].end);
+    }
+    return {};
+}
+
+QByteArray GlibcLocale::fieldSeparatorOf(const QByteArray& format) {
+    const QList<Conversion> conversions = conversionsIn(format);
+    auto textBetween = [&](qsizetype i) {
+        return format.mid(conversions[i].end, conversions[i + 1].start - conversions[i].end);
+    };
+    for (qsizetype i = 0; i + 2 < conversions.size(); ++i) {
+        if (isHour(conversions[i].letter) && conversions[i + 1].letter == 'M' &&
+            conversions[i + 2].letter == 'S' && textBetween(i) == textBetween(i + 1))
+            return textBetween(i);
     }
     return {};
 }

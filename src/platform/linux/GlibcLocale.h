@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-// Day and month names, the long time format and the monetary decimal separator from the C
+// Day and month names, the long time format and the decimal separators from the C
 // library's locale data (nl_langinfo), in the locale the environment names. Texts are decoded
 // from the locale's own character set, so an ISO-8859-1 locale reads as well as a UTF-8 one.
 class GlibcLocale : public LocaleInfo {
@@ -15,7 +15,7 @@ public:
     // setlocale(LC_ALL, "") chooses it; the C locale when that one is not installed.
     GlibcLocale();
     // A locale by name, e.g. "de_DE.UTF-8" (LOCPATH is honoured); when it is not installed
-    // every query fails: names are empty and getLocaleInfo returns 0.
+    // every query fails: names are empty and there are no decimal separators.
     explicit GlibcLocale(const QByteArray& localeName);
     ~GlibcLocale() override;
     GlibcLocale(const GlibcLocale&) = delete;
@@ -25,15 +25,14 @@ public:
 
     QString dayName(int dayOfWeek) const override;
     QString monthName(int month) const override;
-    // The text between the hour and the minutes of the long time format; ":" when the format
-    // gives none.
+    // The one text between the hour, the minutes and the seconds of the long time format; ":"
+    // when the format gives none, as where each field has its own word after it (ja_JP).
     QString timeSeparator() const override;
     QString longTimeText(const QTime& time) const override;
     // The locale's CODESET; "ANSI_X3.4-1968" (ASCII) for the C locale.
     QByteArray characterSet() const override;
-    // Knows UserDefaultLocale and MonetaryDecimalSeparator only. The text handed out is in
-    // the program's 8-bit encoding (UTF-8, as QString::toLocal8Bit gives it).
-    int getLocaleInfo(int locale, int type, char* buffer, int size) const override;
+    // LC_MONETARY's and LC_NUMERIC's, each as its own category names it.
+    std::optional<DecimalSeparators> decimalSeparators() const override;
 
     // The locale's long time format as strftime takes it.
     QByteArray longTimeFormat() const;
@@ -44,6 +43,9 @@ public:
     static QByteArray timeOfDayFormat(const QByteArray& timeFormat, const QByteArray& amPmFormat);
     // The literal text between the hour and the minute conversions of a format.
     static QByteArray separatorOf(const QByteArray& format);
+    // The literal text that stands both between the hour and the minutes and between the
+    // minutes and the seconds of a format; empty when the two differ (%H時%M分%S秒).
+    static QByteArray fieldSeparatorOf(const QByteArray& format);
 
 private:
     QByteArray item(int nlItem) const;

@@ -1,11 +1,16 @@
 #include "PosixLogFileSystem.h"
 
+#include "PlatformTexts.h"
+
 #include <QFile>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -33,6 +38,13 @@ LogFileSystem::Kind kindOf(mode_t mode) {
     if (S_ISSOCK(mode))
         return Kind::Socket;
     return Kind::Other;
+}
+
+// A file system that keeps no locks (NFS without its lock daemon, some network and FUSE file
+// systems) answers so: the entry then goes in unlocked, as it did before the log took locks,
+// rather than not at all.
+bool keepsNoLocks(int error) {
+    return error == ENOLCK || error == EOPNOTSUPP;
 }
 
 LogFileSystem::Kind kindAt(const QByteArray& path) {
@@ -97,6 +109,21 @@ LogFileSystem::Written PosixLogFileSystem::write(Handle handle, const QByteArray
             return {qint64(written), std::nullopt};
         if (errno != EINTR)
             return {0, systemError(errno)};
+    }
+}
+
+MaybeError PosixLogFileSystem::lockExclusive(Handle handle) {
+    for (int waitedMs = 0;; waitedMs += LockRetryMs) {
+        if (::flock(handle, LOCK_EX | LOCK_NB) == 0)
+            return std::nullopt;
+        const int error = errno;
+        if (keepsNoLocks(error))
+            return std::nullopt;
+        if (error != EWOULDBLOCK && error != EINTR)
+            return systemError(error);
+        if (waitedMs >= LockWaitMs)
+            return QString(PlatformTexts::LogLockHeld).arg(LockWaitMs / 1000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(LockRetryMs));
     }
 }
 

@@ -2,13 +2,21 @@
 
 #include "platform/LogFileSystem.h"
 
-// The log's file operations on open(2), write(2), fstat(2), ftruncate(2) and close(2).
+// The log's file operations on open(2), write(2), flock(2), fstat(2), ftruncate(2) and
+// close(2).
 class PosixLogFileSystem : public LogFileSystem {
 public:
+    // How long a writer waits for another's lock before it gives the entry up, and how often it
+    // looks meanwhile. An entry holds the lock for a few system calls; only a stuck program
+    // holds it longer, and the window must not wait for that without end.
+    static constexpr int LockWaitMs = 5000;
+    static constexpr int LockRetryMs = 10;
+
     bool isOwnWritableFolder(const QString& folder) const override;
     MaybeError makeFolders(const QString& folder) override;
     Opened openForAppend(const QString& path) override;
     Written write(Handle handle, const QByteArray& bytes, qint64 from) override;
+    MaybeError lockExclusive(Handle handle) override;
     Length length(Handle handle) override;
     MaybeError truncate(Handle handle, qint64 length) override;
     MaybeError close(Handle handle) override;

@@ -1,6 +1,7 @@
 #include "SettimeClockSetter.h"
 
 #include "PlatformTexts.h"
+#include "platform/VisibleText.h"
 
 #include <cerrno>
 #include <cstring>
@@ -23,6 +24,7 @@ ClockSetResult SettimeClockSetter::setUtc(const QDateTime& utc) {
         value.tv_nsec += MsPerSecond * NsPerMs;
     }
     if (clock_settime(CLOCK_REALTIME, &value) != 0)
-        return ClockSetResult::refused(QString::fromLocal8Bit(std::strerror(errno)));
+        return ClockSetResult::refused(
+            VisibleText::visible(QString::fromLocal8Bit(std::strerror(errno))));
     return ClockSetResult::set();
 }

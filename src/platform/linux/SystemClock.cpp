@@ -38,3 +38,9 @@ qint64 SystemClock::monotonicMs() const {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
+
+qint64 SystemClock::bootTimeMs() const {
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return qint64(now.tv_sec) * MsPerSecond + now.tv_nsec / NanosecondsPerMs;
+}

@@ -12,6 +12,7 @@ public:
     QDateTime localNow() const override;
     QDateTime utcNow() const override;
     qint64 monotonicMs() const override;
+    qint64 bootTimeMs() const override;
 
 private:
     mutable std::optional<qint64> zoneLoadedAtMs_;

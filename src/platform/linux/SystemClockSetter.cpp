@@ -11,3 +11,14 @@ ClockSetResult SystemClockSetter::setUtc(const QDateTime& utc) {
     }
     return settime_.setUtc(utc);
 }
+
+void SystemClockSetter::requestUtc(const QDateTime& utc, ClockSetAnswer answer) {
+    if (!timedated_.isAvailable()) {
+        answer(settime_.setUtc(utc));
+        return;
+    }
+    timedated_.tryRequestUtc(
+        utc, [this, utc, answer = std::move(answer)](const TimedatedClockSetter::Attempt& attempt) {
+            answer(attempt.serviceMissing ? settime_.setUtc(utc) : attempt.result);
+        });
+}

@@ -12,6 +12,7 @@ public:
     explicit SystemClockSetter(const Clock& clock,
                                const QDBusConnection& bus = QDBusConnection::systemBus());
     ClockSetResult setUtc(const QDateTime& utc) override;
+    void requestUtc(const QDateTime& utc, ClockSetAnswer answer) override;
 
 private:
     TimedatedClockSetter timedated_;

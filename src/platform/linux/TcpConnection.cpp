@@ -29,6 +29,7 @@ struct TcpConnection::Lookup {
     std::mutex mutex;
     bool abandoned = false;
     std::vector<Address> addresses;
+    std::string error;
     int wakeUp = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 
     ~Lookup() {
@@ -40,25 +41,34 @@ struct TcpConnection::Lookup {
 namespace {
 using Address = TcpConnection::Address;
 
-std::vector<Address> resolve(const std::string& host, quint16 port, int flags) {
+// The addresses of a host, or the resolver's words for why it has none.
+struct Resolved {
+    std::vector<Address> addresses;
+    std::string error;
+};
+
+Resolved resolve(const std::string& host, quint16 port, int flags) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = flags | AI_NUMERICSERV;
     addrinfo* found = nullptr;
-    std::vector<Address> addresses;
-    if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
-        return addresses;
+    Resolved resolved;
+    const int code = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
+    if (code != 0) {
+        resolved.error = code == EAI_SYSTEM ? std::strerror(errno) : ::gai_strerror(code);
+        return resolved;
+    }
     for (const addrinfo* entry = found; entry; entry = entry->ai_next) {
         if (entry->ai_addrlen > sizeof(sockaddr_storage))
             continue;
         Address address;
         std::memcpy(&address.storage, entry->ai_addr, entry->ai_addrlen);
         address.length = entry->ai_addrlen;
-        addresses.push_back(address);
+        resolved.addresses.push_back(address);
     }
     ::freeaddrinfo(found);
-    return addresses;
+    return resolved;
 }
 
 // A notifier may be in the middle of emitting, so it is switched off at once and deleted
@@ -74,11 +84,12 @@ void dropNotifier(QSocketNotifier*& notifier) {
 
 void lookUp(const std::shared_ptr<TcpConnection::Lookup>& lookup, const std::string& host,
             quint16 port) {
-    std::vector<Address> addresses = resolve(host, port, 0);
+    Resolved resolved = resolve(host, port, 0);
     const std::lock_guard<std::mutex> guard(lookup->mutex);
     if (lookup->abandoned)
         return;
-    lookup->addresses = std::move(addresses);
+    lookup->addresses = std::move(resolved.addresses);
+    lookup->error = std::move(resolved.error);
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t written = ::write(lookup->wakeUp, &one, sizeof one);
 }
@@ -99,31 +110,15 @@ MaybeError TcpConnection::Connect() {
     phase_ = Phase::Connecting;
     // A NUL would cut the name short for the resolver: such a name names no host.
     if (host_.contains(QChar(0))) {
-        phase_ = Phase::Failed;
+        fail(PlatformTexts::HostNameWithNul);
         return std::nullopt;
     }
-    std::vector<Address> numeric = resolve(host_.toStdString(), port_, AI_NUMERICHOST);
-    if (numeric.empty())
+    Resolved numeric = resolve(host_.toStdString(), port_, AI_NUMERICHOST);
+    if (numeric.addresses.empty())
         startLookup();
     else
-        startConnecting(std::move(numeric));
+        startConnecting(std::move(numeric.addresses));
     return std::nullopt;
-}
-
-int TcpConnection::State() const {
-    switch (phase_) {
-    case Phase::Connecting:
-        return StateConnecting;
-    case Phase::Connected:
-        return StateConnected;
-    case Phase::PeerClosed:
-        return StateClosing;
-    case Phase::Failed:
-        return StateError;
-    case Phase::Closed:
-        break;
-    }
-    return StateClosed;
 }
 
 QString TcpConnection::GetData() {
@@ -142,13 +137,13 @@ void TcpConnection::Close() {
 void TcpConnection::startLookup() {
     auto lookup = std::make_shared<Lookup>();
     if (lookup->wakeUp < 0) {
-        phase_ = Phase::Failed;
+        fail(QString::fromLocal8Bit(std::strerror(errno)));
         return;
     }
     try {
         std::thread(lookUp, lookup, host_.toStdString(), port_).detach();
-    } catch (const std::system_error&) {
-        phase_ = Phase::Failed;
+    } catch (const std::system_error& error) {
+        fail(QString::fromLocal8Bit(error.code().message().c_str()));
         return;
     }
     lookup_ = lookup;
@@ -158,14 +153,16 @@ void TcpConnection::startLookup() {
 
 void TcpConnection::onLookupDone() {
     std::vector<Address> addresses;
+    std::string error;
     {
         const std::lock_guard<std::mutex> guard(lookup_->mutex);
         addresses = std::move(lookup_->addresses);
+        error = std::move(lookup_->error);
     }
     dropNotifier(lookupNotifier_);
     lookup_.reset();
     if (addresses.empty()) {
-        phase_ = Phase::Failed;
+        fail(error.empty() ? QString(PlatformTexts::NoAddress) : QString::fromStdString(error));
         return;
     }
     startConnecting(std::move(addresses));
@@ -174,6 +171,7 @@ void TcpConnection::onLookupDone() {
 void TcpConnection::startConnecting(std::vector<Address> addresses) {
     addresses_ = std::move(addresses);
     nextAddress_ = 0;
+    lastError_ = 0;
     const quint64 attempt = attempt_;
     emit hostFound();
     if (attempt == attempt_)
@@ -186,8 +184,10 @@ void TcpConnection::connectToNextAddress() {
         const Address& address = addresses_[nextAddress_++];
         socket_ =
             ::socket(address.storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (socket_ < 0)
+        if (socket_ < 0) {
+            lastError_ = errno;
             continue;
+        }
         const auto* peer = reinterpret_cast<const sockaddr*>(&address.storage);
         if (::connect(socket_, peer, address.length) == 0 || errno == EINPROGRESS) {
             // Whether it is up is learnt when the socket turns writable, also when connect()
@@ -195,9 +195,23 @@ void TcpConnection::connectToNextAddress() {
             watchSocket();
             return;
         }
+        lastError_ = errno;
         closeSocket();
     }
+    fail(QString::fromLocal8Bit(std::strerror(lastError_ != 0 ? lastError_ : ECONNREFUSED)));
+}
+
+// Told once the caller's Connect() has returned, and only if the attempt is still the same.
+void TcpConnection::fail(const QString& reason) {
     phase_ = Phase::Failed;
+    const quint64 attempt = attempt_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, attempt, reason] {
+            if (attempt == attempt_)
+                emit failed(reason);
+        },
+        Qt::QueuedConnection);
 }
 
 // Each notifier is made only when it is wanted: every change of the event loop's watch list
@@ -213,6 +227,7 @@ void TcpConnection::onWritable() {
     if (::getsockopt(socket_, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
         error = errno;
     if (error != 0) {
+        lastError_ = error;
         connectToNextAddress();
         return;
     }

@@ -17,9 +17,6 @@ class QSocketNotifier;
 // Each Connect() starts a fresh attempt and Close() ends the old one, so nothing of an
 // earlier attempt (a late lookup, a late byte) can reach the sync.
 //
-// State(): 6 while looking up or connecting, 7 once up, 8 after the peer has closed (the data
-// it sent stays readable until Close), 9 after a failed attempt, 0 otherwise.
-//
 // At most readLimit bytes are read ahead: a peer that keeps sending is not read further until
 // GetData() takes what has come.
 class TcpConnection : public Connection {
@@ -34,7 +31,7 @@ public:
     quint16 remotePort() const override { return port_; }
 
     MaybeError Connect() override;
-    int State() const override;
+    Phase State() const override { return phase_; }
     QString GetData() override;
     void Close() override;
 
@@ -42,12 +39,11 @@ public:
     struct Lookup;
 
 private:
-    enum class Phase { Closed, Connecting, Connected, PeerClosed, Failed };
-
     void startLookup();
     void onLookupDone();
     void startConnecting(std::vector<Address> addresses);
     void connectToNextAddress();
+    void fail(const QString& reason);
     void onWritable();
     void onReadable();
     void watchSocket();
@@ -66,6 +62,8 @@ private:
     QSocketNotifier* lookupNotifier_ = nullptr;
     std::vector<Address> addresses_;
     std::size_t nextAddress_ = 0;
+    // The errno of the last address that could not be reached.
+    int lastError_ = 0;
 
     int socket_ = -1;
     QSocketNotifier* readNotifier_ = nullptr;

@@ -1,9 +1,11 @@
 #include "TimedatedClockSetter.h"
 
 #include "PlatformTexts.h"
+#include "platform/VisibleText.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 
 namespace {
 constexpr QLatin1StringView SetTimeMethod{"SetTime"};
@@ -20,8 +22,10 @@ bool meansServiceMissing(const QString& errorName) {
            errorName.startsWith(QLatin1StringView("org.freedesktop.DBus.Error.Spawn."));
 }
 
+// The service's words go into the log and onto the terminal: shown, never obeyed.
 QString reasonOf(const QDBusMessage& error) {
-    return error.errorMessage().isEmpty() ? error.errorName() : error.errorMessage();
+    return VisibleText::visible(error.errorMessage().isEmpty() ? error.errorName()
+                                                               : error.errorMessage());
 }
 
 ClockSetResult::Cause causeOf(const QDBusMessage& error) {
@@ -38,12 +42,41 @@ ClockSetResult TimedatedClockSetter::setUtc(const QDateTime& utc) {
     return trySetUtc(utc).result;
 }
 
-TimedatedClockSetter::Attempt TimedatedClockSetter::trySetUtc(const QDateTime& utc) {
-    if (!utc.isValid())
-        return {ClockSetResult::refused(PlatformTexts::InvalidClockValue)};
-    if (!bus_.isConnected())
-        return {ClockSetResult::refused(bus_.lastError().message()), true};
+void TimedatedClockSetter::requestUtc(const QDateTime& utc, ClockSetAnswer answer) {
+    tryRequestUtc(utc,
+                  [answer = std::move(answer)](const Attempt& attempt) { answer(attempt.result); });
+}
 
+TimedatedClockSetter::Attempt TimedatedClockSetter::trySetUtc(const QDateTime& utc) {
+    if (std::optional<Attempt> answered = unaskable(utc))
+        return *answered;
+    return attemptFrom(bus_.call(setTimeCall(utc), QDBus::Block, CallTimeoutMs));
+}
+
+void TimedatedClockSetter::tryRequestUtc(const QDateTime& utc, AttemptAnswer answer) {
+    if (std::optional<Attempt> answered = unaskable(utc)) {
+        answer(*answered);
+        return;
+    }
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(setTimeCall(utc), CallTimeoutMs));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [answer = std::move(answer)](QDBusPendingCallWatcher* call) {
+                         call->deleteLater();
+                         answer(attemptFrom(call->reply()));
+                     });
+}
+
+std::optional<TimedatedClockSetter::Attempt>
+TimedatedClockSetter::unaskable(const QDateTime& utc) const {
+    if (!utc.isValid())
+        return Attempt{ClockSetResult::refused(PlatformTexts::InvalidClockValue)};
+    if (!bus_.isConnected())
+        return Attempt{ClockSetResult::refused(VisibleText::visible(bus_.lastError().message())),
+                       true};
+    return std::nullopt;
+}
+
+QDBusMessage TimedatedClockSetter::setTimeCall(const QDateTime& utc) const {
     QDBusMessage call =
         QDBusMessage::createMethodCall(Service, ObjectPath, Interface, SetTimeMethod);
     call.setInteractiveAuthorizationAllowed(true);
@@ -51,8 +84,10 @@ TimedatedClockSetter::Attempt TimedatedClockSetter::trySetUtc(const QDateTime& u
     const bool interactive = true;
     const qint64 offsetUs = clock_.utcNow().msecsTo(utc) * UsPerMs;
     call << offsetUs << relative << interactive;
-    const QDBusMessage reply = bus_.call(call, QDBus::Block, CallTimeoutMs);
+    return call;
+}
 
+TimedatedClockSetter::Attempt TimedatedClockSetter::attemptFrom(const QDBusMessage& reply) {
     if (reply.type() == QDBusMessage::ReplyMessage)
         return {ClockSetResult::set()};
     return {ClockSetResult::refused(reasonOf(reply), causeOf(reply)),

@@ -5,11 +5,13 @@
 
 #include <QDBusConnection>
 
+#include <optional>
+
 // Sets the clock through systemd-timedated (org.freedesktop.timedate1.SetTime) on the system
 // bus, which honours DBUS_SYSTEM_BUS_ADDRESS. The time goes over as an offset from the local
 // clock, measured just before the call, so a wait for polkit's password prompt does not
-// shift it: timedated adds the time its own checks took. The call blocks without running
-// the event loop, for up to CallTimeoutMs, so no handler runs while the user is asked.
+// shift it: timedated adds the time its own checks took. A request waits for the answer
+// while the event loop runs, for up to CallTimeoutMs; setUtc blocks for it.
 class TimedatedClockSetter : public ClockSetter {
 public:
     static constexpr int CallTimeoutMs = 5 * 60 * 1000;
@@ -24,8 +26,10 @@ public:
                                   const QDBusConnection& bus = QDBusConnection::systemBus());
 
     // Refused carries timedated's message ("Automatic time synchronization is enabled"),
-    // or the error's name when it sent none; the cause tells the NTP refusal apart.
+    // or the error's name when it sent none, with its control characters shown as \xHH; the
+    // cause tells the NTP refusal apart.
     ClockSetResult setUtc(const QDateTime& utc) override;
+    void requestUtc(const QDateTime& utc, ClockSetAnswer answer) override;
 
     struct Attempt {
         ClockSetResult result;
@@ -33,11 +37,18 @@ public:
         bool serviceMissing = false;
     };
     Attempt trySetUtc(const QDateTime& utc);
+    using AttemptAnswer = std::function<void(const Attempt&)>;
+    void tryRequestUtc(const QDateTime& utc, AttemptAnswer answer);
 
     // The service runs on the bus or the bus can start it.
     bool isAvailable() const;
 
 private:
+    // Nothing to ask when the value or the bus is no good: the attempt's answer is at hand.
+    std::optional<Attempt> unaskable(const QDateTime& utc) const;
+    QDBusMessage setTimeCall(const QDateTime& utc) const;
+    static Attempt attemptFrom(const QDBusMessage& reply);
+
     const Clock& clock_;
     QDBusConnection bus_;
 };

@@ -8,10 +8,13 @@ Parameters (JSON, all optional):
   Timezone      str, default "Etc/UTC"
   ErrorName     str: when set, every SetTime is refused with this D-Bus error name ...
   ErrorMessage  str: ... and this message (may be empty)
+  SetTimeDelayMs int: SetTime answers only this long after the call, as when polkit asks first
 
 Recorded calls: the method GetSetTimeCalls on the interface of QUELLMOOR_IFACE returns them
 as a(xbb), oldest first; ClearSetTimeCalls empties the list.
 '''
+
+import time
 
 import dbus
 
@@ -29,6 +32,8 @@ AUTOMATIC_SYNC_MESSAGE = 'Automatic time synchronization is enabled'
 def set_time(self, usec, relative, interactive):
     self.quellmoor_calls.append((dbus.Int64(usec), dbus.Boolean(relative),
                                  dbus.Boolean(interactive)))
+    if self.quellmoor_delay_ms:
+        time.sleep(self.quellmoor_delay_ms / 1000.0)
     if self.quellmoor_error_name:
         raise dbus.exceptions.DBusException(self.quellmoor_error_message,
                                             name=self.quellmoor_error_name)
@@ -53,6 +58,7 @@ def load(mock, parameters):
     mock.quellmoor_calls = []
     mock.quellmoor_error_name = parameters.get('ErrorName', '')
     mock.quellmoor_error_message = parameters.get('ErrorMessage', '')
+    mock.quellmoor_delay_ms = int(parameters.get('SetTimeDelayMs', 0))
 
     mock.AddMethods(MAIN_IFACE, [
         ('SetTime', 'xbb', '', set_time),

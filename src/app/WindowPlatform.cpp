@@ -1,0 +1,96 @@
+#include "WindowPlatform.h"
+
+#include "CommandLineTexts.h"
+#include "platform/VisibleText.h"
+
+#include <QList>
+#include <QStringList>
+
+using WindowSystem = DisplayProbe::WindowSystem;
+
+namespace {
+constexpr char QtPlatformVariable[] = "QT_QPA_PLATFORM";
+constexpr char WaylandVariable[] = "WAYLAND_DISPLAY";
+constexpr char X11Variable[] = "DISPLAY";
+constexpr char QtX11Platform[] = "xcb";
+constexpr char QtWaylandPlatform[] = "wayland";
+
+// How a variable is named in the line that says no display can be reached.
+QString described(const char* name, const QByteArray& value) {
+    const QString variable = QLatin1StringView(name);
+    if (value.isEmpty())
+        return QString(CommandLineTexts::VariableUnset).arg(variable);
+    return QString(CommandLineTexts::VariableValue)
+        .arg(variable, VisibleText::visible(QString::fromLocal8Bit(value)));
+}
+
+WindowPlatform unreachable(const QString& problem) {
+    return {false, {}, problem};
+}
+
+WindowPlatform unreachable(const QStringList& variables) {
+    return unreachable(QString(CommandLineTexts::NoDisplayReached)
+                           .arg(variables.join(CommandLineTexts::VariableSeparator)));
+}
+
+// The plugin names of a QT_QPA_PLATFORM list, "name:arguments;name:arguments".
+QList<QByteArray> pluginNames(const QByteArray& qtPlatform) {
+    QList<QByteArray> names;
+    for (const QByteArray& entry : qtPlatform.split(';')) {
+        const qsizetype argumentsStart = entry.indexOf(':');
+        const QByteArray name = argumentsStart < 0 ? entry : entry.left(argumentsStart);
+        if (!name.isEmpty())
+            names.append(name);
+    }
+    return names;
+}
+
+// The user's own list: Qt tries its plugins in order, so one that can connect is enough. A
+// plugin that needs no display server (offscreen, vnc, eglfs) is Qt's to judge.
+WindowPlatform chosenByUser(const DisplayEnvironment& environment, const DisplayProbe& probe) {
+    bool wantsWayland = false;
+    bool wantsX11 = false;
+    for (const QByteArray& name : pluginNames(environment.qtPlatform)) {
+        if (name.startsWith(QtWaylandPlatform))
+            wantsWayland = true;
+        else if (name == QtX11Platform)
+            wantsX11 = true;
+        else
+            return {true, {}, {}};
+    }
+    if ((wantsWayland && probe.canConnect(WindowSystem::Wayland)) ||
+        (wantsX11 && probe.canConnect(WindowSystem::X11)))
+        return {true, {}, {}};
+    QStringList tried{described(QtPlatformVariable, environment.qtPlatform)};
+    if (wantsWayland)
+        tried.append(described(WaylandVariable, environment.waylandDisplay));
+    if (wantsX11)
+        tried.append(described(X11Variable, environment.x11Display));
+    return unreachable(tried);
+}
+} // namespace
+
+DisplayEnvironment DisplayEnvironment::ofThisProcess() {
+    return {qgetenv(QtPlatformVariable), qgetenv(WaylandVariable), qgetenv(X11Variable)};
+}
+
+WindowPlatform WindowPlatform::choose(const DisplayEnvironment& environment,
+                                      const DisplayProbe& probe) {
+    // Qt takes an empty QT_QPA_PLATFORM as unset.
+    if (!environment.qtPlatform.isEmpty())
+        return chosenByUser(environment, probe);
+    const bool x11Named = !environment.x11Display.isEmpty();
+    const bool waylandNamed = !environment.waylandDisplay.isEmpty();
+    if (!x11Named && !waylandNamed)
+        return unreachable(QString(CommandLineTexts::NoDisplayNamed));
+    if (x11Named && probe.canConnect(WindowSystem::X11))
+        return {true, QtX11Platform, {}};
+    if (waylandNamed && probe.canConnect(WindowSystem::Wayland))
+        return {true, QtWaylandPlatform, {}};
+    QStringList tried;
+    if (waylandNamed)
+        tried.append(described(WaylandVariable, environment.waylandDisplay));
+    if (x11Named)
+        tried.append(described(X11Variable, environment.x11Display));
+    return unreachable(tried);
+}

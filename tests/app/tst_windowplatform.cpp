@@ -1,0 +1,161 @@
+#include "app/WindowPlatform.h"
+
+#include <QTest>
+
+using WindowSystem = DisplayProbe::WindowSystem;
+
+namespace {
+// Answers from a table and remembers what it was asked.
+class TableDisplayProbe : public DisplayProbe {
+public:
+    TableDisplayProbe(bool waylandUp, bool x11Up) : waylandUp_(waylandUp), x11Up_(x11Up) {}
+
+    bool canConnect(WindowSystem system) const override {
+        asked += system == WindowSystem::Wayland ? u'w' : u'x';
+        return system == WindowSystem::Wayland ? waylandUp_ : x11Up_;
+    }
+
+    mutable QString asked;
+
+private:
+    bool waylandUp_;
+    bool x11Up_;
+};
+} // namespace
+
+class TestWindowPlatform : public QObject {
+    Q_OBJECT
+private slots:
+    // Where the window goes: the user's QT_QPA_PLATFORM untouched when it can connect, and
+    // otherwise X11 (XWayland in a Wayland session) before Wayland, each only when named and
+    // answering. The probe is asked only what the choice needs.
+    void choice_data() {
+        QTest::addColumn<QByteArray>("qtPlatform");
+        QTest::addColumn<QByteArray>("wayland");
+        QTest::addColumn<QByteArray>("x11");
+        QTest::addColumn<bool>("waylandUp");
+        QTest::addColumn<bool>("x11Up");
+        QTest::addColumn<bool>("reachable");
+        QTest::addColumn<QByteArray>("chosen");
+        QTest::addColumn<QString>("asked");
+
+        QTest::newRow("X11 session") << QByteArray() << QByteArray() << QByteArray(":0") << false
+                                     << true << true << QByteArray("xcb") << "x";
+        QTest::newRow("Wayland session with XWayland")
+            << QByteArray() << QByteArray("wayland-0") << QByteArray(":0") << true << true << true
+            << QByteArray("xcb") << "x";
+        QTest::newRow("Wayland session, XWayland gone")
+            << QByteArray() << QByteArray("wayland-0") << QByteArray(":0") << true << false << true
+            << QByteArray("wayland") << "xw";
+        QTest::newRow("Wayland session without XWayland")
+            << QByteArray() << QByteArray("wayland-0") << QByteArray() << true << false << true
+            << QByteArray("wayland") << "w";
+        QTest::newRow("stale Wayland, live X11")
+            << QByteArray() << QByteArray("gone") << QByteArray(":0") << false << true << true
+            << QByteArray("xcb") << "x";
+        QTest::newRow("stale Wayland") << QByteArray() << QByteArray("gone") << QByteArray()
+                                       << false << true << false << QByteArray() << "w";
+        QTest::newRow("stale X11") << QByteArray() << QByteArray() << QByteArray(":77") << true
+                                   << false << false << QByteArray() << "x";
+        QTest::newRow("both stale") << QByteArray() << QByteArray("gone") << QByteArray(":77")
+                                    << false << false << false << QByteArray() << "xw";
+        QTest::newRow("nothing named") << QByteArray() << QByteArray() << QByteArray() << true
+                                       << true << false << QByteArray() << "";
+        QTest::newRow("empty QT_QPA_PLATFORM is unset")
+            << QByteArray("") << QByteArray("wayland-0") << QByteArray(":0") << true << true << true
+            << QByteArray("xcb") << "x";
+
+        QTest::newRow("user's wayland")
+            << QByteArray("wayland") << QByteArray("wayland-0") << QByteArray(":0") << true << true
+            << true << QByteArray() << "w";
+        QTest::newRow("user's wayland, stale, X11 live")
+            << QByteArray("wayland") << QByteArray("gone") << QByteArray(":0") << false << true
+            << false << QByteArray() << "w";
+        QTest::newRow("user's wayland-egl with arguments")
+            << QByteArray("wayland-egl:nocursor") << QByteArray("wayland-0") << QByteArray() << true
+            << false << true << QByteArray() << "w";
+        QTest::newRow("user's wayland, WAYLAND_DISPLAY unset")
+            << QByteArray("wayland") << QByteArray() << QByteArray() << false << false << false
+            << QByteArray() << "w";
+        QTest::newRow("user's xcb, stale")
+            << QByteArray("xcb") << QByteArray("wayland-0") << QByteArray(":77") << true << false
+            << false << QByteArray() << "x";
+        QTest::newRow("user's fallback list, second live")
+            << QByteArray("wayland;xcb") << QByteArray("gone") << QByteArray(":0") << false << true
+            << true << QByteArray() << "wx";
+        QTest::newRow("user's fallback list, both stale")
+            << QByteArray("wayland;xcb") << QByteArray("gone") << QByteArray(":77") << false
+            << false << false << QByteArray() << "wx";
+        QTest::newRow("user's offscreen needs no display")
+            << QByteArray("offscreen") << QByteArray() << QByteArray() << false << false << true
+            << QByteArray() << "";
+        QTest::newRow("user's list ending in offscreen")
+            << QByteArray("wayland;offscreen") << QByteArray("gone") << QByteArray() << false
+            << false << true << QByteArray() << "";
+    }
+    void choice() {
+        QFETCH(QByteArray, qtPlatform);
+        QFETCH(QByteArray, wayland);
+        QFETCH(QByteArray, x11);
+        QFETCH(bool, waylandUp);
+        QFETCH(bool, x11Up);
+        QFETCH(bool, reachable);
+        QFETCH(QByteArray, chosen);
+        QFETCH(QString, asked);
+        const TableDisplayProbe probe(waylandUp, x11Up);
+
+        const WindowPlatform platform = WindowPlatform::choose({qtPlatform, wayland, x11}, probe);
+
+        QCOMPARE(platform.reachable, reachable);
+        QCOMPARE(platform.qtPlatform, chosen);
+        QCOMPARE(probe.asked, asked);
+        QCOMPARE(platform.problem.isEmpty(), reachable);
+    }
+
+    // The one line names what was tried, so that a stale session variable shows; what it
+    // echoes from the environment cannot act on the terminal.
+    void problem_data() {
+        QTest::addColumn<QByteArray>("qtPlatform");
+        QTest::addColumn<QByteArray>("wayland");
+        QTest::addColumn<QByteArray>("x11");
+        QTest::addColumn<QString>("problem");
+        const QString reached = QStringLiteral(
+            "No display to show the window on: none can be reached (%1). Use --sync to sync "
+            "once without a window.");
+        QTest::newRow("nothing named")
+            << QByteArray() << QByteArray() << QByteArray()
+            << "No display to show the window on (DISPLAY and WAYLAND_DISPLAY are unset). Use "
+               "--sync to sync once without a window.";
+        QTest::newRow("both stale") << QByteArray() << QByteArray("gone") << QByteArray(":77")
+                                    << reached.arg("WAYLAND_DISPLAY=gone, DISPLAY=:77");
+        QTest::newRow("user's wayland")
+            << QByteArray("wayland") << QByteArray("gone") << QByteArray(":0")
+            << reached.arg("QT_QPA_PLATFORM=wayland, WAYLAND_DISPLAY=gone");
+        QTest::newRow("user's xcb, DISPLAY unset")
+            << QByteArray("xcb") << QByteArray("wayland-0") << QByteArray()
+            << reached.arg("QT_QPA_PLATFORM=xcb, DISPLAY unset");
+        QTest::newRow("user's list")
+            << QByteArray("wayland;xcb") << QByteArray() << QByteArray(":77")
+            << reached.arg("QT_QPA_PLATFORM=wayland;xcb, "
+                           "WAYLAND_DISPLAY unset, DISPLAY=:77");
+        QTest::newRow("control characters")
+            << QByteArray() << QByteArray("a\x1b[2Jb\nc") << QByteArray()
+            << reached.arg("WAYLAND_DISPLAY=a\\x1b[2Jb\\x0ac");
+    }
+    void problem() {
+        QFETCH(QByteArray, qtPlatform);
+        QFETCH(QByteArray, wayland);
+        QFETCH(QByteArray, x11);
+        QFETCH(QString, problem);
+        const TableDisplayProbe nothingAnswers(false, false);
+
+        const WindowPlatform platform =
+            WindowPlatform::choose({qtPlatform, wayland, x11}, nothingAnswers);
+
+        QVERIFY(!platform.reachable);
+        QCOMPARE(platform.problem, problem);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWindowPlatform)
+#include "tst_windowplatform.moc"
