@@ -18,8 +18,10 @@ MainWindowApp::MainWindowApp(const CommandLine& options)
              services_.random, services_.timeZone, services_.locale, messages_, frmMain_, log_}),
       logMark_(frmMain_.action(MenuNames::mnuLog)),
       logCommands_(log_, logMark_, messages_, editor_),
-      startup_({services_.locale, services_.clock, instanceLock_, startupMessages_, frmMain_,
-                logMark_, log_, sync_,
+      runningInstance_(
+          UnixSocketRunningInstance::socketPathBeside(FlockInstanceLock::defaultLockPath())),
+      startup_({services_.locale, services_.clock, instanceLock_, runningInstance_,
+                startupMessages_, frmMain_, logMark_, log_, sync_,
                 [this](const QString& caption) { frmMain_.setWindowTitle(caption); },
                 [this] { return QuellmoorModule::AppFolder(services_.logFiles); }}),
       mnu1HourMark_(frmMain_.action(MenuNames::mnu1Hour)),
@@ -97,10 +99,13 @@ void MainWindowApp::connectSignals() {
 
     QObject::connect(&frmMain_, &FrmMain::windowMinimised, &frmMain_,
                      [this] { tray_.Form_Resize(); });
-    QObject::connect(&trayIcon_, &TrayIcon::mouseMessage, &frmMain_,
-                     [this](int message) { tray_.TrayIcon_MouseMessage(message); });
+    QObject::connect(
+        &trayIcon_, &TrayIcon::activated, &frmMain_,
+        [this](TrayIcon::Activation activation) { tray_.TrayIcon_MouseMessage(activation); });
     QObject::connect(&trayIcon_, &TrayIcon::availabilityChanged, &frmMain_,
                      [this](bool available) { tray_.trayAvailabilityChanged(available); });
+    QObject::connect(&runningInstance_, &RunningInstance::comeForwardAsked, &frmMain_,
+                     [this] { tray_.bringWindowForward(); });
     onTrayMenuItem(MenuNames::mnuOpen, [this] { tray_.mnuOpen_Click(); });
     onTrayMenuItem(MenuNames::mnuSync, [this] { tray_.mnuSync_Click(); });
 }

@@ -7,6 +7,7 @@
 #include "log/SyncLog.h"
 #include "platform/linux/DesktopTextEditor.h"
 #include "platform/linux/FlockInstanceLock.h"
+#include "platform/linux/UnixSocketRunningInstance.h"
 #include "schedule/UpdateSchedule.h"
 #include "sync/ClockSync.h"
 #include "window/ActionCheckMark.h"
@@ -52,6 +53,7 @@ private:
     DesktopTextEditor editor_;
     LogCommands logCommands_;
     FlockInstanceLock instanceLock_;
+    UnixSocketRunningInstance runningInstance_;
     Startup startup_;
     ActionCheckMark mnu1HourMark_, mnu2HourMark_, mnuHourMark_, mnuHour2Mark_;
     TimerTickSource updateTicks_;

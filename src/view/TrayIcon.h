@@ -12,16 +12,23 @@ struct NotifyIconData {
     QString szTip;
 };
 
-// The program's icon in the notification area. The user's actions on it arrive as mouse
-// message numbers, the only ones the tray logic acts on being a left press and a right
-// release; every other action is reported with a number of its own and ignored there.
+// The program's icon in the notification area. The user's actions on it arrive as activations;
+// the tray logic acts on the primary one and on a request for the menu, and ignores the rest.
 class TrayIcon : public QObject {
     Q_OBJECT
 public:
-    static constexpr int LeftButtonDown = 513;
-    static constexpr int LeftButtonDoubleClick = 515;
-    static constexpr int RightButtonUp = 517;
-    static constexpr int MiddleButtonDown = 519;
+    enum class Activation {
+        // A left press on the icon, or a panel's activation of its item.
+        Primary,
+        // A right click: the tray menu is wanted.
+        MenuRequested,
+        // The second press of a double click; its first press came as Primary.
+        DoubleClick,
+        MiddleClick,
+        Other,
+    };
+    Q_ENUM(Activation)
+
     // The longest tip the notification area is given.
     static constexpr int MaxTipLength = 63;
 
@@ -35,7 +42,7 @@ public:
     virtual void remove() = 0;
 
 signals:
-    void mouseMessage(int message);
+    void activated(TrayIcon::Activation activation);
     // A notification area appeared or went away, for instance when a panel quits or restarts.
     void availabilityChanged(bool available);
 };

@@ -9,7 +9,6 @@ void MainWindowTray::HideToTray() {
     TrayIconData.szTip = s_.window.caption().left(TrayIcon::MaxTipLength);
     s_.tray.add(TrayIconData);
     iconShown_ = true;
-    s_.window.setTaskBarEntryVisible(false);
     s_.window.hide();
 }
 
@@ -25,16 +24,16 @@ void MainWindowTray::Form_Resize() {
     s_.window.setWindowState(State::Normal);
 }
 
-void MainWindowTray::TrayIcon_MouseMessage(int mouseMessage) {
-    TrayMessage = mouseMessage;
+void MainWindowTray::TrayIcon_MouseMessage(TrayIcon::Activation activation) {
+    TrayMessage = activation;
     if (TrayBusy)
         return;
     TrayBusy = true;
     switch (TrayMessage) {
-    case TrayIcon::LeftButtonDown:
+    case TrayIcon::Activation::Primary:
         restore();
         break;
-    case TrayIcon::RightButtonUp:
+    case TrayIcon::Activation::MenuRequested:
         // The menu takes the pointer and closes on a click elsewhere by itself, so the window
         // need not be brought forward for it first.
         menuUp_ = true;
@@ -52,8 +51,7 @@ void MainWindowTray::mnuOpen_Click() {
 }
 
 void MainWindowTray::mnuSync_Click() {
-    s_.window.show();
-    s_.window.setTaskBarEntryVisible(true);
+    showWindow();
     s_.window.setWindowState(State::Normal);
     s_.cmdSync_Click();
 }
@@ -80,6 +78,17 @@ void MainWindowTray::runTrayMenuItem(const std::function<void()>& item) {
     TrayBusy = false;
 }
 
+// The window comes back from the tray as through the icon, and from the task bar in its normal
+// state; either way in front and with its clock running.
+void MainWindowTray::bringWindowForward() {
+    if (iconShown_) {
+        restore();
+        return;
+    }
+    s_.window.setWindowState(State::Normal);
+    showWindow();
+}
+
 void MainWindowTray::trayAvailabilityChanged(bool available) {
     // An icon in a notification area that has gone cannot be clicked: give the window back.
     if (!available && iconShown_)
@@ -87,10 +96,14 @@ void MainWindowTray::trayAvailabilityChanged(bool available) {
 }
 
 void MainWindowTray::restore() {
-    s_.window.setClockTimerEnabled(true);
-    s_.window.setTaskBarEntryVisible(true);
-    s_.window.show();
+    showWindow();
     removeIcon();
+}
+
+// A window that is seen shows the time of day: however it comes back, its clock runs again.
+void MainWindowTray::showWindow() {
+    s_.window.setClockTimerEnabled(true);
+    s_.window.show();
 }
 
 void MainWindowTray::removeIcon() {

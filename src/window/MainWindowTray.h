@@ -27,25 +27,29 @@ public:
 
     void HideToTray();
     void Form_Resize();
-    // The icon's callback: decode, guard, act.
-    void TrayIcon_MouseMessage(int mouseMessage);
+    // The icon's callback: note what the user did, guard, act.
+    void TrayIcon_MouseMessage(TrayIcon::Activation activation);
     void mnuOpen_Click();
     void mnuSync_Click();
     void Form_QueryUnload();
 
     // Every item of the tray menu runs through here.
     void runTrayMenuItem(const std::function<void()>& item);
+    // A later start of the program asked for the window.
+    void bringWindowForward();
     // The notification area came or went while the program runs.
     void trayAvailabilityChanged(bool available);
 
     bool iconShown() const { return iconShown_; }
 
     NotifyIconData TrayIconData;
-    qint32 TrayMessage = 0;
+    // What the user did to the icon last, noted also when the guard ignores it.
+    TrayIcon::Activation TrayMessage = TrayIcon::Activation::Other;
     bool TrayBusy = false;
 
 private:
     void restore();
+    void showWindow();
     void removeIcon();
 
     MainWindowTrayServices s_;

@@ -1,82 +1,140 @@
 #include "QtTrayIcon.h"
 
+#include "platform/linux/X11SystemTray.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusInterface>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
+#include <QStyleHints>
 
 namespace {
 const QString StatusNotifierWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString StatusNotifierWatcherPath = QStringLiteral("/StatusNotifierWatcher");
 
-bool statusNotifierWatcherRegistered() {
-    const QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
-    return bus && bus->isServiceRegistered(StatusNotifierWatcher);
+// The question Qt asks before it makes StatusNotifierItems: a watcher on the session bus, and a
+// panel registered with it as the host that shows the items.
+bool statusNotifierHostRegistered() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const QDBusConnectionInterface* names = bus.interface();
+    if (!names || !names->isServiceRegistered(StatusNotifierWatcher))
+        return false;
+    QDBusInterface watcher(StatusNotifierWatcher, StatusNotifierWatcherPath, StatusNotifierWatcher,
+                           bus);
+    return watcher.property("IsStatusNotifierHostRegistered").toBool();
+}
+
+bool onX11() {
+    return QGuiApplication::platformName() == QLatin1StringView("xcb");
+}
+
+bool x11SystemTrayRunning() {
+    if (!onX11())
+        return false;
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 && x11SystemTrayRunning(x11->connection());
 }
 } // namespace
 
 QtTrayIcon::QtTrayIcon(QMenu* trayMenu, QObject* parent)
-    : TrayIcon(parent), statusNotifierWatcher_(StatusNotifierWatcher, QDBusConnection::sessionBus(),
-                                               QDBusServiceWatcher::WatchForOwnerChange),
-      // Qt picks the kind of icon once, when the first one is made: a StatusNotifierItem if a
-      // watcher is on the bus then.
-      statusNotifierItem_(statusNotifierWatcherRegistered()), available_(isSystemTrayAvailable()) {
-    icon_.setContextMenu(trayMenu);
-    // Queued: on an X11 system tray the activation comes from within the mouse event of the
-    // embedded icon, which removing the icon (a restore, or Close in the menu) deletes.
-    connect(
-        &icon_, &QSystemTrayIcon::activated, this,
-        [this](QSystemTrayIcon::ActivationReason reason) {
-            emit mouseMessage(mouseMessageFor(reason));
-        },
-        Qt::QueuedConnection);
+    : TrayIcon(parent), trayMenu_(trayMenu),
+      statusNotifierWatcher_(StatusNotifierWatcher, QDBusConnection::sessionBus(),
+                             QDBusServiceWatcher::WatchForOwnerChange),
+      available_(isSystemTrayAvailable()) {
     // A panel drawing StatusNotifierItems registers this name when it starts and loses it when
     // it quits.
     connect(&statusNotifierWatcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
             &QtTrayIcon::recheckAvailability);
     // An X11 system tray comes and goes with the owner of its selection; the xcb platform
-    // reports that under this name.
+    // reports that under this name once Qt's tray icon has looked for the tray.
     // Its class is a QObject with no public header, so it is reached as a plain QObject.
     auto* nativeInterface = reinterpret_cast<QObject*>(QGuiApplication::platformNativeInterface());
-    if (QGuiApplication::platformName() == QLatin1StringView("xcb") && nativeInterface &&
-        nativeInterface->inherits("QPlatformNativeInterface")) {
+    if (onX11() && nativeInterface && nativeInterface->inherits("QPlatformNativeInterface")) {
         connect(nativeInterface, SIGNAL(systemTrayWindowChanged(QScreen*)), this,
                 SLOT(systemTrayWindowChanged(QScreen*)));
     }
+    pendingHide_.setSingleShot(true);
+    connect(&pendingHide_, &QTimer::timeout, this, &QtTrayIcon::hideIcon);
 }
 
-// A StatusNotifierItem is shown only by a panel that registered the watcher; Qt would also
-// count an X11 system tray, which such an item never moves to.
+QtTrayIcon::~QtTrayIcon() = default;
+
+// A StatusNotifierItem is shown only by a panel registered with the watcher, and an X11 tray
+// icon only by an X11 system tray: neither moves to the other kind of notification area.
 bool QtTrayIcon::isSystemTrayAvailable() const {
-    if (statusNotifierItem_)
-        return statusNotifierWatcherRegistered();
-    return QSystemTrayIcon::isSystemTrayAvailable();
+    switch (kind_) {
+    case Kind::StatusNotifierItem:
+        return statusNotifierHostRegistered();
+    case Kind::X11SystemTray:
+        return x11SystemTrayRunning();
+    case Kind::NotYetMade:
+        break;
+    }
+    return statusNotifierHostRegistered() || x11SystemTrayRunning();
 }
 
 void QtTrayIcon::add(const NotifyIconData& data) {
-    icon_.setIcon(data.hIcon.value<QIcon>());
-    icon_.setToolTip(data.szTip);
-    icon_.show();
+    pendingHide_.stop();
+    if (!icon_)
+        makeIcon();
+    icon_->setIcon(data.hIcon.value<QIcon>());
+    icon_->setToolTip(data.szTip);
+    icon_->show();
+    // The icon is added where a notification area was just seen. Should it have gone again
+    // meanwhile, its going is still to be reported, so that the hidden window comes back.
+    available_ = true;
 }
 
+// A left press on the icon may be the first of a double click. Its second press must find the
+// icon, which ignores it, and not the bare desktop behind a tray that has shrunk: a press there
+// takes the focus away from the window that the first press brought back.
 void QtTrayIcon::remove() {
-    icon_.hide();
+    const int doubleClick = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    if (isShown() && sinceLeftPress_.isValid() && sinceLeftPress_.elapsed() < doubleClick) {
+        pendingHide_.start(int(doubleClick - sinceLeftPress_.elapsed()));
+        return;
+    }
+    hideIcon();
 }
 
-int QtTrayIcon::mouseMessageFor(QSystemTrayIcon::ActivationReason reason) {
+void QtTrayIcon::hideIcon() {
+    pendingHide_.stop();
+    if (icon_)
+        icon_->hide();
+}
+
+void QtTrayIcon::makeIcon() {
+    kind_ = statusNotifierHostRegistered() ? Kind::StatusNotifierItem : Kind::X11SystemTray;
+    icon_ = std::make_unique<QSystemTrayIcon>();
+    icon_->setContextMenu(trayMenu_);
+    // Queued: on an X11 system tray the activation comes from within the mouse event of the
+    // embedded icon, which removing the icon (a restore, or Close in the menu) deletes.
+    connect(icon_.get(), &QSystemTrayIcon::activated, this, &QtTrayIcon::reportActivation,
+            Qt::QueuedConnection);
+}
+
+void QtTrayIcon::reportActivation(QSystemTrayIcon::ActivationReason reason) {
+    if (reason == QSystemTrayIcon::Trigger)
+        sinceLeftPress_.start();
+    emit activated(activationFor(reason));
+}
+
+TrayIcon::Activation QtTrayIcon::activationFor(QSystemTrayIcon::ActivationReason reason) {
     switch (reason) {
     case QSystemTrayIcon::Trigger:
-        return LeftButtonDown;
+        return Activation::Primary;
     case QSystemTrayIcon::Context:
-        return RightButtonUp;
+        return Activation::MenuRequested;
     case QSystemTrayIcon::DoubleClick:
-        return LeftButtonDoubleClick;
+        return Activation::DoubleClick;
     case QSystemTrayIcon::MiddleClick:
-        return MiddleButtonDown;
+        return Activation::MiddleClick;
     case QSystemTrayIcon::Unknown:
         break;
     }
-    return 0;
+    return Activation::Other;
 }
 
 void QtTrayIcon::systemTrayWindowChanged(QScreen*) {

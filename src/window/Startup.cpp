@@ -43,8 +43,13 @@ Startup::Result Startup::Form_Load() {
     if (instance.anotherRunning) {
         s_.messageBox.show(caption + StartupTexts::AlreadyRunning, {}, MessageBox::Icon::None,
                            true);
+        // Whoever started the program again wants its window: the running one brings it up.
+        s_.runningInstance.askToComeForward();
         return Result::EndProgram;
     }
+    // A later start that cannot reach this instance still says that it runs and ends, so a
+    // failure here is no reason to trouble the user.
+    s_.runningInstance.listen();
 
     s_.display.setText(Field::LastUpdated, SyncTexts::NoLastUpdate);
     s_.display.setText(Field::Difference, SyncTexts::NoDifference);

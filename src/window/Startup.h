@@ -7,6 +7,7 @@
 #include "platform/InstanceLock.h"
 #include "platform/LocaleInfo.h"
 #include "platform/MessageBox.h"
+#include "platform/RunningInstance.h"
 
 #include <functional>
 
@@ -25,6 +26,7 @@ struct StartupServices {
     const LocaleInfo& locale;
     const Clock& clock;
     InstanceLock& instanceLock;
+    RunningInstance& runningInstance;
     MessageBox& messageBox;
     DisplayFields& display;
     CheckMark& logCheckMark;

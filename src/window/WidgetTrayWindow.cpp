@@ -16,8 +16,13 @@ QVariant WidgetTrayWindow::icon() const {
     return QVariant::fromValue(window_.windowIcon());
 }
 
+// A window brought back is the one the user means to use: in front, and with the focus. Mapping
+// it again alone leaves the focus wherever the click on the icon left it, which after a double
+// click is nowhere.
 void WidgetTrayWindow::show() {
     window_.show();
+    window_.raise();
+    window_.activateWindow();
 }
 
 void WidgetTrayWindow::hide() {

@@ -15,9 +15,6 @@ public:
     void hide() override;
     State windowState() const override;
     void setWindowState(State state) override;
-    // A hidden window has no task-bar entry on Linux desktops and a shown one has one, so the
-    // entry follows show() and hide().
-    void setTaskBarEntryVisible(bool) override {}
     void setClockTimerEnabled(bool enabled) override;
     void popUpTrayMenu() override;
 

@@ -304,6 +304,25 @@ private slots:
         QVERIFY(first.window().isVisible());
     }
 
+    // The second start also brings the first one's window out of the tray.
+    void aSecondStartBringsTheFirstOutOfTheTray() {
+        MainWindowApp first(options());
+        QVERIFY(first.start());
+        first.window().setWindowState(Qt::WindowMinimized);
+        first.tray().HideToTray();
+        first.window().tmrTime()->stop();
+        QVERIFY(!first.window().isVisible());
+        MainWindowApp second(options());
+        BoxCatcher box;
+        box.arm();
+        QVERIFY(!second.start());
+        QVERIFY(box.seen);
+        QTRY_VERIFY(first.window().isVisible());
+        QVERIFY(!first.trayIcon().isShown());
+        QVERIFY(first.window().tmrTime()->isActive());
+        QVERIFY(!second.window().isVisible());
+    }
+
     // A lock that cannot be taken (here a link planted at its path) stops start-up after the
     // check; logging and its mark are on all the same, and a sync says why nothing is logged.
     void lockErrorLeavesLoggingAndItsMarkInStep() {
@@ -352,7 +371,7 @@ private slots:
             app.tray().HideToTray();
             if (control != QLatin1StringView("mnuClose"))
                 window.show();
-            QVERIFY(app.trayIcon().systemTrayIcon().isVisible());
+            QVERIFY(app.trayIcon().isShown());
         }
         QTimer::singleShot(0, &window, [&] {
             if (control == QLatin1StringView("cmdQuit"))
@@ -373,7 +392,7 @@ private slots:
         QCOMPARE(QApplication::exec(), 0);
         QVERIFY(!timedOut);
         QVERIFY(!window.isVisible());
-        QVERIFY(!app.trayIcon().systemTrayIcon().isVisible());
+        QVERIFY(!app.trayIcon().isShown());
     }
 
     // The tray menu's Sync returns once its sync has started: the tray's guard is free again
@@ -393,9 +412,9 @@ private slots:
         bool busy = true, iconStayed = true;
         QString status;
         QTimer::singleShot(500, &app.window(), [&] {
-            emit app.trayIcon().mouseMessage(TrayIcon::LeftButtonDown);
+            emit app.trayIcon().activated(TrayIcon::Activation::Primary);
             busy = app.tray().TrayBusy;
-            iconStayed = app.trayIcon().systemTrayIcon().isVisible();
+            iconStayed = app.trayIcon().isShown();
             status = app.window().text(Field::Status);
             app.window().close();
         });
@@ -404,7 +423,28 @@ private slots:
         QVERIFY(!busy);
         QVERIFY(!iconStayed);
         QVERIFY(!app.tray().iconShown());
-        QCOMPARE(app.tray().TrayMessage, TrayIcon::LeftButtonDown);
+        QCOMPARE(app.tray().TrayMessage, TrayIcon::Activation::Primary);
+    }
+
+    // The tray menu's Sync shows the window with its clock running, not the time at which it
+    // went into the tray.
+    void theTraySyncShowsTheWindowWithItsClockRunning() {
+        MainWindowApp app(options());
+        QVERIFY(app.start());
+        app.log().LogPath = logs_.filePath(QStringLiteral("tray-sync-clock.dat"));
+        FrmMain& window = app.window();
+        window.setWindowState(Qt::WindowMinimized);
+        app.tray().HideToTray();
+        window.tmrTime()->stop();
+        window.setText(Field::Time, QStringLiteral("the time it was minimised"));
+        window.action(QLatin1StringView("mnuSync"))->trigger();
+        QTRY_VERIFY(window.isVisible());
+        QVERIFY(window.tmrTime()->isActive());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            window.text(Field::Time) != QStringLiteral("the time it was minimised"), 3000);
+        QVERIFY(app.trayIcon().isShown());
+        QTRY_COMPARE_WITH_TIMEOUT(window.text(Field::Status), QStringLiteral("Query Complete"),
+                                  10000);
     }
 
     // A message box closing while the window is hidden must not end the program, as it would

@@ -26,7 +26,8 @@ public:
     int removes = 0;
 };
 
-// The main window; a minimised window is still visible, as in Qt.
+// The main window; a minimised window is still visible, as in Qt. Its task-bar entry comes
+// and goes with the window, as on Linux desktops.
 class FakeTrayWindow : public TrayWindow {
 public:
     QString caption() const override { return caption_; }
@@ -38,7 +39,6 @@ public:
     void hide() override { visible = false; }
     State windowState() const override { return state; }
     void setWindowState(State newState) override { state = newState; }
-    void setTaskBarEntryVisible(bool visibleEntry) override { taskBarEntry = visibleEntry; }
     void setClockTimerEnabled(bool enabled) override { clockTimer = enabled; }
     // The menu is open while onMenu runs: whatever it does happens while the menu is up.
     void popUpTrayMenu() override {
@@ -49,7 +49,6 @@ public:
 
     QString caption_ = QStringLiteral("Quellmoor v3.7");
     bool visible = true;
-    bool taskBarEntry = true;
     bool clockTimer = true;
     State state = State::Normal;
     int shows = 0;

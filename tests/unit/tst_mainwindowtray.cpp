@@ -5,27 +5,24 @@
 #include <QTest>
 
 using State = TrayWindow::State;
+using Activation = TrayIcon::Activation;
 
 namespace {
-constexpr int MouseMove = 512;
-constexpr int LeftButtonUp = 514;
-constexpr int RightButtonDown = 516;
-
-// What can be seen of the program: the window, its task-bar entry, the icon and the clock.
+// What can be seen of the program: the window with its task-bar entry, the icon and the clock.
 struct Seen {
-    bool window, taskBar, icon, clock;
+    bool window, icon, clock;
     friend bool operator==(const Seen&, const Seen&) = default;
 };
 
 char* toString(const Seen& seen) {
-    return qstrdup(QByteArray("window ") + (seen.window ? "shown" : "hidden") + ", task bar " +
-                   (seen.taskBar ? "yes" : "no") + ", icon " + (seen.icon ? "yes" : "no") +
-                   ", clock " + (seen.clock ? "running" : "stopped"));
+    return qstrdup(QByteArray("window ") + (seen.window ? "shown" : "hidden") + ", icon " +
+                   (seen.icon ? "yes" : "no") + ", clock " + (seen.clock ? "running" : "stopped"));
 }
 
-const Seen Shown{true, true, false, true};
-const Seen InTheTray{false, false, true, false};
-const Seen ShownWithIcon{true, true, true, false};
+const Seen Shown{true, false, true};
+const Seen InTheTray{false, true, false};
+// After the tray menu's Sync: the window is up and its clock runs, the icon stays.
+const Seen ShownWithIcon{true, true, true};
 
 struct Program {
     FakeTrayIcon tray;
@@ -38,16 +35,14 @@ struct Program {
                                   duringSync();
                           }}};
 
-    Seen seen() const {
-        return {window.visible, window.taskBarEntry, tray.present, window.clockTimer};
-    }
+    Seen seen() const { return {window.visible, tray.present, window.clockTimer}; }
 
     // What the wiring does for each of the user's actions.
     void minimise() {
         window.state = State::Minimised;
         logic.Form_Resize();
     }
-    void click(int mouseMessage) { logic.TrayIcon_MouseMessage(mouseMessage); }
+    void click(Activation activation) { logic.TrayIcon_MouseMessage(activation); }
     void pickOpen() {
         logic.runTrayMenuItem([this] { logic.mnuOpen_Click(); });
     }
@@ -58,7 +53,7 @@ struct Program {
     // A right click on the icon, and in the menu it opens, whatever is given.
     void rightClickThen(std::function<void()> inMenu) {
         window.onMenu = std::move(inMenu);
-        click(TrayIcon::RightButtonUp);
+        click(Activation::MenuRequested);
         window.onMenu = nullptr;
     }
 
@@ -75,7 +70,7 @@ struct Program {
         if (event == QLatin1StringView("minimise"))
             minimise();
         else if (event == QLatin1StringView("left press"))
-            click(TrayIcon::LeftButtonDown);
+            click(Activation::Primary);
         else if (event == QLatin1StringView("Open"))
             pickOpen();
         else if (event == QLatin1StringView("Sync"))
@@ -87,13 +82,12 @@ struct Program {
         else if (event == QLatin1StringView("right click, nothing"))
             rightClickThen(nullptr);
         else if (event == QLatin1StringView("double click"))
-            for (int message : {TrayIcon::LeftButtonDown, LeftButtonUp,
-                                TrayIcon::LeftButtonDoubleClick, LeftButtonUp})
-                click(message);
+            for (Activation activation : {Activation::Primary, Activation::DoubleClick})
+                click(activation);
         else if (event == QLatin1StringView("other messages"))
-            for (int message : {MouseMove, LeftButtonUp, RightButtonDown,
-                                TrayIcon::LeftButtonDoubleClick, TrayIcon::MiddleButtonDown, 0})
-                click(message);
+            for (Activation activation :
+                 {Activation::DoubleClick, Activation::MiddleClick, Activation::Other})
+                click(activation);
         else
             QFAIL("unknown event");
     }
@@ -161,7 +155,7 @@ private slots:
         QCOMPARE(program.tray.shown.szTip, QStringLiteral("Quellmoor v3,7"));
         QCOMPARE(program.tray.shown.hIcon, QVariant(QStringLiteral("clock picture")));
         // The caption is read at every hide, and the tip holds at most 63 characters.
-        program.click(TrayIcon::LeftButtonDown);
+        program.click(Activation::Primary);
         program.window.caption_ = QString(70, u'x');
         program.minimise();
         QCOMPARE(program.tray.shown.szTip, QString(63, u'x'));
@@ -175,30 +169,30 @@ private slots:
         QCOMPARE(program.tray.adds, 2);
         QCOMPARE(program.tray.removes, 0);
         QVERIFY(program.tray.present);
-        program.click(TrayIcon::LeftButtonDown);
+        program.click(Activation::Primary);
         QVERIFY(!program.tray.present);
         QCOMPARE(program.seen(), Shown);
     }
 
-    // While the menu is up, clicks on the icon are decoded and otherwise ignored.
+    // While the menu is up, clicks on the icon are noted and otherwise ignored.
     void clicksWhileTheMenuIsOpenAreIgnored() {
         Program program;
         program.minimise();
-        QList<int> decoded;
+        QList<Activation> decoded;
         program.rightClickThen([&] {
-            for (int message : {TrayIcon::LeftButtonDown, TrayIcon::RightButtonUp}) {
-                program.click(message);
+            for (Activation activation : {Activation::Primary, Activation::MenuRequested}) {
+                program.click(activation);
                 decoded.append(program.logic.TrayMessage);
                 QVERIFY(program.logic.TrayBusy);
             }
             QCOMPARE(program.seen(), InTheTray);
             QCOMPARE(program.window.menus, 1);
         });
-        QCOMPARE(decoded, QList<int>({TrayIcon::LeftButtonDown, TrayIcon::RightButtonUp}));
+        QCOMPARE(decoded, QList<Activation>({Activation::Primary, Activation::MenuRequested}));
         QCOMPARE(program.seen(), InTheTray);
         QVERIFY(!program.logic.TrayBusy);
         // Once the menu has closed, the icon answers again.
-        program.click(TrayIcon::LeftButtonDown);
+        program.click(Activation::Primary);
         QCOMPARE(program.seen(), Shown);
     }
 
@@ -233,10 +227,10 @@ private slots:
         program.minimise();
         program.window.shows = 0;
         program.duringSync = [&] {
-            // The window is up before the sync starts; the icon stays and the clock stands.
+            // The window is up before the sync starts; the icon stays and the clock runs.
             QCOMPARE(program.seen(), ShownWithIcon);
-            program.click(TrayIcon::LeftButtonDown);
-            program.click(TrayIcon::RightButtonUp);
+            program.click(Activation::Primary);
+            program.click(Activation::MenuRequested);
             program.pickOpen();
             program.pickSync();
             QCOMPARE(program.seen(), ShownWithIcon);
@@ -250,7 +244,7 @@ private slots:
         QCOMPARE(program.window.shows, 1);
         QCOMPARE(program.seen(), ShownWithIcon);
         QVERIFY(!program.logic.TrayBusy);
-        program.click(TrayIcon::LeftButtonDown);
+        program.click(Activation::Primary);
         QCOMPARE(program.seen(), Shown);
     }
 
@@ -288,6 +282,32 @@ private slots:
         QCOMPARE(program.tray.adds, 0);
         QCOMPARE(program.seen(), Shown);
         QCOMPARE(program.window.state, State::Minimised);
+    }
+
+    // A later start of the program asks for the window: from the tray it comes back as through
+    // the icon, from the task bar in its normal state, and each time it is shown anew, which
+    // brings it to the front.
+    void aLaterStartBringsTheWindowForward_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<bool>("withoutNotificationArea");
+        QTest::newRow("shown") << "shown" << false;
+        QTest::newRow("in the tray") << "in the tray" << false;
+        QTest::newRow("shown with icon") << "shown with icon" << false;
+        QTest::newRow("minimised, no notification area") << "in the tray" << true;
+    }
+
+    void aLaterStartBringsTheWindowForward() {
+        QFETCH(QString, from);
+        QFETCH(bool, withoutNotificationArea);
+        Program program;
+        program.tray.available = !withoutNotificationArea;
+        program.enter(from);
+        const int shows = program.window.shows;
+        program.logic.bringWindowForward();
+        QCOMPARE(program.seen(), Shown);
+        QCOMPARE(program.window.state, State::Normal);
+        QCOMPARE(program.window.shows, shows + 1);
+        QVERIFY(!program.logic.TrayBusy);
     }
 
     void aNotificationAreaGoingAwayGivesTheWindowBack_data() {

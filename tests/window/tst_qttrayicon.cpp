@@ -8,23 +8,26 @@
 #include <QTest>
 
 using Reason = QSystemTrayIcon::ActivationReason;
+using Activation = TrayIcon::Activation;
 
 class TestQtTrayIcon : public QObject {
     Q_OBJECT
 private slots:
-    void activationsBecomeMouseMessages_data() {
+    void qtReasonsBecomeActivations_data() {
         QTest::addColumn<Reason>("reason");
-        QTest::addColumn<int>("message");
-        QTest::newRow("left click, or a panel's Activate") << QSystemTrayIcon::Trigger << 513;
-        QTest::newRow("right click") << QSystemTrayIcon::Context << 517;
-        QTest::newRow("second press of a double click") << QSystemTrayIcon::DoubleClick << 515;
-        QTest::newRow("middle click") << QSystemTrayIcon::MiddleClick << 519;
-        QTest::newRow("unknown") << QSystemTrayIcon::Unknown << 0;
+        QTest::addColumn<Activation>("activation");
+        QTest::newRow("left click, or a panel's Activate")
+            << QSystemTrayIcon::Trigger << Activation::Primary;
+        QTest::newRow("right click") << QSystemTrayIcon::Context << Activation::MenuRequested;
+        QTest::newRow("second press of a double click")
+            << QSystemTrayIcon::DoubleClick << Activation::DoubleClick;
+        QTest::newRow("middle click") << QSystemTrayIcon::MiddleClick << Activation::MiddleClick;
+        QTest::newRow("unknown") << QSystemTrayIcon::Unknown << Activation::Other;
     }
-    void activationsBecomeMouseMessages() {
+    void qtReasonsBecomeActivations() {
         QFETCH(Reason, reason);
-        QFETCH(int, message);
-        QCOMPARE(QtTrayIcon::mouseMessageFor(reason), message);
+        QFETCH(Activation, activation);
+        QCOMPARE(QtTrayIcon::activationFor(reason), activation);
     }
 
     // Qt reports a double click on the icon as Trigger for its first press and DoubleClick for
@@ -36,7 +39,7 @@ private slots:
         window.state = TrayWindow::State::Minimised;
         logic.Form_Resize();
         for (Reason reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick})
-            logic.TrayIcon_MouseMessage(QtTrayIcon::mouseMessageFor(reason));
+            logic.TrayIcon_MouseMessage(QtTrayIcon::activationFor(reason));
         QCOMPARE(window.shows, 1);
         QCOMPARE(tray.removes, 1);
         QVERIFY(window.visible);
@@ -49,13 +52,27 @@ private slots:
         QIcon picture(QPixmap(16, 16));
         tray.add({QVariant::fromValue(picture), QStringLiteral("Quellmoor v3.7")});
         tray.add({QVariant::fromValue(picture), QStringLiteral("Quellmoor v3.7")});
-        QSystemTrayIcon& icon = tray.systemTrayIcon();
-        QVERIFY(icon.isVisible());
-        QCOMPARE(icon.toolTip(), QStringLiteral("Quellmoor v3.7"));
-        QCOMPARE(icon.icon().cacheKey(), picture.cacheKey());
-        QCOMPARE(icon.contextMenu(), &menu);
+        QSystemTrayIcon* icon = tray.systemTrayIcon();
+        QVERIFY(icon);
+        QVERIFY(icon->isVisible());
+        QVERIFY(tray.isShown());
+        QCOMPARE(icon->toolTip(), QStringLiteral("Quellmoor v3.7"));
+        QCOMPARE(icon->icon().cacheKey(), picture.cacheKey());
+        QCOMPARE(icon->contextMenu(), &menu);
         tray.remove();
-        QVERIFY(!icon.isVisible());
+        QVERIFY(!icon->isVisible());
+        QVERIFY(!tray.isShown());
+    }
+
+    // Qt settles the kind of its tray icons for good with its first one, so none is made before
+    // the icon is first shown: a panel that starts later still gets it.
+    void noQtIconIsMadeBeforeTheFirstShow() {
+        QMenu menu;
+        QtTrayIcon tray(&menu);
+        QVERIFY(!tray.isSystemTrayAvailable());
+        tray.remove();
+        QVERIFY(!tray.systemTrayIcon());
+        QVERIFY(!tray.isShown());
     }
 };
 

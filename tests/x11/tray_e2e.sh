@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # The real program's tray icon on a real X server (Xvfb) with a window manager:
 #  1. in an X11 system tray (trayer): minimising hides the window and embeds the icon, a left
-#     click brings the window back and takes the icon away, the right-click menu's Sync syncs
-#     against a loopback server, minimising after it leaves one icon, the menu's Close ends the
-#     program; when the tray quits while the window is hidden in it, the window comes back;
+#     click brings the window back and takes the icon away, so does a double click, which
+#     leaves the window active, and so does a second start of the program once its box is
+#     dismissed; the right-click menu's Sync syncs against a loopback server, minimising after
+#     it leaves one icon, the menu's Close ends the program; when the tray quits while the
+#     window is hidden in it, the window comes back; a tray that starts after the program is
+#     used;
 #  2. as a StatusNotifierItem with a stand-in watcher on a private session bus, an X11 tray
-#     running beside it unused: the item registers with the caption as its tooltip, Activate
-#     brings the window back, the exported menu's Sync syncs; when the watcher goes away while
-#     the window is hidden, it comes back;
+#     running beside it unused, the watcher started after the program and before it: the item
+#     registers with the caption as its tooltip, Activate brings the window back, the exported
+#     menu's Sync syncs; when the watcher goes away while the window is hidden, it comes back;
 #  3. with no notification area at all: minimising leaves the window minimised and managed.
 # Screenshots go to the artefacts folder.
 # usage: tray_e2e.sh BINARY ARTEFACT_DIR
@@ -62,6 +65,8 @@ shown() { xwininfo -id "$window" | grep -q IsViewable; }
 hidden() { xwininfo -id "$window" | grep -q IsUnMapped; }
 # Minimised by the window manager: still managed, iconic.
 iconic() { xprop -id "$window" WM_STATE | grep -q 'window state: Iconic'; }
+# Hidden by the program itself, not only minimised by the window manager.
+withdrawn() { hidden && ! iconic; }
 on_task_bar() {
     xprop -root _NET_CLIENT_LIST | grep -qi "$(printf '0x%x' "$window")" &&
         ! xprop -id "$window" _NET_WM_STATE | grep -q SKIP_TASKBAR
@@ -69,6 +74,8 @@ on_task_bar() {
 # A process that has ended, even one not yet reaped.
 ended() { [ ! -e "/proc/$1/stat" ] || [ "$(awk '{print $3}' "/proc/$1/stat")" = Z ]; }
 minimise() { xdotool windowminimize --sync "$window"; }
+# The window has the focus.
+active() { [ "$(($(xprop -root _NET_ACTIVE_WINDOW | awk '{print $NF}')))" = "$window" ]; }
 synced_entries() { grep -c "Query Complete with" "$log" 2>/dev/null || true; }
 # The program ended, and without an error.
 ended_well() {
@@ -107,6 +114,34 @@ click_icon 1
 wait_for 150 shown || fail "the left click did not bring the window back"
 wait_for 150 no_icon_in_tray || fail "the icon stayed after the left click"
 
+step "a double click on the icon brings the window back, with the focus"
+minimise
+wait_for 150 icon_in_tray || fail "no icon after minimising again"
+click_icon --repeat 2 --delay 80 1
+wait_for 150 shown || fail "the double click did not bring the window back"
+wait_for 150 no_icon_in_tray || fail "the icon stayed after the double click"
+sleep 0.5
+active || fail "the window the double click brought back is not active: $(xprop -root _NET_ACTIVE_WINDOW)"
+
+step "a second start brings the window out of the tray"
+minimise
+wait_for 150 hidden || fail "minimising did not hide the window"
+wait_for 150 icon_in_tray || fail "no icon after minimising again"
+"$work/xembed/quellmoor" --dry-run >"$work/xembed/second.out" 2>&1 &
+second=$!
+pids+=($second)
+wait_for 300 xdotool search --onlyvisible --pid "$second" --name '^Quellmoor$' ||
+    fail "the second start showed no already-running box"
+box=$(xdotool search --onlyvisible --pid "$second" --name '^Quellmoor$' | head -n1)
+shot already-running
+hidden || fail "the window came up before the box was dismissed"
+xdotool windowactivate --sync "$box" key --clearmodifiers Return
+wait_for 150 ended "$second" || fail "the second start did not end"
+wait "$second" || fail "the second start ended with status $?"
+wait_for 150 shown || fail "the second start did not bring the window back"
+wait_for 150 no_icon_in_tray || fail "the icon stayed after the second start"
+wait_for 150 active || fail "the window the second start brought back is not active"
+
 step "the tray menu's Sync"
 minimise
 wait_for 150 icon_in_tray || fail "no icon after the second minimise"
@@ -142,6 +177,18 @@ xdotool windowactivate --sync "$window"
 wait_for 150 shown || fail "the minimised window could not be brought back"
 end_from_file_menu
 
+step "an X11 tray that starts after the program"
+start_app xembed-late
+start_tray_host trayer-late
+minimise
+wait_for 150 hidden || fail "minimising did not hide the window into the tray that came later"
+wait_for 150 icon_in_tray || fail "no icon in the tray that came later"
+click_icon 1
+wait_for 150 shown || fail "the left click did not bring the window back"
+end_from_file_menu
+kill "$trayer_pid"
+wait_for 150 sh -c "! xdotool search --name '^panel\$'" || fail "trayer did not end"
+
 # --- 2. a StatusNotifierItem panel ----------------------------------------------------------
 step "StatusNotifierItem"
 sed "s|@SOCKET@|$work/session-bus|" >"$work/session.conf" <<'CONF'
@@ -162,21 +209,33 @@ dbus-daemon --config-file="$work/session.conf" --nofork --nopidfile >"$work/bus.
 pids+=($!)
 wait_for 300 test -S "$work/session-bus" || fail "the session bus did not start"
 export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/session-bus
+panel_says() { /usr/bin/python3 "$here/sni_panel.py" "$@"; }
+# The watcher's latest item is another one than $1.
+new_item() { [ "$(panel_says items | tail -n1)" != "$1" ]; }
+
+step "a watcher that starts after the program"
+start_app sni-late
 /usr/bin/python3 -m dbusmock --template "$here/sni_watcher.py" >"$work/watcher.log" 2>&1 &
 watcher_pid=$!
 pids+=($watcher_pid)
-panel_says() { /usr/bin/python3 "$here/sni_panel.py" "$@"; }
 wait_for 300 panel_says items || fail "the watcher did not start"
-
 # An X11 system tray as well: the program shows itself to the watcher, and only that counts.
 start_tray_host trayer2
+minimise
+wait_for 150 hidden || fail "minimising did not hide the window"
+wait_for 150 new_item "" || fail "no item registered with the watcher that came later"
+no_icon_in_tray || fail "the item went into the X11 tray instead of to the watcher"
+item=$(panel_says items | tail -n1)
+panel_says activate "$item"
+wait_for 150 shown || fail "Activate did not bring the window back"
+end_from_file_menu
 
+step "a watcher that started before the program"
 start_app sni
 caption=$(xdotool getwindowname "$window")
 minimise
 wait_for 150 hidden || fail "minimising did not hide the window"
-wait_for 150 sh -c "/usr/bin/python3 '$here/sni_panel.py' items | grep -q ." ||
-    fail "no item registered with the watcher"
+wait_for 150 new_item "$item" || fail "no item registered with the watcher"
 item=$(panel_says items | tail -n1)
 tooltip=$(panel_says tooltip "$item")
 echo "item $item, tooltip '$tooltip'"
@@ -202,7 +261,7 @@ panel_says present "$item" || fail "the item went away with the menu's Sync"
 
 step "the watcher goes away while the window is hidden"
 minimise
-wait_for 150 hidden || fail "minimising did not hide the window"
+wait_for 150 withdrawn || fail "minimising did not hide the window"
 kill "$watcher_pid"
 wait_for 150 shown || fail "the window stayed hidden after the watcher went away"
 end_from_file_menu

@@ -60,7 +60,7 @@ start_tray_host() {
 tray_icons() { xwininfo -id "$panel" -tree | grep -c '"quellmoor"' || true; }
 icon_in_tray() { [ "$(tray_icons)" = 1 ]; }
 no_icon_in_tray() { [ "$(tray_icons)" = 0 ]; }
-click_icon() { # button
+click_icon() { # xdotool click arguments: the button, and --repeat and --delay before it
     local icon geometry x y w h
     icon=$(xwininfo -id "$panel" -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "quellmoor".*/\1/p' | head -n1)
     [ -n "$icon" ] || fail "no icon to click"
@@ -69,7 +69,7 @@ click_icon() { # button
     y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$geometry")
     w=$(sed -n 's/.*Width: *//p' <<<"$geometry")
     h=$(sed -n 's/.*Height: *//p' <<<"$geometry")
-    xdotool mousemove --sync $((x + w / 2)) $((y + h / 2)) click "$1"
+    xdotool mousemove --sync $((x + w / 2)) $((y + h / 2)) click "$@"
 }
 # The tray menu: a pop-up of the program, taller than the icon.
 menu_open() {
