@@ -492,7 +492,7 @@ private slots:
         QCOMPARE(QApplication::exec(), 0);
         QCOMPARE(status, QStringLiteral("Connecting..."));
         QVERIFY(marked);
-        QVERIFY(!app.trayIcon().systemTrayIcon().isVisible());
+        QVERIFY(!app.tray().iconShown());
         QVERIFY(!QFile::exists(app.log().LogPath));
     }
 
