@@ -66,10 +66,12 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
     const QCommandLineOption syncOption(QStringLiteral("sync"), CommandLineTexts::SyncDescription);
     const QCommandLineOption dryRunOption(QStringLiteral("dry-run"),
                                           CommandLineTexts::DryRunDescription);
+    const QCommandLineOption preciseOption(QStringLiteral("precise"),
+                                           CommandLineTexts::PreciseDescription);
     const QCommandLineOption serverOption(QStringLiteral("server"),
                                           CommandLineTexts::ServerDescription,
                                           CommandLineTexts::ServerValueName);
-    parser.addOptions({helpOption, syncOption, dryRunOption, serverOption});
+    parser.addOptions({helpOption, syncOption, preciseOption, dryRunOption, serverOption});
 
     CommandLine result;
     result.helpText = helpTextOf(parser);
@@ -105,5 +107,10 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
     }
     result.syncOnly = parser.isSet(syncOption);
     result.dryRun = parser.isSet(dryRunOption);
+    result.precise = parser.isSet(preciseOption);
+    if (result.precise && !result.syncOnly) {
+        result.action = Action::Invalid;
+        result.error = CommandLineTexts::PreciseWithoutSync;
+    }
     return result;
 }

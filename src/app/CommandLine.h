@@ -12,6 +12,7 @@ struct CommandLine {
     Action action = Action::Run;
     bool syncOnly = false;
     bool dryRun = false;
+    bool precise = false;         // several queries, timed to narrow the offset to milliseconds
     QList<ServerAddress> servers; // empty: the built-in table
     QString error;
     QString helpText;

@@ -23,20 +23,30 @@ int exitCodeFor(SyncOutcome outcome) {
 }
 } // namespace
 
-CommandLineSync::CommandLineSync(ClockSync& sync) : sync_(sync) {
-    connect(&sync_, &ClockSync::finished, this, [this](SyncOutcome outcome, const QString& line) {
-        finished_ = true;
-        outcome_ = outcome;
-        message_ = line;
-    });
+CommandLineSync::CommandLineSync(ClockSync& sync)
+    : start_([&sync] { sync.cmdSync_Click(); }),
+      running_([&sync] { return sync.state() != ClockSync::State::Idle; }) {
+    connect(&sync, &ClockSync::finished, this, &CommandLineSync::onFinished);
+}
+
+CommandLineSync::CommandLineSync(PreciseSync& sync)
+    : start_([&sync] { sync.start(); }),
+      running_([&sync] { return sync.state() != PreciseSync::State::Idle; }) {
+    connect(&sync, &PreciseSync::finished, this, &CommandLineSync::onFinished);
+}
+
+void CommandLineSync::onFinished(SyncOutcome outcome, const QString& line) {
+    finished_ = true;
+    outcome_ = outcome;
+    message_ = line;
+    emit done();
 }
 
 int CommandLineSync::run() {
     QEventLoop loop;
-    connect(&sync_, &ClockSync::finished, &loop, &QEventLoop::quit);
-    sync_.cmdSync_Click();
-    // A sync that started ends later, in one outcome; one that could not start has said why.
-    if (!finished_ && sync_.state() != ClockSync::State::Idle)
+    connect(this, &CommandLineSync::done, &loop, &QEventLoop::quit);
+    start_();
+    if (!finished_ && running_())
         loop.exec();
     if (!finished_)
         return ExitCode::NotSet;

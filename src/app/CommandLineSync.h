@@ -1,20 +1,31 @@
 #pragma once
 
 #include "sync/ClockSync.h"
+#include "sync/PreciseSync.h"
+
+#include <functional>
 
 // Runs one sync to its end without a window and turns its outcome into an exit code.
 class CommandLineSync : public QObject {
     Q_OBJECT
 public:
     explicit CommandLineSync(ClockSync& sync);
+    explicit CommandLineSync(PreciseSync& sync);
     // Prints the outcome's message line to standard output; returns the exit code.
     int run();
     // The outcome that decided the exit code, and its message line.
     SyncOutcome outcome() const { return outcome_; }
     QString outcomeLine() const { return message_; }
 
+signals:
+    void done();
+
 private:
-    ClockSync& sync_;
+    void onFinished(SyncOutcome outcome, const QString& line);
+
+    std::function<void()> start_;
+    // Whether the sync, once started, is still to end: one that could not start has said why.
+    std::function<bool()> running_;
     bool finished_ = false;
     SyncOutcome outcome_ = SyncOutcome::TimedOut;
     QString message_;

@@ -12,6 +12,10 @@ inline constexpr QLatin1StringView SyncDescription{
     "Sync once without a window and print the outcome."};
 inline constexpr QLatin1StringView DryRunDescription{
     "Ask the server and show the difference, but never set the clock."};
+inline constexpr QLatin1StringView PreciseDescription{
+    "With --sync: several queries to one server, at least 4 s apart (up to about 30 s), that "
+    "find the offset to within milliseconds; the clock is set once."};
+inline constexpr QLatin1StringView PreciseWithoutSync{"--precise goes with --sync"};
 inline constexpr QLatin1StringView ServerDescription{
     "Use this server instead of the built-in ones (repeatable; port 13 unless given)."};
 inline constexpr QLatin1StringView ServerValueName{"host[:port]"};

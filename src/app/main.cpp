@@ -12,7 +12,9 @@
 #include "platform/linux/ClientLibraryDisplayProbe.h"
 #include "platform/linux/DBusExitOrder.h"
 #include "platform/linux/WriteSignals.h"
+#include "sync/BuildDate.h"
 #include "sync/ClockSync.h"
+#include "sync/PreciseSync.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -26,9 +28,21 @@ int runCommandLineSync(const CommandLine& options) {
     MemoryDisplayFields display;
     SyncLog log(services.clock, services.locale, services.logFiles);
     log.LogPath = QuellmoorModule::AppFolder(services.logFiles) + SyncLog::FileName;
-    ClockSync sync({services.connection, services.clock, *services.clockSetter,
-                    services.deadlineTimer, services.random, services.timeZone, services.locale,
-                    messages, display, log});
+    const SyncServices syncServices{services.connection,
+                                    services.clock,
+                                    *services.clockSetter,
+                                    services.deadlineTimer,
+                                    services.random,
+                                    services.timeZone,
+                                    services.locale,
+                                    messages,
+                                    display,
+                                    log};
+    if (options.precise) {
+        PreciseSync precise(syncServices, options.servers, BuildInfo::buildDate());
+        return CommandLineSync(precise).run();
+    }
+    ClockSync sync(syncServices);
     sync.setServers(options.servers);
     return CommandLineSync(sync).run();
 }

@@ -1,0 +1,264 @@
+#include "PreciseSync.h"
+
+#include "DaytimeReply.h"
+#include "SyncTexts.h"
+
+#include "log/LongTimestamp.h"
+#include "log/SyncLog.h"
+
+#include <QPointer>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <cstdlib>
+
+using Field = DisplayFields::Field;
+using Phase = Connection::Phase;
+
+namespace {
+constexpr int ConnectWaitMs = ClockSync::ConnectWaitSeconds * 1000;
+
+bool lineHasEnded(const QString& received) {
+    const qsizetype text = received.indexOf(QRegularExpression(QStringLiteral("[^\\r\\n]")));
+    return text >= 0 && received.indexOf(u'\n', text) > text;
+}
+
+// Seconds with a sign and three decimals: "+3.372".
+QString signedSeconds(qint64 ms) {
+    return (ms < 0 ? QStringLiteral("-") : QStringLiteral("+")) +
+           QString::number(std::llabs(ms) / 1000.0, 'f', 3);
+}
+
+QString seconds(qint64 ms) {
+    return QString::number(ms / 1000.0, 'f', 3);
+}
+} // namespace
+
+PreciseSync::PreciseSync(const SyncServices& services, const QList<ServerAddress>& servers,
+                         const QDate& earliestReplyDate, QObject* parent)
+    : QObject(parent), s_(services), servers_(servers.isEmpty() ? ServerTable::builtIn() : servers),
+      earliestReplyDate_(earliestReplyDate) {
+    connect(&s_.connection, &Connection::hostFound, this, &PreciseSync::onHostFound);
+    connect(&s_.connection, &Connection::connectionUp, this, &PreciseSync::onConnectionUp);
+    connect(&s_.connection, &Connection::dataArrival, this, &PreciseSync::onData);
+    connect(&s_.connection, &Connection::closedByPeer, this, &PreciseSync::onPeerClosed);
+    connect(&s_.connection, &Connection::failed, this, &PreciseSync::onConnectionFailed);
+    connect(&s_.deadlineTimer, &SingleShotTimer::timeout, this, &PreciseSync::onTimer);
+}
+
+void PreciseSync::start() {
+    if (state_ != State::Idle) {
+        cancel();
+        return;
+    }
+    s_.random.reseedFromClock();
+    const int entry = ServerTable::entryForDraw(s_.random.nextUnit(), int(servers_.size()));
+    const ServerAddress& server = servers_.at(entry - 1);
+    s_.connection.setRemoteHost(server.host);
+    s_.connection.setRemotePort(server.port);
+    server_ = server.port == ServerTable::DaytimePort
+                  ? server.host
+                  : server.host + u':' + QString::number(server.port);
+    estimate_ = {};
+    s_.display.setText(Field::LastUpdated, SyncTexts::NoLastUpdate);
+    s_.display.setText(Field::Difference, SyncTexts::NoDifference);
+    query();
+}
+
+// The clock is being set: that cannot be taken back, and the answer ends the sync.
+void PreciseSync::cancel() {
+    if (state_ == State::Idle || state_ == State::SettingClock)
+        return;
+    end(SyncOutcome::Aborted, SyncTexts::Aborted, SyncTexts::AbortedEntry);
+}
+
+void PreciseSync::query() {
+    state_ = State::Connecting;
+    received_.clear();
+    firstBytesWallMs_ = -1;
+    queryStartWallMs_ = wallMs();
+    lookupDoneMonoMs_ = s_.clock.monotonicMs();
+    showProgress();
+    if (MaybeError error = s_.connection.Connect()) {
+        end(SyncOutcome::ConnectionFailed, SyncTexts::ConnectionFailed,
+            SyncTexts::ConnectionFailedEntry + *error);
+        return;
+    }
+    s_.deadlineTimer.start(ConnectWaitMs);
+}
+
+// A name's lookup is no part of the round trip.
+void PreciseSync::onHostFound() {
+    if (state_ == State::Connecting)
+        lookupDoneMonoMs_ = s_.clock.monotonicMs();
+}
+
+void PreciseSync::onConnectionUp() {
+    if (state_ != State::Connecting)
+        return;
+    state_ = State::AwaitingReply;
+    upMonoMs_ = s_.clock.monotonicMs();
+    upWallMs_ = wallMs();
+    setUpMs_ = std::max<qint64>(0, upMonoMs_ - lookupDoneMonoMs_);
+    s_.deadlineTimer.start(ClockSync::ReplyWaitMs);
+}
+
+void PreciseSync::onData() {
+    if (state_ != State::AwaitingReply)
+        return;
+    if (firstBytesWallMs_ < 0)
+        firstBytesWallMs_ = wallMs();
+    received_ += s_.connection.GetData().left(ClockSync::MaxReplyBytes - received_.size());
+    if (lineHasEnded(received_) || received_.size() >= ClockSync::MaxReplyBytes)
+        judgeReply();
+}
+
+void PreciseSync::onPeerClosed() {
+    if (state_ != State::AwaitingReply)
+        return;
+    received_ += s_.connection.GetData().left(ClockSync::MaxReplyBytes - received_.size());
+    judgeReply();
+}
+
+void PreciseSync::onConnectionFailed(const QString& reason) {
+    if (state_ == State::Connecting)
+        end(SyncOutcome::ConnectionFailed, SyncTexts::ConnectionFailed,
+            SyncTexts::ConnectionFailedEntry + reason);
+}
+
+void PreciseSync::onTimer() {
+    switch (state_) {
+    case State::Connecting:
+        end(SyncOutcome::TimedOut, SyncTexts::TimedOut, SyncTexts::TimedOutEntry);
+        return;
+    case State::AwaitingReply:
+        received_ += s_.connection.GetData();
+        if (received_.isEmpty())
+            end(SyncOutcome::TimedOut, SyncTexts::TimedOut, SyncTexts::TimedOutEntry);
+        else
+            judgeReply();
+        return;
+    case State::Waiting:
+        query();
+        return;
+    case State::Idle:
+    case State::SettingClock:
+        return;
+    }
+}
+
+// The server read its clock after it took the connection and before its reply left: between
+// the connection seen up and the first bytes come, each less the one-way trip.
+void PreciseSync::judgeReply() {
+    s_.deadlineTimer.stop();
+    s_.connection.Close();
+    const QString NetTime = std::exchange(received_, {});
+    const std::optional<QDateTime> value = DaytimeReply::readUtc(NetTime, earliestReplyDate_);
+    const qint64 oneWay = setUpMs_ / 2;
+    const qint64 earliest = upWallMs_ - oneWay;
+    const qint64 latest = (firstBytesWallMs_ < 0 ? wallMs() : firstBytesWallMs_) - oneWay;
+    if (value)
+        estimate_.add(value->toMSecsSinceEpoch(), earliest, latest);
+    if (!value || !estimate_.isConsistent()) {
+        end(SyncOutcome::InvalidReply, SyncTexts::InvalidReply,
+            SyncTexts::InvalidReplyEntry + DaytimeReply::printable(NetTime));
+        return;
+    }
+    startToReadMs_ = (earliest + latest) / 2 - queryStartWallMs_;
+    afterReply();
+}
+
+// Done once the interval is no wider than the round trip, which no timing can cut further,
+// or after the last query allowed.
+void PreciseSync::afterReply() {
+    if (estimate_.widthMs() <= std::max<qint64>(1, setUpMs_) || estimate_.replies() >= MaxQueries) {
+        setTheClock();
+        return;
+    }
+    const qint64 next = estimate_.nextStartMs(queryStartWallMs_ + MinSpacingMs,
+                                              std::max<qint64>(0, startToReadMs_));
+    state_ = State::Waiting;
+    showProgress();
+    s_.deadlineTimer.start(int(std::max<qint64>(0, next - wallMs())));
+}
+
+void PreciseSync::setTheClock() {
+    state_ = State::SettingClock;
+    if (s_.clockSetter.changesClock())
+        s_.display.setText(Field::Status, SyncTexts::SettingClock);
+    const QDateTime target = s_.clock.utcNow().addMSecs(estimate_.middleMs());
+    s_.clockSetter.requestUtc(target, [self = QPointer<PreciseSync>(this)](
+                                          const ClockSetResult& result) {
+        if (!self)
+            return;
+        const qint64 wholeSeconds = std::llround(std::llabs(self->estimate_.middleMs()) / 1000.0);
+        const QString difference = QString::number(wholeSeconds) + SyncTexts::SecondsSuffix;
+        const auto message = [&](QLatin1StringView status) {
+            return QString(status) + SyncTexts::DifferenceWith + difference +
+                   SyncTexts::DifferenceTail + self->estimateText();
+        };
+        switch (result.kind) {
+        case ClockSetResult::Refused:
+            self->end(SyncOutcome::Failed, SyncTexts::SyncFailed,
+                      SyncTexts::SyncFailedEntry + result.reason);
+            return;
+        case ClockSetResult::NotSet:
+            self->s_.display.setText(Field::Difference, difference);
+            self->end(SyncOutcome::Queried, SyncTexts::QueryComplete,
+                      message(SyncTexts::QueryComplete));
+            return;
+        case ClockSetResult::Set:
+            self->s_.display.setText(Field::Difference, difference);
+            self->end(SyncOutcome::Completed, SyncTexts::Complete, message(SyncTexts::Complete),
+                      true);
+            return;
+        }
+    });
+}
+
+void PreciseSync::end(SyncOutcome outcome, const QString& status, const QString& message,
+                      bool clockSet) {
+    const bool readTheTime = outcome == SyncOutcome::Completed || outcome == SyncOutcome::Queried;
+    s_.deadlineTimer.stop();
+    s_.connection.Close();
+    state_ = State::Idle;
+    s_.display.setText(Field::Status, status);
+    if (readTheTime)
+        s_.display.setText(Field::LastUpdated, longTimestamp(s_.clock.localNow(), s_.locale));
+    const MaybeError logError = s_.log.AppendLogEntry(SyncTexts::EntryIndent + message);
+    SyncRecord record;
+    record.utc = s_.clock.utcNow();
+    record.server = server_;
+    record.outcome = outcome;
+    record.message = message;
+    if (readTheTime) {
+        record.offsetMs = estimate_.middleMs();
+        record.uncertaintyMs = estimate_.widthMs() / 2;
+    }
+    record.roundTripMs = setUpMs_;
+    record.clockSet = clockSet;
+    emit recorded(record);
+    emit finished(outcome, message);
+    if (logError)
+        s_.messageBox.show(*logError);
+}
+
+void PreciseSync::showProgress() {
+    const QString soFar = estimate_.replies() == 0 ? QString()
+                                                   : QString(SyncTexts::PreciseSoFar)
+                                                         .arg(signedSeconds(estimate_.middleMs()),
+                                                              seconds(estimate_.widthMs() / 2));
+    s_.display.setText(
+        Field::Status,
+        QString(SyncTexts::PreciseProgress).arg(estimate_.replies()).arg(MaxQueries).arg(soFar));
+}
+
+QString PreciseSync::estimateText() const {
+    return QString(SyncTexts::PreciseEstimate)
+        .arg(signedSeconds(estimate_.middleMs()), seconds(estimate_.widthMs() / 2))
+        .arg(estimate_.replies());
+}
+
+qint64 PreciseSync::wallMs() const {
+    return s_.clock.utcNow().toMSecsSinceEpoch();
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "ClockSync.h"
+#include "OffsetEstimate.h"
+
+#include <QObject>
+
+// A sync of several queries to one server, drawn as the Sync command draws it, that narrows
+// the one-second resolution of the Daytime protocol down to about the connection's round
+// trip. Each query after the first is timed so that, by the estimate so far, the server's
+// second turns in the middle of the moments it could have read its clock; the clock is set
+// once, to the middle of what all replies allow. Queries are at least MinSpacingMs apart
+// (public servers refuse clients that ask more often), so a precise sync takes up to about
+// half a minute; the event loop runs throughout.
+class PreciseSync : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int MaxQueries = 8;
+    static constexpr qint64 MinSpacingMs = 4000;
+
+    enum class State { Idle, Connecting, AwaitingReply, Waiting, SettingClock };
+    Q_ENUM(State)
+
+    // The services are those of the one-query sync; the timer is this sync's own.
+    PreciseSync(const SyncServices& services, const QList<ServerAddress>& servers,
+                const QDate& earliestReplyDate, QObject* parent = nullptr);
+
+    // Starts a precise sync, or cancels the one under way.
+    void start();
+    void cancel();
+    State state() const { return state_; }
+    const OffsetEstimate& estimate() const { return estimate_; }
+
+signals:
+    // As the one-query sync's, with the estimate in the message.
+    void recorded(const SyncRecord& record);
+    void finished(SyncOutcome outcome, const QString& message);
+
+private:
+    void query();
+    void onHostFound();
+    void onConnectionUp();
+    void onData();
+    void onPeerClosed();
+    void onConnectionFailed(const QString& reason);
+    void onTimer();
+    void judgeReply();
+    void afterReply();
+    void setTheClock();
+    void end(SyncOutcome outcome, const QString& status, const QString& message,
+             bool clockSet = false);
+    void showProgress();
+    QString estimateText() const;
+    qint64 wallMs() const;
+
+    SyncServices s_;
+    QList<ServerAddress> servers_;
+    QDate earliestReplyDate_;
+    State state_ = State::Idle;
+    QString server_;
+    OffsetEstimate estimate_;
+
+    QString received_;
+    qint64 queryStartWallMs_ = 0;
+    qint64 lookupDoneMonoMs_ = 0;
+    qint64 upMonoMs_ = 0;
+    qint64 upWallMs_ = 0;
+    qint64 firstBytesWallMs_ = -1;
+    qint64 setUpMs_ = 0;
+    // The one-way trip in its last query, and the time from a start to the server's reading.
+    qint64 startToReadMs_ = 0;
+};

@@ -1,0 +1,176 @@
+// The precise sync over the faked services, against a simulated server whose clock runs a
+// given offset from this one: it narrows the offset to milliseconds, spaces its queries, sets
+// the clock once, and ends any failed query the way the one-query sync reports it.
+
+#include "fakes/FakeSync.h"
+#include "sync/PreciseSync.h"
+
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdlib>
+
+namespace {
+QString nistReplyAt(const QDateTime& utc, char health = '0') {
+    return QStringLiteral("\n61117 ") + utc.toString(QStringLiteral("yy-MM-dd HH:mm:ss")) +
+           QStringLiteral(" 00 0 ") + QLatin1Char(health) + QStringLiteral(" 123.4 UTC(NIST) *\n");
+}
+
+struct Rig : FakeSync {
+    Rig() : FakeSync(QDateTime(QDate(2026, 3, 5), QTime(10, 0, 0, 123))) {
+        log.LogPath = dir.filePath(QStringLiteral("log.dat"));
+    }
+
+    // Runs the precise sync to its end against a server `offsetMs` from this clock, answering
+    // each query within a millisecond or two; `misbehave` may change what one query gets.
+    SyncOutcome run(qint64 offsetMs, const std::function<bool(int query)>& misbehave = {}) {
+        QSignalSpy finished(&precise, &PreciseSync::finished);
+        precise.start();
+        int query = 0;
+        for (int step = 0; step < 100 && finished.isEmpty(); ++step) {
+            switch (precise.state()) {
+            case PreciseSync::State::Connecting:
+                ++query;
+                connectedAtMs.append(clock.monotonicMs());
+                if (misbehave && misbehave(query))
+                    break;
+                clock.advanceMs(1);
+                connection.comeUp();
+                clock.advanceMs(1);
+                connection.receive(nistReplyAt(clock.utcNow().addMSecs(offsetMs)));
+                break;
+            case PreciseSync::State::Waiting:
+                clock.advanceMs(timer.dueMs - clock.monotonicMs());
+                timer.fire();
+                break;
+            case PreciseSync::State::AwaitingReply:
+                clock.advanceMs(timer.dueMs - clock.monotonicMs());
+                timer.fire();
+                break;
+            case PreciseSync::State::Idle:
+            case PreciseSync::State::SettingClock:
+                break;
+            }
+        }
+        return finished.isEmpty() ? SyncOutcome::Aborted
+                                  : finished.constFirst().at(0).value<SyncOutcome>();
+    }
+
+    QStringList logMessages() const {
+        QFile file(log.LogPath);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        QStringList messages;
+        for (qsizetype i = 1; i < lines.size(); i += 3)
+            messages.append(QString::fromUtf8(lines.at(i).chopped(1)));
+        return messages;
+    }
+
+    QTemporaryDir dir;
+    FakeTimer timer{&clock};
+    PreciseSync precise{
+        {connection, clock, setter, timer, random, timeZone, locale, messages, display, log},
+        {},
+        EarliestReplyDate};
+    QList<qint64> connectedAtMs;
+};
+} // namespace
+
+class TestPreciseSync : public QObject {
+    Q_OBJECT
+private slots:
+    // Offsets large and small, either way, at any phase of the second.
+    void setsTheClockToWithinMilliseconds_data() {
+        QTest::addColumn<qint64>("offsetMs");
+        for (qint64 offset : {3'372, 490, -800, 7, -4'321, 61'250})
+            QTest::addRow("%lld ms", static_cast<long long>(offset)) << offset;
+    }
+    void setsTheClockToWithinMilliseconds() {
+        QFETCH(qint64, offsetMs);
+        Rig rig;
+        const QDateTime before = rig.clock.utcNow();
+        QCOMPARE(rig.run(offsetMs), SyncOutcome::Completed);
+        // The clock now reads what the server's would.
+        QCOMPARE(rig.setter.calls.size(), 1);
+        const qint64 elapsed = rig.clock.monotonicMs() - 1'000'000;
+        const qint64 error = before.addMSecs(elapsed + offsetMs).msecsTo(rig.clock.utcNow());
+        QVERIFY2(std::llabs(error) <= 8, qPrintable(QString::number(error)));
+        // At most eight queries, never two within four seconds.
+        QVERIFY(rig.connectedAtMs.size() >= 2 && rig.connectedAtMs.size() <= 8);
+        for (qsizetype i = 1; i < rig.connectedAtMs.size(); ++i)
+            QVERIFY(rig.connectedAtMs.at(i) - rig.connectedAtMs.at(i - 1) >= 4'000);
+        // One entry, in the usual form, with the estimate.
+        const QStringList log = rig.logMessages();
+        QCOMPARE(log.size(), 1);
+        static const QRegularExpression Line(QStringLiteral(
+            "^    Sync Complete with \\d+ seconds time difference \\(offset [+-]\\d+\\.\\d{3} s "
+            "\\x{b1} 0\\.\\d{3} s, [2-8] queries\\)$"));
+        QVERIFY2(Line.match(log.constFirst()).hasMatch(), qPrintable(log.constFirst()));
+        QCOMPARE(rig.display.text(DisplayFields::Field::Status), QStringLiteral("Sync Complete"));
+        QCOMPARE(rig.display.text(DisplayFields::Field::Difference),
+                 QString::number(std::llround(std::llabs(offsetMs) / 1000.0)) +
+                     QStringLiteral(" seconds"));
+    }
+
+    // A query that fails ends the whole sync with that query's outcome, as the one-query sync
+    // reports it, and sets nothing.
+    void aFailedQueryEndsItAndSetsNothing_data() {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("logLine");
+        QTest::newRow("the third query times out")
+            << "timeout" << int(SyncOutcome::TimedOut) << "    Connection Timed Out";
+        QTest::newRow("the third connection is refused")
+            << "refused" << int(SyncOutcome::ConnectionFailed)
+            << "    Connection Failed: Connection refused";
+        QTest::newRow("the third reply is unhealthy")
+            << "unhealthy" << int(SyncOutcome::InvalidReply) << "    Invalid Reply from Server: ";
+    }
+    void aFailedQueryEndsItAndSetsNothing() {
+        QFETCH(QString, failure);
+        QFETCH(int, outcome);
+        QFETCH(QString, logLine);
+        Rig rig;
+        const SyncOutcome ended = rig.run(2'345, [&](int query) {
+            if (query != 3)
+                return false;
+            if (failure == QLatin1String("timeout")) {
+                rig.clock.advanceMs(rig.timer.dueMs - rig.clock.monotonicMs());
+                rig.timer.fire();
+            } else if (failure == QLatin1String("refused")) {
+                rig.connection.fail(QStringLiteral("Connection refused"));
+            } else {
+                rig.connection.comeUp();
+                rig.connection.receive(nistReplyAt(rig.clock.utcNow().addMSecs(2'345), '1'));
+            }
+            return true;
+        });
+        QCOMPARE(int(ended), outcome);
+        QVERIFY(rig.setter.calls.isEmpty());
+        QCOMPARE(rig.logMessages().size(), 1);
+        QVERIFY2(rig.logMessages().constFirst().startsWith(logLine),
+                 qPrintable(rig.logMessages().constFirst()));
+        QCOMPARE(rig.precise.state(), PreciseSync::State::Idle);
+    }
+
+    // Started again while it runs, it is cancelled: nothing is set.
+    void startingAgainCancels() {
+        Rig rig;
+        rig.precise.start();
+        rig.connection.comeUp();
+        rig.connection.receive(nistReplyAt(rig.clock.utcNow().addSecs(3)));
+        QCOMPARE(rig.precise.state(), PreciseSync::State::Waiting);
+        rig.precise.start();
+        QCOMPARE(rig.precise.state(), PreciseSync::State::Idle);
+        QCOMPARE(rig.connection.State(), Connection::Phase::Closed);
+        QVERIFY(!rig.timer.isActive());
+        QVERIFY(rig.setter.calls.isEmpty());
+        QCOMPARE(rig.logMessages(), QStringList{"    Connection Aborted by User"});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPreciseSync)
+#include "tst_precisesync.moc"
