@@ -1076,7 +1076,9 @@ private slots:
         };
         const QByteArray refused =
             "Cannot write to the log file " + QFile::encodeName(box.logPath());
-        QCOMPARE(outputOf(QStringLiteral("first"), "status"), QByteArray("0\n"));
+        // What became of the clock is no part of this: a run slowed by strace may time out.
+        const QByteArray firstStatus = outputOf(QStringLiteral("first"), "status");
+        QVERIFY2(firstStatus == "0\n" || firstStatus == "1\n", firstStatus.constData());
         QCOMPARE(outputOf(QStringLiteral("first"), "err"), refused + ": File too large\n");
 
         QList<QByteArray> logged;

@@ -59,7 +59,8 @@ void TimedatedClockSetter::tryRequestUtc(const QDateTime& utc, AttemptAnswer ans
         answer(*answered);
         return;
     }
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(setTimeCall(utc), CallTimeoutMs));
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(setTimeCall(utc), CallTimeoutMs),
+                                                &pendingCalls_);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
                      [answer = std::move(answer)](QDBusPendingCallWatcher* call) {
                          call->deleteLater();
@@ -78,7 +79,8 @@ void TimedatedClockSetter::requestAutomaticTimeOff(ClockSetAnswer answer) {
     const bool useNtp = false;
     const bool interactive = true;
     call << useNtp << interactive;
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, CallTimeoutMs));
+    auto* watcher =
+        new QDBusPendingCallWatcher(bus_.asyncCall(call, CallTimeoutMs), &pendingCalls_);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
                      [answer = std::move(answer)](QDBusPendingCallWatcher* done) {
                          done->deleteLater();

@@ -4,6 +4,7 @@
 #include "platform/ClockSetter.h"
 
 #include <QDBusConnection>
+#include <QObject>
 
 #include <optional>
 
@@ -53,4 +54,6 @@ private:
 
     const Clock& clock_;
     QDBusConnection bus_;
+    // Owns the calls still waiting for an answer, so that none outlives the setter.
+    QObject pendingCalls_;
 };
