@@ -1,6 +1,7 @@
 #include "MainWindowApp.h"
 
 #include "log/AppFolder.h"
+#include "sync/BuildDate.h"
 #include "window/FrmAbout.h"
 #include "window/MainWindowLayout.h"
 
@@ -16,6 +17,9 @@ MainWindowApp::MainWindowApp(const CommandLine& options)
       messages_(&frmMain_),
       sync_({services_.connection, services_.clock, *services_.clockSetter, services_.deadlineTimer,
              services_.random, services_.timeZone, services_.locale, messages_, frmMain_, log_}),
+      precise_({services_.connection, services_.clock, *services_.clockSetter, preciseTimer_,
+                services_.random, services_.timeZone, services_.locale, messages_, frmMain_, log_},
+               options.servers, BuildInfo::buildDate()),
       logMark_(frmMain_.action(MenuNames::mnuLog)),
       logCommands_(log_, logMark_, messages_, editor_),
       runningInstance_(
@@ -30,9 +34,13 @@ MainWindowApp::MainWindowApp(const CommandLine& options)
       mnuHour2Mark_(frmMain_.action(MenuNames::mnuHour2)),
       updateTicks_(*frmMain_.tmrUpdate(), services_.clock),
       schedule_({mnu1HourMark_, mnu2HourMark_, mnuHourMark_, mnuHour2Mark_}, updateTicks_,
-                [this] { sync_.automaticSync(); }),
+                [this] {
+                    // The schedule's sync waits for the next interval while a precise one runs.
+                    if (precise_.state() == PreciseSync::State::Idle)
+                        sync_.automaticSync();
+                }),
       trayIcon_(frmMain_.mnuPopup()), trayWindow_(frmMain_),
-      tray_({trayIcon_, trayWindow_, [this] { sync_.cmdSync_Click(); }}) {
+      tray_({trayIcon_, trayWindow_, [this] { syncCommand(); }}) {
     sync_.setServers(options.servers);
     // The program ends through the window's one close only: a message box or dialog closing
     // while the window sits hidden in the tray must not end it.
@@ -55,7 +63,8 @@ int MainWindowApp::run() {
 
 void MainWindowApp::connectSignals() {
     QObject::connect(frmMain_.cmdSync(), &QPushButton::clicked, &frmMain_,
-                     [this] { sync_.cmdSync_Click(); });
+                     [this] { syncCommand(); });
+    onTriggered(MenuNames::mnuPreciseSync, [this] { preciseSyncCommand(); });
     QObject::connect(frmMain_.tmrTime(), &QTimer::timeout, &frmMain_,
                      [this] { startup_.tmrTime_Timer(); });
     onTriggered(MenuNames::mnuLog, [this] { logCommands_.mnuLog_Click(); });
@@ -88,12 +97,16 @@ void MainWindowApp::connectSignals() {
         // is being asked to set is answered for: the window goes, and the program ends once
         // the answer is in the log.
         sync_.abandon();
-        if (sync_.state() != ClockSync::State::SettingClock) {
+        precise_.abandon();
+        if (sync_.state() != ClockSync::State::SettingClock &&
+            precise_.state() != PreciseSync::State::SettingClock) {
             QCoreApplication::quit();
             return;
         }
         frmMain_.hide();
         QObject::connect(&sync_, &ClockSync::finished, &frmMain_, &QCoreApplication::quit,
+                         Qt::QueuedConnection);
+        QObject::connect(&precise_, &PreciseSync::finished, &frmMain_, &QCoreApplication::quit,
                          Qt::QueuedConnection);
     });
 
@@ -108,6 +121,22 @@ void MainWindowApp::connectSignals() {
                      [this] { tray_.bringWindowForward(); });
     onTrayMenuItem(MenuNames::mnuOpen, [this] { tray_.mnuOpen_Click(); });
     onTrayMenuItem(MenuNames::mnuSync, [this] { tray_.mnuSync_Click(); });
+}
+
+void MainWindowApp::syncCommand() {
+    if (precise_.state() != PreciseSync::State::Idle)
+        precise_.cancel();
+    else
+        sync_.cmdSync_Click();
+}
+
+// Starts a precise sync, or cancels the one under way; waits for a one-query sync to end.
+void MainWindowApp::preciseSyncCommand() {
+    const bool oneQuerySyncRuns =
+        sync_.state() != ClockSync::State::Idle || sync_.pendingConnectWaits() > 0;
+    if (precise_.state() == PreciseSync::State::Idle && oneQuerySyncRuns)
+        return;
+    precise_.start();
 }
 
 template <typename Handler>

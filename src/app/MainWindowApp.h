@@ -10,6 +10,7 @@
 #include "platform/linux/UnixSocketRunningInstance.h"
 #include "schedule/UpdateSchedule.h"
 #include "sync/ClockSync.h"
+#include "sync/PreciseSync.h"
 #include "window/ActionCheckMark.h"
 #include "window/FrmMain.h"
 #include "window/MainWindowTray.h"
@@ -39,6 +40,9 @@ public:
 
 private:
     void connectSignals();
+    // The Sync button's and the tray's: cancels a precise sync under way, else the Sync command.
+    void syncCommand();
+    void preciseSyncCommand();
     template <typename Handler> void onTriggered(QLatin1StringView name, Handler handler);
     template <typename Handler> void onTriggeredLater(QLatin1StringView name, Handler handler);
     template <typename Handler> void onTrayMenuItem(QLatin1StringView name, Handler handler);
@@ -49,6 +53,8 @@ private:
     WidgetMessageBox messages_;
     WidgetMessageBox startupMessages_;
     ClockSync sync_;
+    QtSingleShotTimer preciseTimer_;
+    PreciseSync precise_;
     ActionCheckMark logMark_;
     DesktopTextEditor editor_;
     LogCommands logCommands_;

@@ -60,6 +60,7 @@ void PreciseSync::start() {
                   ? server.host
                   : server.host + u':' + QString::number(server.port);
     estimate_ = {};
+    s_.display.setSyncCaption(SyncTexts::CancelCaption);
     s_.display.setText(Field::LastUpdated, SyncTexts::NoLastUpdate);
     s_.display.setText(Field::Difference, SyncTexts::NoDifference);
     query();
@@ -70,6 +71,15 @@ void PreciseSync::cancel() {
     if (state_ == State::Idle || state_ == State::SettingClock)
         return;
     end(SyncOutcome::Aborted, SyncTexts::Aborted, SyncTexts::AbortedEntry);
+}
+
+void PreciseSync::abandon() {
+    abandoned_ = true;
+    if (state_ == State::SettingClock)
+        return;
+    s_.deadlineTimer.stop();
+    s_.connection.Close();
+    state_ = State::Idle;
 }
 
 void PreciseSync::query() {
@@ -223,6 +233,7 @@ void PreciseSync::end(SyncOutcome outcome, const QString& status, const QString&
     s_.connection.Close();
     state_ = State::Idle;
     s_.display.setText(Field::Status, status);
+    s_.display.setSyncCaption(SyncTexts::SyncCaption);
     if (readTheTime)
         s_.display.setText(Field::LastUpdated, longTimestamp(s_.clock.localNow(), s_.locale));
     const MaybeError logError = s_.log.AppendLogEntry(SyncTexts::EntryIndent + message);
@@ -239,7 +250,7 @@ void PreciseSync::end(SyncOutcome outcome, const QString& status, const QString&
     record.clockSet = clockSet;
     emit recorded(record);
     emit finished(outcome, message);
-    if (logError)
+    if (logError && !abandoned_)
         s_.messageBox.show(*logError);
 }
 

@@ -28,6 +28,9 @@ public:
     // Starts a precise sync, or cancels the one under way.
     void start();
     void cancel();
+    // The window is going away: a query or wait ends without a word; a clock that is being
+    // set is still answered for, and its outcome logged.
+    void abandon();
     State state() const { return state_; }
     const OffsetEstimate& estimate() const { return estimate_; }
 
@@ -57,6 +60,7 @@ private:
     QList<ServerAddress> servers_;
     QDate earliestReplyDate_;
     State state_ = State::Idle;
+    bool abandoned_ = false;
     QString server_;
     OffsetEstimate estimate_;
 

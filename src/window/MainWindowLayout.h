@@ -111,6 +111,8 @@ inline constexpr QLatin1StringView mnuUpdate{"mnuUpdate"};
 inline constexpr QLatin1StringView mnu1Hour{"mnu1Hour"};
 inline constexpr QLatin1StringView mnu2Hour{"mnu2Hour"};
 inline constexpr QLatin1StringView mnuLog{"mnuLog"};
+// Not one of the original window's: the precise sync's command.
+inline constexpr QLatin1StringView mnuPreciseSync{"mnuPreciseSync"};
 inline constexpr QLatin1StringView mnuHelp{"mnuHelp"};
 inline constexpr QLatin1StringView mnuAbout{"mnuAbout"};
 inline constexpr QLatin1StringView mnuPopup{"mnuPopup"};
@@ -137,7 +139,7 @@ inline constexpr QLatin1StringView TrayMenuName = MenuNames::mnuPopup;
 
 // In the order in which the items appear in their menus.
 // clang-format off
-inline constexpr std::array<MenuEntry, 20> Menus{{
+inline constexpr std::array<MenuEntry, 21> Menus{{
     {MenuNames::mnuFile, {}, MenuKind::BarMenu, WindowTexts::FileMenu},
     {MenuNames::mnuOpenLog, MenuNames::mnuFile, MenuKind::Item, WindowTexts::OpenLog},
     {MenuNames::mnuBreak3, MenuNames::mnuFile, MenuKind::Separator, {}},
@@ -147,6 +149,7 @@ inline constexpr std::array<MenuEntry, 20> Menus{{
     {MenuNames::mnu1Hour, MenuNames::mnuUpdate, MenuKind::CheckableItem, WindowTexts::OneHour},
     {MenuNames::mnu2Hour, MenuNames::mnuUpdate, MenuKind::CheckableItem, WindowTexts::TwoHours},
     {MenuNames::mnuLog, MenuNames::mnuTools, MenuKind::CheckableItem, WindowTexts::Logging},
+    {MenuNames::mnuPreciseSync, MenuNames::mnuTools, MenuKind::Item, WindowTexts::PreciseSync},
     {MenuNames::mnuHelp, {}, MenuKind::BarMenu, WindowTexts::HelpMenu},
     {MenuNames::mnuAbout, MenuNames::mnuHelp, MenuKind::Item, WindowTexts::About},
     {TrayMenuName, {}, MenuKind::HiddenMenu, WindowTexts::TrayMenu},

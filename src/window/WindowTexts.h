@@ -22,6 +22,7 @@ inline constexpr QLatin1StringView AutoUpdate{"Auto-Update"};
 inline constexpr QLatin1StringView OneHour{"1 Hour"};
 inline constexpr QLatin1StringView TwoHours{"2 Hours"};
 inline constexpr QLatin1StringView Logging{"Logging"};
+inline constexpr QLatin1StringView PreciseSync{"&Precise Sync"};
 inline constexpr QLatin1StringView HelpMenu{"&Help"};
 inline constexpr QLatin1StringView About{"&About"};
 

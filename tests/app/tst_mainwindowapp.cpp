@@ -496,6 +496,36 @@ private slots:
         QVERIFY(!QFile::exists(app.log().LogPath));
     }
 
+    // Tools > Precise Sync shows its progress in the status; the Sync button (then reading
+    // Cancel) cancels it, as the command itself would.
+    void theSyncButtonCancelsAPreciseSync() {
+        BlackholeListener blackhole;
+        QVERIFY(blackhole.start());
+        CommandLine line = options();
+        line.servers = {{QStringLiteral("127.0.0.1"), blackhole.port()}};
+        MainWindowApp app(line);
+        QVERIFY(app.start());
+        app.log().LogPath = logs_.filePath(QStringLiteral("precise.dat"));
+        QAction* precise = app.window().action(QLatin1StringView("mnuPreciseSync"));
+        QCOMPARE(precise->text(), QStringLiteral("&Precise Sync"));
+        QString status, caption;
+        QTimer::singleShot(0, &app.window(), [&] { precise->trigger(); });
+        QTimer::singleShot(300, &app.window(), [&] {
+            status = app.window().text(Field::Status);
+            caption = app.window().cmdSync()->text();
+            app.window().cmdSync()->click();
+            app.window().close();
+        });
+        QCOMPARE(QApplication::exec(), 0);
+        QCOMPARE(status, QStringLiteral("Precise Sync: 0 of at most 8 replies"));
+        QCOMPARE(caption, QStringLiteral("Cancel"));
+        QCOMPARE(app.window().text(Field::Status), QStringLiteral("Connection Aborted"));
+        QCOMPARE(app.window().cmdSync()->text(), QStringLiteral("Sync"));
+        QFile log(app.log().LogPath);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().contains("\r\n    Connection Aborted by User\r\n"));
+    }
+
     void closingDuringAWaitEndsItQuietly() {
         BlackholeListener blackhole;
         QVERIFY(blackhole.start());

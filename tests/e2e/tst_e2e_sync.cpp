@@ -608,6 +608,28 @@ private slots:
         VERIFY_ONE_ENTRY(box.log(), run, QTimeZone("UTC"), "    " + run.out.chopped(1));
     }
 
+    // The precise sync of the real program against a loopback server 3 s ahead: several
+    // queries, the offset found to milliseconds, one entry in the usual form.
+    void preciseSyncFromTheCommandLine() {
+        DaytimeServer server(serverOffBy(3));
+        QVERIFY(server.start());
+        Sandbox box;
+        QVERIFY(box.isValid());
+        const Run run = box.run(syncArguments({server.address()}) << QStringLiteral("--precise"),
+                                box.environment());
+        VERIFY_RUN_ENDED(run);
+        QCOMPARE(run.exitCode, ExitSynced);
+        static const QRegularExpression Line(QStringLiteral(
+            "^Query Complete with 3 seconds time difference \\(offset \\+(\\d+\\.\\d{3}) s "
+            "\\+/- (0\\.\\d{3}) s, ([2-8]) queries\\)\n$"));
+        const QRegularExpressionMatch match = Line.match(QString::fromLatin1(run.out));
+        QVERIFY2(match.hasMatch(), run.out.constData());
+        QVERIFY2(std::abs(match.captured(1).toDouble() - 3.0) <= 0.02, run.out.constData());
+        QVERIFY2(match.captured(2).toDouble() <= 0.02, run.out.constData());
+        QCOMPARE(server.connectionCount(), match.captured(3).toInt());
+        VERIFY_ONE_ENTRY(box.log(), run, QTimeZone("UTC"), "    " + run.out.chopped(1));
+    }
+
     void quietServer_data() {
         QTest::addColumn<QByteArray>("sentFirst");
         QTest::addColumn<QByteArray>("expected");

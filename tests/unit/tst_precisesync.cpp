@@ -107,7 +107,7 @@ private slots:
         QCOMPARE(log.size(), 1);
         static const QRegularExpression Line(QStringLiteral(
             "^    Sync Complete with \\d+ seconds time difference \\(offset [+-]\\d+\\.\\d{3} s "
-            "\\x{b1} 0\\.\\d{3} s, [2-8] queries\\)$"));
+            "\\+/- 0\\.\\d{3} s, [2-8] queries\\)$"));
         QVERIFY2(Line.match(log.constFirst()).hasMatch(), qPrintable(log.constFirst()));
         QCOMPARE(rig.display.text(DisplayFields::Field::Status), QStringLiteral("Sync Complete"));
         QCOMPARE(rig.display.text(DisplayFields::Field::Difference),

@@ -129,9 +129,10 @@ void TestMainWindowLayout::namesAreUnique() {
         names.append(control.name);
     for (const Layout::MenuEntry& entry : Layout::Menus)
         names.append(entry.name);
-    QCOMPARE(names.size(), 12 + 4 + 20);
+    // The window's own menu entries, and the precise sync's command.
+    QCOMPARE(names.size(), 12 + 4 + 20 + 1);
     names.removeDuplicates();
-    QCOMPARE(names.size(), 12 + 4 + 20);
+    QCOMPARE(names.size(), 12 + 4 + 20 + 1);
 }
 
 QTEST_APPLESS_MAIN(TestMainWindowLayout)
