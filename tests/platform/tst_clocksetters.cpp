@@ -7,7 +7,7 @@
 #include "platform/linux/SystemClockSetter.h"
 #include "platform/linux/TimedatedClockSetter.h"
 
-#include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QFile>
@@ -356,11 +356,12 @@ void ClockSettersTest::automaticTimeIsSwitchedOff() {
     setter.requestAutomaticTimeOff([&](const ClockSetResult& result) { answer = result; });
     QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 20'000);
     QVERIFY2(answer->kind == ClockSetResult::Set, qPrintable(answer->reason));
-    QDBusInterface properties(QString(TimedatedClockSetter::Service),
-                              QString(TimedatedClockSetter::ObjectPath),
-                              QStringLiteral("org.freedesktop.DBus.Properties"), bus);
-    const QDBusReply<QDBusVariant> ntp = properties.call(
-        QStringLiteral("Get"), QString(TimedatedClockSetter::Interface), QStringLiteral("NTP"));
+    // A plain call: a QDBusInterface would introspect the service and keep what it learnt.
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        TimedatedClockSetter::Service, TimedatedClockSetter::ObjectPath,
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << QString(TimedatedClockSetter::Interface) << QStringLiteral("NTP");
+    const QDBusReply<QDBusVariant> ntp = bus.call(get);
     QVERIFY2(ntp.isValid(), qPrintable(ntp.error().message()));
     QCOMPARE(ntp.value().variant().toBool(), false);
 
