@@ -13,6 +13,7 @@
 // Usage: bench_accuracy [ROUNDS]   (default 100)
 
 #include "DaytimeServer.h"
+#include "SimulatedClock.h"
 #include "SyncRounds.h"
 
 #include "log/SyncLog.h"
@@ -35,38 +36,6 @@
 #include <optional>
 
 namespace {
-// The true time is the machine's clock shifted by trueShiftMs; the local clock is off from
-// the true time by errorMs. The monotonic clock is the machine's own.
-class SimulatedClock : public Clock {
-public:
-    QDateTime utcNow() const override { return trueUtcNow().addMSecs(errorMs); }
-    QDateTime localNow() const override { return utcNow().toLocalTime(); }
-    qint64 monotonicMs() const override { return machine_.monotonicMs(); }
-    qint64 bootTimeMs() const override { return machine_.bootTimeMs(); }
-    QDateTime trueUtcNow() const { return machine_.utcNow().addMSecs(trueShiftMs); }
-
-    qint64 trueShiftMs = 0;
-    qint64 errorMs = 0;
-
-private:
-    SystemClock machine_;
-};
-
-// Setting the clock moves only the simulated error.
-class SimulatedClockSetter : public ClockSetter {
-public:
-    explicit SimulatedClockSetter(SimulatedClock& clock) : clock_(clock) {}
-    ClockSetResult setUtc(const QDateTime& utc) override {
-        clock_.errorMs = clock_.trueUtcNow().msecsTo(utc);
-        ++calls;
-        return ClockSetResult::set();
-    }
-    int calls = 0;
-
-private:
-    SimulatedClock& clock_;
-};
-
 class SilentMessageBox : public MessageBox {
 public:
     void show(const QString&, const QString&, Icon, bool) override { ++shown; }

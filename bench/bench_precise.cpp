@@ -13,6 +13,7 @@
 // Usage: bench_precise [ROUNDS [REAL_RUNS]]   (default 100 and 3)
 
 #include "DaytimeServer.h"
+#include "SimulatedClock.h"
 #include "fakes/FakeSync.h"
 
 #include "log/SyncLog.h"
@@ -128,34 +129,6 @@ Run simulatedRun(qint64 offsetMs) {
         run.minSpacingMs = std::min(run.minSpacingMs, connects.at(i) - connects.at(i - 1));
     return run;
 }
-
-// The real loopback run: the machine's clock shifted is the true time, and the clock the sync
-// reads and sets is off from it by an error that only the simulated setter moves.
-class SimulatedClock : public Clock {
-public:
-    QDateTime utcNow() const override { return trueUtcNow().addMSecs(errorMs); }
-    QDateTime localNow() const override { return utcNow().toLocalTime(); }
-    qint64 monotonicMs() const override { return machine_.monotonicMs(); }
-    qint64 bootTimeMs() const override { return machine_.bootTimeMs(); }
-    QDateTime trueUtcNow() const { return machine_.utcNow().addMSecs(trueShiftMs); }
-    qint64 trueShiftMs = 0;
-    qint64 errorMs = 0;
-
-private:
-    SystemClock machine_;
-};
-
-class SimulatedClockSetter : public ClockSetter {
-public:
-    explicit SimulatedClockSetter(SimulatedClock& clock) : clock_(clock) {}
-    ClockSetResult setUtc(const QDateTime& utc) override {
-        clock_.errorMs = clock_.trueUtcNow().msecsTo(utc);
-        return ClockSetResult::set();
-    }
-
-private:
-    SimulatedClock& clock_;
-};
 
 class SilentMessageBox : public MessageBox {
 public:

@@ -5,6 +5,21 @@
 #include "log/SyncLog.h"
 #include "sync/ClockSync.h"
 
+#include <QFile>
+#include <QStringList>
+
+// The message lines of a log's entries, in order (the log the fakes write is UTF-8).
+inline QStringList logMessageLines(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QStringList messages;
+    for (qsizetype i = 1; i < lines.size(); i += 3)
+        messages.append(QString::fromUtf8(lines.at(i).chopped(1)));
+    return messages;
+}
+
 // A ClockSync with every service it talks to faked, for tests of the sync and of what
 // stands on it.
 struct FakeSync {

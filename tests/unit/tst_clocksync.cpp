@@ -24,16 +24,7 @@ struct Rig : FakeSync {
     }
 
     // The message lines of the log, in order.
-    QStringList logMessages() const {
-        QFile file(log.LogPath);
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        const QList<QByteArray> lines = file.readAll().split('\n');
-        QStringList messages;
-        for (qsizetype i = 1; i < lines.size(); i += 3)
-            messages.append(QString::fromLatin1(lines.at(i).chopped(1)));
-        return messages;
-    }
+    QStringList logMessages() const { return logMessageLines(log.LogPath); }
     QString text(Field field) const { return display.text(field); }
 
     QTemporaryDir dir;

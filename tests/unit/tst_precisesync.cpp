@@ -58,16 +58,7 @@ struct Rig : FakeSync {
                                   : finished.constFirst().at(0).value<SyncOutcome>();
     }
 
-    QStringList logMessages() const {
-        QFile file(log.LogPath);
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        const QList<QByteArray> lines = file.readAll().split('\n');
-        QStringList messages;
-        for (qsizetype i = 1; i < lines.size(); i += 3)
-            messages.append(QString::fromUtf8(lines.at(i).chopped(1)));
-        return messages;
-    }
+    QStringList logMessages() const { return logMessageLines(log.LogPath); }
 
     QTemporaryDir dir;
     FakeTimer timer{&clock};

@@ -99,16 +99,7 @@ struct Rig : FakeSync {
         return hourly ? State::Hourly : twoHourly ? State::TwoHourly : State::Off;
     }
 
-    QStringList logMessages() const {
-        QFile file(log.LogPath);
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        const QList<QByteArray> lines = file.readAll().split('\n');
-        QStringList messages;
-        for (qsizetype i = 1; i < lines.size(); i += 3)
-            messages.append(QString::fromLatin1(lines.at(i).chopped(1)));
-        return messages;
-    }
+    QStringList logMessages() const { return logMessageLines(log.LogPath); }
 
     QTemporaryDir dir;
     MemoryCheckMark mnu1Hour, mnu2Hour, mnuHour, mnuHour2;
