@@ -433,6 +433,25 @@ QString buildLocale(const QTemporaryDir& folder, const char* name, const char* c
     return {};
 }
 
+// One dry-run sync against a loopback server of its own, under a locale built for it with
+// localedef; *failure says why the locale could not be built.
+Run syncInBuiltLocale(const Sandbox& box, const char* locale, const char* charset,
+                      QString* failure) {
+    QTemporaryDir locales;
+    *failure = locales.isValid() ? buildLocale(locales, locale, charset)
+                                 : QStringLiteral("no folder for the locale");
+    DaytimeServer server;
+    if (failure->isEmpty() && !server.start())
+        *failure = QStringLiteral("the loopback server did not start");
+    if (!failure->isEmpty())
+        return {};
+    QProcessEnvironment env = box.environment();
+    env.insert(QStringLiteral("LOCPATH"), locales.path());
+    env.insert(QStringLiteral("LANG"),
+               QLatin1StringView(locale) + u'.' + QLatin1StringView(charset));
+    return box.syncAgainst(server, env);
+}
+
 // Every second of the run, one either side.
 QList<QDateTime> secondsOf(const Run& run, const QTimeZone& zone) {
     QList<QDateTime> seconds;
@@ -1207,19 +1226,11 @@ private slots:
     void logInLocaleCharacterSet() {
         if (QStandardPaths::findExecutable(QStringLiteral("localedef")).isEmpty())
             QSKIP("localedef is not installed");
-        QTemporaryDir locales;
-        QVERIFY(locales.isValid());
-        const QString failure = buildLocale(locales, "fr_FR", "ISO-8859-1");
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
-        DaytimeServer server;
-        QVERIFY(server.start());
         Sandbox box;
         QVERIFY(box.isValid());
-        QProcessEnvironment env = box.environment();
-        env.insert(QStringLiteral("LOCPATH"), locales.path());
-        env.insert(QStringLiteral("LANG"), QStringLiteral("fr_FR.ISO-8859-1"));
-
-        const Run run = box.syncAgainst(server, env);
+        QString failure;
+        const Run run = syncInBuiltLocale(box, "fr_FR", "ISO-8859-1", &failure);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
         VERIFY_QUERY(run, 0);
         const QByteArray log = box.log();
         QList<QByteArray> expected;
@@ -1234,19 +1245,11 @@ private slots:
     void logTimeWhereFieldsCarryWords() {
         if (QStandardPaths::findExecutable(QStringLiteral("localedef")).isEmpty())
             QSKIP("localedef is not installed");
-        QTemporaryDir locales;
-        QVERIFY(locales.isValid());
-        const QString failure = buildLocale(locales, "ja_JP", "EUC-JP");
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
-        DaytimeServer server;
-        QVERIFY(server.start());
         Sandbox box;
         QVERIFY(box.isValid());
-        QProcessEnvironment env = box.environment();
-        env.insert(QStringLiteral("LOCPATH"), locales.path());
-        env.insert(QStringLiteral("LANG"), QStringLiteral("ja_JP.EUC-JP"));
-
-        const Run run = box.syncAgainst(server, env);
+        QString failure;
+        const Run run = syncInBuiltLocale(box, "ja_JP", "EUC-JP", &failure);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
         VERIFY_RUN_ENDED(run);
         QCOMPARE(run.exitCode, ExitSynced);
         const QByteArray stampLine = box.log().split('\r').constFirst();
