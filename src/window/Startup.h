@@ -15,8 +15,8 @@ class ClockSync;
 class SyncLog;
 
 namespace StartupTexts {
-inline constexpr QLatin1StringView CaptionBeforeSeparator{"Quellmoor v3"};
-inline constexpr QLatin1StringView CaptionAfterSeparator{"7"};
+inline constexpr QLatin1StringView CaptionBeforeSeparator{"Quellmoor v" QUELLMOOR_VERSION_MAJOR};
+inline constexpr QLatin1StringView CaptionAfterSeparator{QUELLMOOR_VERSION_MINOR};
 // Between the two when the locale names no decimal separator at all.
 inline constexpr QLatin1StringView DefaultSeparator{"."};
 inline constexpr QLatin1StringView AlreadyRunning{" is already running."};
