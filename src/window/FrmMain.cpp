@@ -2,6 +2,7 @@
 
 #include "ClockIcon.h"
 #include "MainWindowLayout.h"
+#include "ScreenReaderNotice.h"
 #include "TextLabel.h"
 
 #include <QAccessible>
@@ -163,6 +164,7 @@ FrmMain::FrmMain(QWidget* parent)
     buildMenus();
     buildTimers();
     setTabOrderFromLayout();
+    notice_ = new ScreenReaderNotice(this);
 }
 
 // A screen reader reads the controls in the order of their widgets. That order becomes the
@@ -331,6 +333,20 @@ QMenu* FrmMain::menu(QLatin1StringView objectName) const {
 
 QMenu* FrmMain::mnuPopup() const {
     return menu(Layout::TrayMenuName);
+}
+
+// A field as a reader hears it: its frame's title, then what it shows.
+QString FrmMain::fieldReading(Field field) const {
+    const QLabel* shown = label(field);
+    const auto* frame = qobject_cast<const QGroupBox*>(shown->parentWidget());
+    return WindowTexts::FieldReading.arg(frame ? frame->title() : QString(), shown->text());
+}
+
+void FrmMain::tellSyncOutcome() {
+    if (!isActiveWindow())
+        return;
+    notice_->tell(fieldReading(Field::Status) + WindowTexts::ReadingsApart +
+                  fieldReading(Field::Difference));
 }
 
 void FrmMain::setVisible(bool visible) {

@@ -136,4 +136,16 @@ mark
 key Escape
 expect "Sync push button."
 
+# Sync from the keyboard: the outcome is said with the focus still on Sync.
+mark
+key space
+expect "Query Complete"
+echo "-- Sync: $(said)"
+# The difference the log holds is the one the window shows, and the one Orca said.
+moved=$(sed -n 's/.*Query Complete with \(-\?[0-9]*\) seconds time difference.*/\1/p' \
+    "$work/app/log.dat" | tail -n1)
+[ -n "$moved" ] || fail "the sync wrote no log entry"
+said | grep -qE "Status: Query Complete\.\s+Time Difference: $moved seconds" ||
+    fail "the outcome was not said as the window shows it: $(said)"
+
 echo "1 passed, 0 failed"
