@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStyle>
 #include <QTimer>
 #include <algorithm>
@@ -165,6 +166,8 @@ FrmMain::FrmMain(QWidget* parent)
     buildTimers();
     setTabOrderFromLayout();
     notice_ = new ScreenReaderNotice(this);
+    auto* readFields = new QShortcut(QKeySequence(ReadFieldsKey), this);
+    connect(readFields, &QShortcut::activated, this, &FrmMain::tellFields);
 }
 
 // A screen reader reads the controls in the order of their widgets. That order becomes the
@@ -347,6 +350,14 @@ void FrmMain::tellSyncOutcome() {
         return;
     notice_->tell(fieldReading(Field::Status) + WindowTexts::ReadingsApart +
                   fieldReading(Field::Difference));
+}
+
+void FrmMain::tellFields() {
+    using F = Field;
+    QStringList readings;
+    for (Field field : {F::TimeZone, F::Time, F::LastUpdated, F::Difference, F::Status})
+        readings << fieldReading(field);
+    notice_->tell(readings.join(WindowTexts::ReadingsApart));
 }
 
 void FrmMain::setVisible(bool visible) {

@@ -49,6 +49,10 @@ public:
     // A sync has ended: while the user is at the window, a screen reader says the outcome as
     // the Status and Time Difference fields show it, the focus staying where it is.
     void tellSyncOutcome();
+    // The key that has a screen reader say all five fields, each under its frame's title, in
+    // the order of the screen. Frames and labels take no focus, so Tab never reaches them.
+    static constexpr int ReadFieldsKey = Qt::Key_F2;
+    void tellFields();
     ScreenReaderNotice* notice() const { return notice_; }
 
     // Centres the window on its screen the first time it is shown; later shows, such as a

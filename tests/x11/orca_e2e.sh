@@ -148,4 +148,14 @@ moved=$(sed -n 's/.*Query Complete with \(-\?[0-9]*\) seconds time difference.*/
 said | grep -qE "Status: Query Complete\.\s+Time Difference: $moved seconds" ||
     fail "the outcome was not said as the window shows it: $(said)"
 
+# F2 reads the five fields, each under its frame's title, in the order of the screen.
+mark
+key F2
+expect "Status: Query Complete"
+echo "-- F2: $(said)"
+fields="System Time Zone: (UTC|Coordinated Universal Time)\.\s+System Time: [0-9]{2}:[0-9]{2}:[0-9]{2}"
+fields+="\.\s+Last Updated: [A-Z][a-z]+ [A-Z][a-z]+ [0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} [AP]M"
+fields+="\.\s+Time Difference: $moved seconds\.\s+Status: Query Complete"
+said | grep -qE "$fields" || fail "the fields were not read as the window shows them: $(said)"
+
 echo "1 passed, 0 failed"
