@@ -237,6 +237,7 @@ void FrmMain::buildMenus() {
             item->setCheckable(true);
             keepCheckMarksForTheProgram(item);
             announceCheckMarkChanges(item);
+            tellMarkAfterClick(item);
             break;
         }
         case Layout::MenuKind::Separator:
@@ -268,6 +269,22 @@ void FrmMain::announceCheckMarkChanges(QAction* action) {
                 return;
             told = action->isChecked();
             announceCheckMark(action);
+        },
+        Qt::QueuedConnection);
+}
+
+// Orca reads only a mark that is set, and once a click has closed the menu it says nothing of
+// the change: the item's new state is told once the handlers have set it.
+void FrmMain::tellMarkAfterClick(QAction* action) {
+    connect(
+        action, &QAction::triggered, this,
+        [this, action] {
+            if (!isActiveWindow())
+                return;
+            QString name = action->text();
+            name.remove(QLatin1Char('&'));
+            notice_->tell(WindowTexts::FieldReading.arg(
+                name, action->isChecked() ? WindowTexts::Checked : WindowTexts::NotChecked));
         },
         Qt::QueuedConnection);
 }

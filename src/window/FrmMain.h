@@ -80,6 +80,7 @@ private:
     void setTabOrderFromLayout();
     void keepCheckMarksForTheProgram(QAction* action);
     void announceCheckMarkChanges(QAction* action);
+    void tellMarkAfterClick(QAction* action);
     void centreOnScreen();
     QString fieldReading(Field field) const;
 

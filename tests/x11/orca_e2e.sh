@@ -158,4 +158,18 @@ fields+="\.\s+Last Updated: [A-Z][a-z]+ [A-Z][a-z]+ [0-9]{2} [0-9]{2}:[0-9]{2}:[
 fields+="\.\s+Time Difference: $moved seconds\.\s+Status: Query Complete"
 said | grep -qE "$fields" || fail "the fields were not read as the window shows them: $(said)"
 
+# The check items of the Tools menu: a click says the item's new mark, set or not.
+toggle() { # the keys from the open Tools menu to the item, its name, the mark it gets
+    mark
+    chord alt t
+    expect "Auto-Update."
+    key $1 Return
+    expect "$2: $3"
+    echo "-- $2: $(said)"
+}
+toggle Down Logging "not checked"
+toggle Down Logging checked
+toggle Right "1 Hour" checked
+toggle Right "1 Hour" "not checked"
+
 echo "1 passed, 0 failed"
