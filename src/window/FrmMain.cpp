@@ -1,5 +1,6 @@
 #include "FrmMain.h"
 
+#include "AccessibleCheckItem.h"
 #include "ClockIcon.h"
 #include "MainWindowLayout.h"
 #include "ScreenReaderNotice.h"
@@ -159,6 +160,7 @@ FrmMain::FrmMain(QWidget* parent)
     // Menu bar plus client area, and no resizing.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
+    installCheckItemAccessibility();
     buildControls(clientArea);
     buildLine1(clientArea);
     orderForReading(clientArea);

@@ -158,18 +158,21 @@ fields+="\.\s+Last Updated: [A-Z][a-z]+ [A-Z][a-z]+ [0-9]{2} [0-9]{2}:[0-9]{2}:[
 fields+="\.\s+Time Difference: $moved seconds\.\s+Status: Query Complete"
 said | grep -qE "$fields" || fail "the fields were not read as the window shows them: $(said)"
 
-# The check items of the Tools menu: a click says the item's new mark, set or not.
-toggle() { # the keys from the open Tools menu to the item, its name, the mark it gets
+# The check items of the Tools menu: each says its mark as the user arrives on it, set or not,
+# and a click says the mark it gets.
+toggle() { # the key from the open Tools menu to the item, its name, its mark, the mark it gets
     mark
     chord alt t
     expect "Auto-Update."
-    key $1 Return
-    expect "$2: $3"
+    key $1
+    expect "$2 check box $3"
+    key Return
+    expect "$2: $4"
     echo "-- $2: $(said)"
 }
-toggle Down Logging "not checked"
-toggle Down Logging checked
-toggle Right "1 Hour" checked
-toggle Right "1 Hour" "not checked"
+toggle Down Logging checked "not checked"
+toggle Down Logging "not checked" checked
+toggle Right "1 Hour" "not checked" checked
+toggle Right "1 Hour" checked "not checked"
 
 echo "1 passed, 0 failed"
