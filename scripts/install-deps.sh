@@ -16,6 +16,8 @@ packages=(
     dpkg-dev file lintian
     # test: the accessibility bus and a client that reads it as a screen reader does
     at-spi2-core python3-pyatspi gir1.2-atspi-2.0
+    # test: a real screen reader, its speech captured through a speech-dispatcher module of our own
+    orca speech-dispatcher
     # benchmarks: the X client library they watch windows with, the nc they race, callgrind
     libxcb1-dev netcat-openbsd valgrind
     # test: a Wayland session: a headless compositor, XWayland, and Qt's Wayland platform

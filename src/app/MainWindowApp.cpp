@@ -85,6 +85,8 @@ void MainWindowApp::connectSignals() {
     QObject::connect(&sync_, &ClockSync::finished, &frmMain_, [this](SyncOutcome outcome) {
         schedule_.automaticSyncEnded(outcome == SyncOutcome::ConnectionFailed);
     });
+    // The fields change without a word to a screen reader; the outcome is told once they hold it.
+    QObject::connect(&sync_, &ClockSync::finished, &frmMain_, &FrmMain::tellSyncOutcome);
 
     // Quit, File > Exit and the tray menu's Close all end the program as the close box does:
     // through the window's one close.

@@ -71,6 +71,9 @@ void FrmAbout::buildControls() {
     label3_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label3_->setText(aboutText());
     place(label3_, Layout::Label3Name, Layout::Label3Twips);
+    // A screen reader names a dialog and its focused button when it opens, and reads the
+    // dialog's description with them; the labels inside the frame it reads only on request.
+    setAccessibleDescription(label3_->text());
 
     cmdOK_ = new QPushButton(AboutTexts::Ok, this);
     cmdOK_->setAutoDefault(true);

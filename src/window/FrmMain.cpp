@@ -1,7 +1,9 @@
 #include "FrmMain.h"
 
+#include "AccessibleCheckItem.h"
 #include "ClockIcon.h"
 #include "MainWindowLayout.h"
+#include "ScreenReaderNotice.h"
 #include "TextLabel.h"
 
 #include <QAccessible>
@@ -17,6 +19,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStyle>
 #include <QTimer>
 #include <algorithm>
@@ -157,12 +160,16 @@ FrmMain::FrmMain(QWidget* parent)
     // Menu bar plus client area, and no resizing.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
+    installCheckItemAccessibility();
     buildControls(clientArea);
     buildLine1(clientArea);
     orderForReading(clientArea);
     buildMenus();
     buildTimers();
     setTabOrderFromLayout();
+    notice_ = new ScreenReaderNotice(this);
+    auto* readFields = new QShortcut(QKeySequence(ReadFieldsKey), this);
+    connect(readFields, &QShortcut::activated, this, &FrmMain::tellFields);
 }
 
 // A screen reader reads the controls in the order of their widgets. That order becomes the
@@ -232,6 +239,7 @@ void FrmMain::buildMenus() {
             item->setCheckable(true);
             keepCheckMarksForTheProgram(item);
             announceCheckMarkChanges(item);
+            tellMarkAfterClick(item);
             break;
         }
         case Layout::MenuKind::Separator:
@@ -263,6 +271,22 @@ void FrmMain::announceCheckMarkChanges(QAction* action) {
                 return;
             told = action->isChecked();
             announceCheckMark(action);
+        },
+        Qt::QueuedConnection);
+}
+
+// Orca reads only a mark that is set, and once a click has closed the menu it says nothing of
+// the change: the item's new state is told once the handlers have set it.
+void FrmMain::tellMarkAfterClick(QAction* action) {
+    connect(
+        action, &QAction::triggered, this,
+        [this, action] {
+            if (!isActiveWindow())
+                return;
+            QString name = action->text();
+            name.remove(QLatin1Char('&'));
+            notice_->tell(WindowTexts::FieldReading.arg(
+                name, action->isChecked() ? WindowTexts::Checked : WindowTexts::NotChecked));
         },
         Qt::QueuedConnection);
 }
@@ -331,6 +355,28 @@ QMenu* FrmMain::menu(QLatin1StringView objectName) const {
 
 QMenu* FrmMain::mnuPopup() const {
     return menu(Layout::TrayMenuName);
+}
+
+// A field as a reader hears it: its frame's title, then what it shows.
+QString FrmMain::fieldReading(Field field) const {
+    const QLabel* shown = label(field);
+    const auto* frame = qobject_cast<const QGroupBox*>(shown->parentWidget());
+    return WindowTexts::FieldReading.arg(frame ? frame->title() : QString(), shown->text());
+}
+
+void FrmMain::tellSyncOutcome() {
+    if (!isActiveWindow())
+        return;
+    notice_->tell(fieldReading(Field::Status) + WindowTexts::ReadingsApart +
+                  fieldReading(Field::Difference));
+}
+
+void FrmMain::tellFields() {
+    using F = Field;
+    QStringList readings;
+    for (Field field : {F::TimeZone, F::Time, F::LastUpdated, F::Difference, F::Status})
+        readings << fieldReading(field);
+    notice_->tell(readings.join(WindowTexts::ReadingsApart));
 }
 
 void FrmMain::setVisible(bool visible) {

@@ -10,6 +10,7 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QTimer;
+class ScreenReaderNotice;
 
 // The main window as a plain view: the controls, menus and timers of the layout tables, the
 // display fields, and the events the program reacts to. It decides nothing; whoever wires it
@@ -45,6 +46,15 @@ public:
     // twips must use the same one.
     double twipsPerPixel() const { return twipsPerPixel_; }
 
+    // A sync has ended: while the user is at the window, a screen reader says the outcome as
+    // the Status and Time Difference fields show it, the focus staying where it is.
+    void tellSyncOutcome();
+    // The key that has a screen reader say all five fields, each under its frame's title, in
+    // the order of the screen. Frames and labels take no focus, so Tab never reaches them.
+    static constexpr int ReadFieldsKey = Qt::Key_F2;
+    void tellFields();
+    ScreenReaderNotice* notice() const { return notice_; }
+
     // Centres the window on its screen the first time it is shown; later shows, such as a
     // return from the tray, leave it where it was.
     void setVisible(bool visible) override;
@@ -70,7 +80,9 @@ private:
     void setTabOrderFromLayout();
     void keepCheckMarksForTheProgram(QAction* action);
     void announceCheckMarkChanges(QAction* action);
+    void tellMarkAfterClick(QAction* action);
     void centreOnScreen();
+    QString fieldReading(Field field) const;
 
     double twipsPerPixel_;
     QPushButton* cmdSync_ = nullptr;
@@ -78,6 +90,7 @@ private:
     QLabel* labels_[5] = {};
     QTimer* tmrTime_ = nullptr;
     QTimer* tmrUpdate_ = nullptr;
+    ScreenReaderNotice* notice_ = nullptr;
     bool centred_ = false;
     // The marks as a screen reader was last told them; none is set at creation.
     QHash<const QAction*, bool> announcedMarks_;

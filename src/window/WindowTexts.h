@@ -12,6 +12,12 @@ inline constexpr QLatin1StringView LastUpdated{"Last Updated"};
 inline constexpr QLatin1StringView TimeDifference{"Time Difference"};
 inline constexpr QLatin1StringView Status{"Status"};
 inline constexpr QLatin1StringView Quit{"Quit"};
+// A field as a screen reader says it, its frame's title first; readings one after the other.
+inline constexpr QLatin1StringView FieldReading{"%1: %2"};
+inline constexpr QLatin1StringView ReadingsApart{". "};
+// A check item's mark as a screen reader is told it after a click.
+inline constexpr QLatin1StringView Checked{"checked"};
+inline constexpr QLatin1StringView NotChecked{"not checked"};
 
 inline constexpr QLatin1StringView FileMenu{"&File"};
 inline constexpr QLatin1StringView OpenLog{"&Open Log"};

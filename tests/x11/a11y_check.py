@@ -77,7 +77,7 @@ def on_checked(event):
 listener = Atspi.EventListener.new(on_checked)
 listener.register("object:state-changed:checked")
 pump(0.5)
-logging = find(frame, pyatspi.ROLE_MENU_ITEM, "Logging")
+logging = find(frame, pyatspi.ROLE_CHECK_BOX, "Logging")
 check(logging.getState().contains(pyatspi.STATE_CHECKED), "Logging reads as checked")
 for expected in (0, 1):
     del events[:]

@@ -74,7 +74,7 @@ if sys.argv[1] == "sync":
     check(named(hours) == ["1 Hour", "2 Hours"], "Auto-Update reads %s" % named(hours))
     # The tray's 1 Hour and its twin in the window's Tools menu carry the one mark.
     one_hour = hours[0]
-    twin = find(find(app, pyatspi.ROLE_MENU_BAR), pyatspi.ROLE_MENU_ITEM, "1 Hour")
+    twin = find(find(app, pyatspi.ROLE_MENU_BAR), pyatspi.ROLE_CHECK_BOX, "1 Hour")
     for expected in (True, False):
         marked = one_hour.getState().contains(pyatspi.STATE_CHECKED)
         check(marked != expected, "1 Hour reads as %s" % ("checked" if marked else "not checked"))
