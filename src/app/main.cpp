@@ -3,10 +3,12 @@
 #include "CommandLineTexts.h"
 #include "ConsoleMessageBox.h"
 #include "ConsoleOutput.h"
+#include "HistoryCommand.h"
 #include "PlatformServices.h"
 #include "window/ApplicationTexts.h"
 
 #include "log/AppFolder.h"
+#include "log/SyncHistory.h"
 #include "log/SyncLog.h"
 #include "platform/linux/DBusExitOrder.h"
 #include "platform/linux/WriteSignals.h"
@@ -26,6 +28,14 @@ int runCommandLineSync(const CommandLine& options) {
                     services.deadlineTimer, services.random, services.timeZone, services.locale,
                     messages, display, log});
     sync.setServers(options.servers);
+    // Told at once: the sync's own event loop ends with it. A log that failed has told of the
+    // folder already.
+    const SyncHistory history(log, services.logFiles);
+    QObject::connect(&sync, &ClockSync::recorded, [&](const SyncRecord& record) {
+        const MaybeError error = history.append(record);
+        if (error && !record.logFailed)
+            static_cast<MessageBox&>(messages).show(*error);
+    });
     return CommandLineSync(sync).run();
 }
 
@@ -65,6 +75,11 @@ int main(int argc, char** argv) {
                                             QStringLiteral(QUELLMOOR_VERSION) + u'\n')
                    ? ExitCode::Synced
                    : ExitCode::OutputFailed;
+    case CommandLine::Action::ShowHistory: {
+        QCoreApplication app(argc, argv); // the program's folder decides where the history is
+        const PosixLogFileSystem files;
+        return HistoryCommand::print(HistoryCommand::historyPath(files));
+    }
     case CommandLine::Action::Run:
         break;
     }
