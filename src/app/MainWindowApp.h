@@ -4,12 +4,14 @@
 #include "PlatformServices.h"
 
 #include "log/LogCommands.h"
+#include "log/SyncHistory.h"
 #include "log/SyncLog.h"
 #include "platform/linux/DesktopTextEditor.h"
 #include "platform/linux/FlockInstanceLock.h"
 #include "schedule/UpdateSchedule.h"
 #include "sync/ClockSync.h"
 #include "window/ActionCheckMark.h"
+#include "window/FrmHistory.h"
 #include "window/FrmMain.h"
 #include "window/MainWindowTray.h"
 #include "window/QtTrayIcon.h"
@@ -17,6 +19,8 @@
 #include "window/TimerTickSource.h"
 #include "window/WidgetMessageBox.h"
 #include "window/WidgetTrayWindow.h"
+
+#include <QPointer>
 
 // The window with everything behind it, built once; every signal is connected here.
 // A QApplication must exist first.
@@ -34,10 +38,15 @@ public:
     ClockSync& sync() { return sync_; }
     UpdateSchedule& schedule() { return schedule_; }
     MainWindowTray& tray() { return tray_; }
+    SyncHistory& history() { return history_; }
+    // The History window while it is open.
+    FrmHistory* historyWindow() const { return historyWindow_; }
     QtTrayIcon& trayIcon() { return trayIcon_; }
 
 private:
     void connectSignals();
+    void mnuHistory_Click();
+    void recordHistory(const SyncRecord& record);
     template <typename Handler> void onTriggered(QLatin1StringView name, Handler handler);
     template <typename Handler> void onTriggeredLater(QLatin1StringView name, Handler handler);
     template <typename Handler> void onTrayMenuItem(QLatin1StringView name, Handler handler);
@@ -45,6 +54,9 @@ private:
     PlatformServices services_;
     FrmMain frmMain_;
     SyncLog log_;
+    SyncHistory history_;
+    QPointer<FrmHistory> historyWindow_;
+    bool closing_ = false;
     WidgetMessageBox messages_;
     WidgetMessageBox startupMessages_;
     ClockSync sync_;

@@ -2,6 +2,8 @@
 
 #include "app/MainWindowApp.h"
 #include "window/FrmAbout.h"
+#include "window/FrmHistory.h"
+#include "window/HistoryChart.h"
 
 #include <QAction>
 #include <QApplication>
@@ -109,6 +111,41 @@ private slots:
         QCOMPARE(lines.size(), 4);
         QCOMPARE(lines.at(1), "    Query Complete with " +
                                   window.text(Field::Difference).toLatin1() + " time difference\r");
+    }
+
+    // File > History opens one window, which does not block the main one, reads the history
+    // beside the log, and takes in each sync that ends while it is open.
+    void historyWindowFollowsTheSyncs() {
+        MainWindowApp app(options());
+        QVERIFY(app.start());
+        app.log().LogPath = logs_.filePath(QStringLiteral("history-window/log.dat"));
+        QAction* item = app.window().action(QLatin1StringView("mnuHistory"));
+        item->trigger();
+        QPointer<FrmHistory> history = app.historyWindow();
+        QVERIFY(history);
+        QVERIFY(history->isVisible());
+        QVERIFY(!history->isModal());
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY2(history->chart()->message().startsWith(QStringLiteral("There is no history")),
+                 qPrintable(history->chart()->message()));
+        item->trigger();
+        QCOMPARE(app.historyWindow(), history.data());
+        QCOMPARE(app.window().findChildren<FrmHistory*>().size(), 1);
+
+        for (int sync = 1; sync <= 2; ++sync) {
+            QTest::mouseClick(app.window().cmdSync(), Qt::LeftButton);
+            QTRY_COMPARE_WITH_TIMEOUT(history->chart()->records().size(), sync, 10000);
+        }
+        const SyncRecord& last = history->chart()->records().constLast();
+        QCOMPARE(last.outcome, SyncOutcome::Queried);
+        QVERIFY(last.offsetMs && std::abs(*last.offsetMs - 3000) <= 1000);
+        QVERIFY(history->chart()->message().isEmpty());
+        QVERIFY2(history->detailsLabel()->text().startsWith(QStringLiteral("2 syncs from ")),
+                 qPrintable(history->detailsLabel()->text()));
+
+        history->close();
+        QTRY_VERIFY(!history);
+        QVERIFY(!app.historyWindow());
     }
 
     void loggingOffKeepsTheLogUntouched() {

@@ -129,9 +129,9 @@ void TestMainWindowLayout::namesAreUnique() {
         names.append(control.name);
     for (const Layout::MenuEntry& entry : Layout::Menus)
         names.append(entry.name);
-    QCOMPARE(names.size(), 12 + 4 + 20);
+    QCOMPARE(names.size(), 12 + 4 + 21);
     names.removeDuplicates();
-    QCOMPARE(names.size(), 12 + 4 + 20);
+    QCOMPARE(names.size(), 12 + 4 + 21);
 }
 
 QTEST_APPLESS_MAIN(TestMainWindowLayout)
