@@ -116,7 +116,7 @@ void MainWindowApp::mnuHistory_Click() {
     historyWindow_->activateWindow();
 }
 
-// The line goes in first, so that an open History window reads it. A failure is told once
+// The line goes in first, so that an open History window reads it. A failure is told after
 // the sync has ended (a box runs an event loop of its own), unless the log has told of the
 // folder already or the program is ending.
 void MainWindowApp::recordHistory(const SyncRecord& record) {

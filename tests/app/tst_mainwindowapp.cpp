@@ -43,6 +43,21 @@ struct BoxCatcher {
     }
 };
 
+// Dismisses every modal message box while it lives, and keeps their texts.
+struct EveryBox {
+    QStringList texts;
+    QTimer timer;
+    EveryBox() {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                texts.append(box->text());
+                box->accept();
+            }
+        });
+        timer.start(10);
+    }
+};
+
 QByteArray readFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -146,6 +161,33 @@ private slots:
         history->close();
         QTRY_VERIFY(!history);
         QVERIFY(!app.historyWindow());
+    }
+
+    // A history that cannot be written is told in a box after the sync, once; when the log
+    // could not be written either, the log's box says it, alone.
+    void historyThatCannotBeWrittenIsTold_data() {
+        QTest::addColumn<bool>("logFails");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("only the history") << false << "Cannot write to the history file ";
+        QTest::newRow("the log as well") << true << "Cannot write to the log file ";
+    }
+    void historyThatCannotBeWrittenIsTold() {
+        QFETCH(bool, logFails);
+        QFETCH(QString, told);
+        QTemporaryDir dir;
+        MainWindowApp app(options());
+        QVERIFY(app.start());
+        app.log().LogPath = dir.filePath(QStringLiteral("log.dat"));
+        QVERIFY(QDir().mkdir(app.history().path()));
+        if (logFails)
+            QVERIFY(QDir().mkdir(app.log().LogPath));
+        EveryBox boxes;
+        QTest::mouseClick(app.window().cmdSync(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 1, 10000);
+        QCOMPARE(app.window().text(Field::Status), QStringLiteral("Query Complete"));
+        QTest::qWait(200); // a second box would be open by now
+        QCOMPARE(boxes.texts.size(), 1);
+        QVERIFY2(boxes.texts.constFirst().startsWith(told), qPrintable(boxes.texts.constFirst()));
     }
 
     void loggingOffKeepsTheLogUntouched() {
