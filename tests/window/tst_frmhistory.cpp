@@ -148,7 +148,7 @@ private slots:
         QVERIFY(!window.driftLabel()->isVisible());
         const QImage picture = window.chart()->grab().toImage();
         QCOMPARE(pixelsLike(picture, ReadingBlue), 0);
-        if (content == "damaged throughout") {
+        if (QByteArray(QTest::currentDataTag()) == "damaged throughout") {
             keepPicture(window, QStringLiteral("history-damaged"));
             QVERIFY2(window.detailsLabel()->text().contains(QStringLiteral("skipped")),
                      qPrintable(window.detailsLabel()->text()));
