@@ -71,7 +71,10 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
     const QCommandLineOption serverOption(QStringLiteral("server"),
                                           CommandLineTexts::ServerDescription,
                                           CommandLineTexts::ServerValueName);
-    parser.addOptions({helpOption, syncOption, preciseOption, dryRunOption, serverOption});
+    const QCommandLineOption historyOption(QStringLiteral("history"),
+                                           CommandLineTexts::HistoryDescription);
+    parser.addOptions(
+        {helpOption, syncOption, preciseOption, dryRunOption, serverOption, historyOption});
 
     CommandLine result;
     result.helpText = helpTextOf(parser);
@@ -92,6 +95,15 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
         result.action = Action::Invalid;
         result.error = QString(CommandLineTexts::UnexpectedArgument)
                            .arg(echoed(parser.positionalArguments().constFirst()));
+        return result;
+    }
+    if (parser.isSet(historyOption)) {
+        // It reads and prints; an option that would sync beside it would be silently ignored.
+        const bool syncing =
+            parser.isSet(syncOption) || parser.isSet(dryRunOption) || parser.isSet(serverOption);
+        result.action = syncing ? Action::Invalid : Action::ShowHistory;
+        if (syncing)
+            result.error = CommandLineTexts::HistoryAlone;
         return result;
     }
     for (const QString& text : parser.values(serverOption)) {

@@ -7,7 +7,7 @@
 #include <QStringList>
 
 struct CommandLine {
-    enum class Action { Run, ShowHelp, ShowVersion, Invalid };
+    enum class Action { Run, ShowHelp, ShowVersion, ShowHistory, Invalid };
 
     Action action = Action::Run;
     bool syncOnly = false;

@@ -19,6 +19,12 @@ inline constexpr QLatin1StringView PreciseWithoutSync{"--precise goes with --syn
 inline constexpr QLatin1StringView ServerDescription{
     "Use this server instead of the built-in ones (repeatable; port 13 unless given)."};
 inline constexpr QLatin1StringView ServerValueName{"host[:port]"};
+inline constexpr QLatin1StringView HistoryDescription{
+    "Print the summary of the clock's history and its drift, then end (1: no history)."};
+inline constexpr QLatin1StringView HistoryAlone{
+    "--history takes none of --sync, --dry-run and --server"};
+// Before the summary that --history prints: where the history is.
+inline constexpr QLatin1StringView HistoryFile{"History: %1"};
 
 // After the options in --help: what the exit status says.
 inline constexpr QLatin1StringView ExitStatuses{
@@ -31,7 +37,9 @@ inline constexpr QLatin1StringView ExitStatuses{
     "  69  there is no display to show the window on\n"
     "  70  the window part of the program is missing\n"
     "  74  standard output could not be written (the line goes to standard error)\n"
-    "A log that cannot be written is said on standard error; it does not change the status.\n"};
+    "A log that cannot be written is said on standard error; it does not change the status.\n"
+    "With --history: 0 the summary was printed, 1 there is no history (the reason goes to\n"
+    "standard error), 74 as above.\n"};
 
 inline constexpr QLatin1StringView UsagePrefix{"Usage: "};
 inline constexpr QLatin1StringView TryHelp{"Try '--help' for the options."};

@@ -14,7 +14,7 @@ namespace MenuNames = MainWindowLayout::MenuNames;
 
 MainWindowApp::MainWindowApp(const CommandLine& options)
     : services_(options.dryRun), log_(services_.clock, services_.locale, services_.logFiles),
-      messages_(&frmMain_),
+      history_(log_, services_.logFiles), messages_(&frmMain_),
       sync_({services_.connection, services_.clock, *services_.clockSetter, services_.deadlineTimer,
              services_.random, services_.timeZone, services_.locale, messages_, frmMain_, log_}),
       precise_({services_.connection, services_.clock, *services_.clockSetter, preciseTimer_,
@@ -70,6 +70,11 @@ void MainWindowApp::connectSignals() {
     onTriggered(MenuNames::mnuLog, [this] { logCommands_.mnuLog_Click(); });
     onTriggeredLater(MenuNames::mnuOpenLog, [this] { logCommands_.mnuOpenLog_Click(); });
     onTriggeredLater(MenuNames::mnuAbout, [this] { mnuAbout_Click(&frmMain_); });
+    onTriggered(MenuNames::mnuHistory, [this] { mnuHistory_Click(); });
+    QObject::connect(&sync_, &ClockSync::recorded, &frmMain_,
+                     [this](const SyncRecord& record) { recordHistory(record); });
+    QObject::connect(&precise_, &PreciseSync::recorded, &frmMain_,
+                     [this](const SyncRecord& record) { recordHistory(record); });
     onTriggered(MenuNames::mnu1Hour, [this] { schedule_.mnu1Hour_Click(); });
     onTriggered(MenuNames::mnu2Hour, [this] { schedule_.mnu2Hour_Click(); });
     // The tray menu's pair opens no box, so it runs at once, under the tray's guard all the same.
@@ -94,6 +99,9 @@ void MainWindowApp::connectSignals() {
     onTriggered(MenuNames::mnuExit, [this] { frmMain_.close(); });
     onTrayMenuItem(MenuNames::mnuClose, [this] { frmMain_.close(); });
     QObject::connect(&frmMain_, &FrmMain::closeRequested, &frmMain_, [this] {
+        closing_ = true;
+        if (historyWindow_)
+            historyWindow_->close();
         tray_.Form_QueryUnload();
         // A sync waiting for its connection ends without a word. One whose clock the system
         // is being asked to set is answered for: the window goes, and the program ends once
@@ -139,6 +147,31 @@ void MainWindowApp::preciseSyncCommand() {
     if (precise_.state() == PreciseSync::State::Idle && oneQuerySyncRuns)
         return;
     precise_.start();
+}
+
+// One History window at a time: a second click brings the open one forward.
+void MainWindowApp::mnuHistory_Click() {
+    if (!historyWindow_) {
+        historyWindow_ = new FrmHistory(history_.path(), &frmMain_);
+        historyWindow_->show();
+    }
+    historyWindow_->raise();
+    historyWindow_->activateWindow();
+}
+
+// The line goes in first, so that an open History window reads it. A failure is told after
+// the sync has ended (a box runs an event loop of its own), unless the log has told of the
+// folder already or the program is ending.
+void MainWindowApp::recordHistory(const SyncRecord& record) {
+    const MaybeError error = history_.append(record);
+    if (historyWindow_)
+        historyWindow_->reload();
+    if (!error || record.logFailed)
+        return;
+    QTimer::singleShot(0, &frmMain_, [this, text = *error] {
+        if (!closing_)
+            messages_.show(text);
+    });
 }
 
 template <typename Handler>

@@ -4,6 +4,7 @@
 #include "PlatformServices.h"
 
 #include "log/LogCommands.h"
+#include "log/SyncHistory.h"
 #include "log/SyncLog.h"
 #include "platform/linux/DesktopTextEditor.h"
 #include "platform/linux/FlockInstanceLock.h"
@@ -12,6 +13,7 @@
 #include "sync/ClockSync.h"
 #include "sync/PreciseSync.h"
 #include "window/ActionCheckMark.h"
+#include "window/FrmHistory.h"
 #include "window/FrmMain.h"
 #include "window/MainWindowTray.h"
 #include "window/QtTrayIcon.h"
@@ -19,6 +21,8 @@
 #include "window/TimerTickSource.h"
 #include "window/WidgetMessageBox.h"
 #include "window/WidgetTrayWindow.h"
+
+#include <QPointer>
 
 // The window with everything behind it, built once; every signal is connected here.
 // A QApplication must exist first.
@@ -36,6 +40,9 @@ public:
     ClockSync& sync() { return sync_; }
     UpdateSchedule& schedule() { return schedule_; }
     MainWindowTray& tray() { return tray_; }
+    SyncHistory& history() { return history_; }
+    // The History window while it is open.
+    FrmHistory* historyWindow() const { return historyWindow_; }
     QtTrayIcon& trayIcon() { return trayIcon_; }
 
 private:
@@ -43,6 +50,8 @@ private:
     // The Sync button's and the tray's: cancels a precise sync under way, else the Sync command.
     void syncCommand();
     void preciseSyncCommand();
+    void mnuHistory_Click();
+    void recordHistory(const SyncRecord& record);
     template <typename Handler> void onTriggered(QLatin1StringView name, Handler handler);
     template <typename Handler> void onTriggeredLater(QLatin1StringView name, Handler handler);
     template <typename Handler> void onTrayMenuItem(QLatin1StringView name, Handler handler);
@@ -50,6 +59,9 @@ private:
     PlatformServices services_;
     FrmMain frmMain_;
     SyncLog log_;
+    SyncHistory history_;
+    QPointer<FrmHistory> historyWindow_;
+    bool closing_ = false;
     WidgetMessageBox messages_;
     WidgetMessageBox startupMessages_;
     ClockSync sync_;

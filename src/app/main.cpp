@@ -3,11 +3,13 @@
 #include "CommandLineTexts.h"
 #include "ConsoleMessageBox.h"
 #include "ConsoleOutput.h"
+#include "HistoryCommand.h"
 #include "PlatformServices.h"
 #include "WindowPlatform.h"
 #include "window/ApplicationTexts.h"
 
 #include "log/AppFolder.h"
+#include "log/SyncHistory.h"
 #include "log/SyncLog.h"
 #include "platform/linux/ClientLibraryDisplayProbe.h"
 #include "platform/linux/DBusExitOrder.h"
@@ -38,12 +40,22 @@ int runCommandLineSync(const CommandLine& options) {
                                     messages,
                                     display,
                                     log};
+    // Told at once: the sync's own event loop ends with it. A log that failed has told of the
+    // folder already.
+    const SyncHistory history(log, services.logFiles);
+    const auto recordHistory = [&](const SyncRecord& record) {
+        const MaybeError error = history.append(record);
+        if (error && !record.logFailed)
+            static_cast<MessageBox&>(messages).show(*error);
+    };
     if (options.precise) {
         PreciseSync precise(syncServices, options.servers, BuildInfo::buildDate());
+        QObject::connect(&precise, &PreciseSync::recorded, recordHistory);
         return CommandLineSync(precise).run();
     }
     ClockSync sync(syncServices);
     sync.setServers(options.servers);
+    QObject::connect(&sync, &ClockSync::recorded, recordHistory);
     return CommandLineSync(sync).run();
 }
 
@@ -106,6 +118,11 @@ int main(int argc, char** argv) {
                                             QStringLiteral(QUELLMOOR_VERSION) + u'\n')
                    ? ExitCode::Synced
                    : ExitCode::OutputFailed;
+    case CommandLine::Action::ShowHistory: {
+        QCoreApplication app(argc, argv); // the program's folder decides where the history is
+        const PosixLogFileSystem files;
+        return HistoryCommand::print(HistoryCommand::historyPath(files));
+    }
     case CommandLine::Action::Run:
         break;
     }

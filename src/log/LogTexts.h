@@ -18,3 +18,33 @@ inline constexpr QLatin1StringView NotRemoved{"%1; the incomplete entry could no
 inline constexpr QLatin1StringView NoLocation{
     "The log file has no location, because start-up did not finish; no entry was written"};
 } // namespace LogTexts
+
+// Every text of the clock's history: its file's failures, and the summary that the History
+// window and --history show.
+namespace HistoryTexts {
+inline constexpr QLatin1StringView CannotWrite{"Cannot write to the history file %1: %2"};
+inline constexpr QLatin1StringView CannotRead{"The history file %1 cannot be read: %2"};
+inline constexpr QLatin1StringView Missing{
+    "There is no history yet: %1 does not exist. Every sync adds a line to it while Logging "
+    "is on."};
+inline constexpr QLatin1StringView Empty{
+    "The history %1 holds no syncs yet. Every sync adds a line to it while Logging is on."};
+inline constexpr QLatin1StringView NothingReadable{
+    "No line of the history %1 could be read: it is damaged."};
+// %1 syncs, %2 the first's time, %3 the last's, %4 read the time, %5 set the clock, %6 failed.
+inline constexpr QLatin1StringView Counts{
+    "%1 syncs from %2 to %3 UTC: %4 read the time, %5 set the clock, %6 failed."};
+inline constexpr QLatin1StringView Gains{"gains"};
+inline constexpr QLatin1StringView Loses{"loses"};
+// %1 gains or loses, %2 seconds a day, %3 ppm, %4 the uncertainty in seconds a day, %5 syncs.
+inline constexpr QLatin1StringView Drift{
+    "Drift: the clock %1 %2 s a day (%3 ppm), within %4 s a day; fitted from %5 syncs."};
+inline constexpr QLatin1StringView TooFew{
+    "Drift: too few syncs to tell. It takes a sync that set the clock followed by one that "
+    "read the time."};
+inline constexpr QLatin1StringView StepsLeftOut{
+    "%1 span(s) between syncs left out as steps: the clock moved more than drift explains."};
+inline constexpr QLatin1StringView Skipped{"%1 line(s) of the history could not be read and "
+                                           "were skipped."};
+inline constexpr QLatin1StringView TimeFormat{"yyyy-MM-dd HH:mm"};
+} // namespace HistoryTexts

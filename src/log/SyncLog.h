@@ -29,11 +29,6 @@ public:
 
 private:
     MaybeError appendBytes(const QByteArray& bytes) const;
-    LogFileSystem::Opened openLogFile() const;
-    MaybeError appendLocked(LogFileSystem::Handle file, const QByteArray& bytes) const;
-    MaybeError writeWhole(LogFileSystem::Handle file, const QByteArray& bytes,
-                          qint64 entryStart) const;
-    QString failure(const QString& reason) const;
 
     const Clock& clock_;
     const LocaleInfo& locale_;

@@ -290,7 +290,7 @@ void ClockSync::finishReply(const ReplyOutcome& outcome) {
         setText(Field::LastUpdated, longTimestamp(s_.clock.localNow(), s_.locale));
     s_.display.setSyncCaption(SyncTexts::SyncCaption);
     state_ = State::Idle;
-    record(outcome.outcome, outcome.message, &outcome);
+    record(outcome.outcome, outcome.message, logError, &outcome);
     emit finished(outcome.outcome, outcome.message);
     // Told only now, when the sync has ended: a box runs an event loop of its own. A program
     // that is ending shows none.
@@ -433,18 +433,20 @@ void ClockSync::abandon() {
 // The outcome is told before any box about it opens: a box runs an event loop of its own.
 void ClockSync::end(SyncOutcome outcome, const QString& message) {
     const MaybeError logError = appendLog(message);
-    record(outcome, message);
+    record(outcome, message, logError);
     emit finished(outcome, message);
     if (logError)
         reportError(*logError); // the log's own words name the file
 }
 
-void ClockSync::record(SyncOutcome outcome, const QString& message, const ReplyOutcome* reading) {
+void ClockSync::record(SyncOutcome outcome, const QString& message, const MaybeError& logError,
+                       const ReplyOutcome* reading) {
     SyncRecord found;
     found.utc = s_.clock.utcNow();
     found.server = server_;
     found.outcome = outcome;
     found.message = message;
+    found.logFailed = logError.has_value();
     if (moments_.connectionUp > 0)
         found.roundTripMs = moments_.connectionUp - moments_.connectStarted;
     if (reading) {

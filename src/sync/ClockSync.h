@@ -145,7 +145,8 @@ private:
     void tellRefusal(const ReplyOutcome& outcome);
     void switchAutomaticTimeOff();
     void end(SyncOutcome outcome, const QString& message);
-    void record(SyncOutcome outcome, const QString& message, const ReplyOutcome* reading = nullptr);
+    void record(SyncOutcome outcome, const QString& message, const MaybeError& logError,
+                const ReplyOutcome* reading = nullptr);
     MaybeError appendLog(const QString& message);
     void reportError(const QString& text, MessageBox::Icon icon = MessageBox::Icon::None);
     static QString serverName(const ServerAddress& server);

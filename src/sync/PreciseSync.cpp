@@ -248,6 +248,7 @@ void PreciseSync::end(SyncOutcome outcome, const QString& status, const QString&
     }
     record.roundTripMs = setUpMs_;
     record.clockSet = clockSet;
+    record.logFailed = logError.has_value();
     emit recorded(record);
     emit finished(outcome, message);
     if (logError && !abandoned_)

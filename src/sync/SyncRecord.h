@@ -30,4 +30,6 @@ struct SyncRecord {
     // The connection's set-up, once it came up.
     std::optional<qint64> roundTripMs;
     bool clockSet = false;
+    // The log could not take the sync's entry (and says so itself).
+    bool logFailed = false;
 };

@@ -104,6 +104,7 @@ inline constexpr double FallbackDpi = 96.0;
 namespace MenuNames {
 inline constexpr QLatin1StringView mnuFile{"mnuFile"};
 inline constexpr QLatin1StringView mnuOpenLog{"mnuOpenLog"};
+inline constexpr QLatin1StringView mnuHistory{"mnuHistory"};
 inline constexpr QLatin1StringView mnuBreak3{"mnuBreak3"};
 inline constexpr QLatin1StringView mnuExit{"mnuExit"};
 inline constexpr QLatin1StringView mnuTools{"mnuTools"};
@@ -139,9 +140,10 @@ inline constexpr QLatin1StringView TrayMenuName = MenuNames::mnuPopup;
 
 // In the order in which the items appear in their menus.
 // clang-format off
-inline constexpr std::array<MenuEntry, 21> Menus{{
+inline constexpr std::array<MenuEntry, 22> Menus{{
     {MenuNames::mnuFile, {}, MenuKind::BarMenu, WindowTexts::FileMenu},
     {MenuNames::mnuOpenLog, MenuNames::mnuFile, MenuKind::Item, WindowTexts::OpenLog},
+    {MenuNames::mnuHistory, MenuNames::mnuFile, MenuKind::Item, WindowTexts::History},
     {MenuNames::mnuBreak3, MenuNames::mnuFile, MenuKind::Separator, {}},
     {MenuNames::mnuExit, MenuNames::mnuFile, MenuKind::Item, WindowTexts::Exit},
     {MenuNames::mnuTools, {}, MenuKind::BarMenu, WindowTexts::ToolsMenu},

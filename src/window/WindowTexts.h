@@ -21,6 +21,7 @@ inline constexpr QLatin1StringView NotChecked{"not checked"};
 
 inline constexpr QLatin1StringView FileMenu{"&File"};
 inline constexpr QLatin1StringView OpenLog{"&Open Log"};
+inline constexpr QLatin1StringView History{"&History..."};
 inline constexpr QLatin1StringView Exit{"E&xit"};
 inline constexpr QLatin1StringView ToolsMenu{"&Tools"};
 // The Tools menu and the tray menu offer the same Auto-Update choice under the same words.
@@ -37,3 +38,21 @@ inline constexpr QLatin1StringView TrayOpen{"Open"};
 inline constexpr QLatin1StringView TraySync{"Sync"};
 inline constexpr QLatin1StringView TrayClose{"Close"};
 } // namespace WindowTexts
+
+// The History window's own texts; what the history comes to is in HistoryTexts.
+namespace HistoryWindowTexts {
+inline constexpr QLatin1StringView Caption{"Quellmoor History"};
+inline constexpr QLatin1StringView TimeAxis{"Time of the sync (UTC)"};
+inline constexpr QLatin1StringView OffsetAxis{"Offset found (s)"};
+inline constexpr QLatin1StringView ClockSet{"set the clock"};
+inline constexpr QLatin1StringView ReadOnly{"read the time, left the clock"};
+inline constexpr QLatin1StringView Failed{"failed"};
+inline constexpr QLatin1StringView Uncertainty{"uncertainty"};
+// Beside the zero line: which way the offsets point.
+inline constexpr QLatin1StringView Behind{"above 0: this clock was behind"};
+inline constexpr QLatin1StringView NoLocation{
+    "The history has no location, because start-up did not finish."};
+inline constexpr QLatin1StringView ReadFrom{"Read from %1"};
+inline constexpr QLatin1StringView DayFormat{"yyyy-MM-dd"};
+inline constexpr QLatin1StringView HourFormat{"HH:mm"};
+} // namespace HistoryWindowTexts

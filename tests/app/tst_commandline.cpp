@@ -22,7 +22,8 @@ private slots:
         QVERIFY2(line.helpText.startsWith(QLatin1String("Usage: quellmoor [options]\n")),
                  qPrintable(line.helpText));
         QVERIFY2(!line.helpText.contains(QLatin1String("help-all")), qPrintable(line.helpText));
-        for (const char* option : {"-h, --help", "--version", "--sync", "--dry-run", "--server"})
+        for (const char* option :
+             {"-h, --help", "--version", "--sync", "--dry-run", "--server", "--history"})
             QVERIFY2(line.helpText.contains(QLatin1String(option)), option);
     }
 
@@ -35,6 +36,13 @@ private slots:
         QTest::newRow("--help-all before a sync")
             << QStringList{"--help-all", "--sync"} << Action::Invalid;
         QTest::newRow("window") << QStringList{} << Action::Run;
+        QTest::newRow("--history") << QStringList{"--history"} << Action::ShowHistory;
+        QTest::newRow("--history with --sync")
+            << QStringList{"--history", "--sync"} << Action::Invalid;
+        QTest::newRow("--history with --dry-run")
+            << QStringList{"--dry-run", "--history"} << Action::Invalid;
+        QTest::newRow("--history with --server")
+            << QStringList{"--history", "--server", "127.0.0.1"} << Action::Invalid;
     }
     void options() {
         QFETCH(QStringList, arguments);

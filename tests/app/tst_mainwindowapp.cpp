@@ -2,6 +2,8 @@
 
 #include "app/MainWindowApp.h"
 #include "window/FrmAbout.h"
+#include "window/FrmHistory.h"
+#include "window/HistoryChart.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,6 +40,21 @@ struct BoxCatcher {
         icon = box->icon();
         seen = true;
         box->accept();
+    }
+};
+
+// Dismisses every modal message box while it lives, and keeps their texts.
+struct EveryBox {
+    QStringList texts;
+    QTimer timer;
+    EveryBox() {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                texts.append(box->text());
+                box->accept();
+            }
+        });
+        timer.start(10);
     }
 };
 
@@ -109,6 +126,68 @@ private slots:
         QCOMPARE(lines.size(), 4);
         QCOMPARE(lines.at(1), "    Query Complete with " +
                                   window.text(Field::Difference).toLatin1() + " time difference\r");
+    }
+
+    // File > History opens one window, which does not block the main one, reads the history
+    // beside the log, and takes in each sync that ends while it is open.
+    void historyWindowFollowsTheSyncs() {
+        MainWindowApp app(options());
+        QVERIFY(app.start());
+        app.log().LogPath = logs_.filePath(QStringLiteral("history-window/log.dat"));
+        QAction* item = app.window().action(QLatin1StringView("mnuHistory"));
+        item->trigger();
+        QPointer<FrmHistory> history = app.historyWindow();
+        QVERIFY(history);
+        QVERIFY(history->isVisible());
+        QVERIFY(!history->isModal());
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY2(history->chart()->message().startsWith(QStringLiteral("There is no history")),
+                 qPrintable(history->chart()->message()));
+        item->trigger();
+        QCOMPARE(app.historyWindow(), history.data());
+        QCOMPARE(app.window().findChildren<FrmHistory*>().size(), 1);
+
+        for (int sync = 1; sync <= 2; ++sync) {
+            QTest::mouseClick(app.window().cmdSync(), Qt::LeftButton);
+            QTRY_COMPARE_WITH_TIMEOUT(history->chart()->records().size(), sync, 10000);
+        }
+        const SyncRecord& last = history->chart()->records().constLast();
+        QCOMPARE(last.outcome, SyncOutcome::Queried);
+        QVERIFY(last.offsetMs && std::abs(*last.offsetMs - 3000) <= 1000);
+        QVERIFY(history->chart()->message().isEmpty());
+        QVERIFY2(history->detailsLabel()->text().startsWith(QStringLiteral("2 syncs from ")),
+                 qPrintable(history->detailsLabel()->text()));
+
+        history->close();
+        QTRY_VERIFY(!history);
+        QVERIFY(!app.historyWindow());
+    }
+
+    // A history that cannot be written is told in a box after the sync, once; when the log
+    // could not be written either, the log's box says it, alone.
+    void historyThatCannotBeWrittenIsTold_data() {
+        QTest::addColumn<bool>("logFails");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("only the history") << false << "Cannot write to the history file ";
+        QTest::newRow("the log as well") << true << "Cannot write to the log file ";
+    }
+    void historyThatCannotBeWrittenIsTold() {
+        QFETCH(bool, logFails);
+        QFETCH(QString, told);
+        QTemporaryDir dir;
+        MainWindowApp app(options());
+        QVERIFY(app.start());
+        app.log().LogPath = dir.filePath(QStringLiteral("log.dat"));
+        QVERIFY(QDir().mkdir(app.history().path()));
+        if (logFails)
+            QVERIFY(QDir().mkdir(app.log().LogPath));
+        EveryBox boxes;
+        QTest::mouseClick(app.window().cmdSync(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 1, 10000);
+        QCOMPARE(app.window().text(Field::Status), QStringLiteral("Query Complete"));
+        QTest::qWait(200); // a second box would be open by now
+        QCOMPARE(boxes.texts.size(), 1);
+        QVERIFY2(boxes.texts.constFirst().startsWith(told), qPrintable(boxes.texts.constFirst()));
     }
 
     void loggingOffKeepsTheLogUntouched() {

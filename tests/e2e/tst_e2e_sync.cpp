@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -837,6 +839,71 @@ private slots:
         QVERIFY(log.startsWith(earlier));
         VERIFY_ONE_ENTRY(log.mid(earlier.size()), run, QTimeZone("UTC"),
                          "    Invalid Reply from Server: ");
+    }
+
+    // Every sync adds one line to the history beside the log, whatever its outcome.
+    void historyFollowsEverySync() {
+        DaytimeServer::Behaviour ahead;
+        ahead.offsetSeconds = 3;
+        DaytimeServer server(ahead);
+        QVERIFY(server.start());
+        Sandbox box;
+        QVERIFY(box.isValid());
+        const QString refused = QStringLiteral("127.0.0.1:%1").arg(unusedLoopbackPort());
+        const QString history = box.folder() + QStringLiteral("/history.jsonl");
+
+        QCOMPARE(box.syncAgainst(server, box.environment()).exitCode, ExitSynced);
+        QCOMPARE(box.run(syncArguments({refused}), box.environment()).exitCode, ExitNoUsableTime);
+        const QList<QByteArray> lines = readAll(history).split('\n');
+        QCOMPARE(lines.size(), 3);
+        QVERIFY(lines.at(2).isEmpty());
+        const QJsonObject query = QJsonDocument::fromJson(lines.at(0)).object();
+        QCOMPARE(query.value(QLatin1String("server")).toString(), server.address());
+        QCOMPARE(query.value(QLatin1String("outcome")).toString(), QLatin1String("queried"));
+        QVERIFY2(std::abs(query.value(QLatin1String("offset_ms")).toDouble() - 3000) <= 1000,
+                 lines.at(0).constData());
+        QVERIFY(query.value(QLatin1String("round_trip_ms")).isDouble());
+        QCOMPARE(query.value(QLatin1String("clock_set")), QJsonValue(false));
+        const QJsonObject failed = QJsonDocument::fromJson(lines.at(1)).object();
+        QCOMPARE(failed.value(QLatin1String("outcome")).toString(),
+                 QLatin1String("connection-failed"));
+        QVERIFY(failed.value(QLatin1String("offset_ms")).isNull());
+    }
+
+    // --history prints the summary and the drift, or says on standard error that there is
+    // none, with status 1.
+    void historyCommand() {
+        Sandbox box;
+        QVERIFY(box.isValid());
+        const Run none = box.run({QStringLiteral("--history")}, box.environment());
+        QCOMPARE(none.exitCode, ExitNoUsableTime);
+        QCOMPARE(none.out, QByteArray());
+        QVERIFY2(none.err.startsWith("There is no history yet: "), none.err.constData());
+
+        // Three hourly syncs that set a clock gaining 50 ms an hour, and a damaged line.
+        QByteArray history;
+        for (int hour = 0; hour < 3; ++hour)
+            history += QStringLiteral("{\"utc\":\"2026-03-01T0%1:00:00.000Z\",\"server\":\"s\","
+                                      "\"outcome\":\"completed\",\"offset_ms\":%2,"
+                                      "\"uncertainty_ms\":540,\"round_trip_ms\":80,"
+                                      "\"clock_set\":true}\n")
+                           .arg(hour)
+                           .arg(hour == 0 ? 0 : -50)
+                           .toLatin1();
+        history += "{\"utc\":\n";
+        QVERIFY(writeAll(box.folder() + QStringLiteral("/history.jsonl"), history));
+        const Run run = box.run({QStringLiteral("--history")}, box.environment());
+        QCOMPARE(run.exitCode, ExitSynced);
+        QCOMPARE(run.err, QByteArray());
+        const QList<QByteArray> lines = run.out.split('\n');
+        QCOMPARE(lines.size(), 5);
+        QCOMPARE(lines.at(0), "History: " + box.folder().toLocal8Bit() + "/history.jsonl");
+        QVERIFY2(lines.at(1).startsWith("3 syncs from 2026-03-01 00:00 to 2026-03-01 02:00 UTC"),
+                 lines.at(1).constData());
+        QVERIFY2(lines.at(2).startsWith("Drift: the clock gains 1.200 s a day (13.89 ppm)"),
+                 lines.at(2).constData());
+        QVERIFY2(lines.at(2).endsWith("fitted from 3 syncs."), lines.at(2).constData());
+        QCOMPARE(lines.at(3), "1 line(s) of the history could not be read and were skipped.");
     }
 
     void unwritableLog_data() {

@@ -904,6 +904,32 @@ private slots:
         QCOMPARE(record.clockSet, clockSet);
         QCOMPARE(record.message, rig.logMessages().constFirst().mid(4));
         QCOMPARE(record.utc, rig.clock.utcNow());
+        QVERIFY(!record.logFailed);
+    }
+
+    // The record says when the log could not take the entry, which the log tells of itself,
+    // for an outcome of the reply and one of the connection alike.
+    void recordTellsThatTheLogFailed_data() {
+        QTest::addColumn<bool>("replies");
+        QTest::newRow("reply") << true;
+        QTest::newRow("timeout") << false;
+    }
+    void recordTellsThatTheLogFailed() {
+        QFETCH(bool, replies);
+        Rig rig;
+        rig.logFiles.failedOpen =
+            LogFileSystem::Opened{LogFileSystem::NoHandle, LogFileSystem::Kind::Regular,
+                                  QStringLiteral("Permission denied")};
+        QList<SyncRecord> records;
+        connect(&rig.sync, &ClockSync::recorded, this,
+                [&](const SyncRecord& record) { records.append(record); });
+        rig.syncConnected();
+        if (replies)
+            rig.connection.receive(AheadReply);
+        else
+            rig.passDeadline();
+        QCOMPARE(records.size(), 1);
+        QVERIFY(records.constFirst().logFailed);
     }
 
     void finishedReportsOutcome() {

@@ -339,10 +339,13 @@ void TestFrmMain::menuTree_data() {
     QTest::newRow("mnuOpenLog") << "mnuFile" << 0 << "item"
                                 << "&Open Log"
                                 << "Alt+O";
-    QTest::newRow("mnuBreak3") << "mnuFile" << 1 << "separator"
+    QTest::newRow("mnuHistory") << "mnuFile" << 1 << "item"
+                                << "&History..."
+                                << "Alt+H";
+    QTest::newRow("mnuBreak3") << "mnuFile" << 2 << "separator"
                                << ""
                                << "";
-    QTest::newRow("mnuExit") << "mnuFile" << 2 << "item"
+    QTest::newRow("mnuExit") << "mnuFile" << 3 << "item"
                              << "E&xit"
                              << "Alt+X";
     QTest::newRow("mnuTools") << "" << 1 << "menu"

@@ -129,10 +129,10 @@ void TestMainWindowLayout::namesAreUnique() {
         names.append(control.name);
     for (const Layout::MenuEntry& entry : Layout::Menus)
         names.append(entry.name);
-    // The window's own menu entries, and the precise sync's command.
-    QCOMPARE(names.size(), 12 + 4 + 20 + 1);
+    // The window's own menu entries, the History command and the precise sync's command.
+    QCOMPARE(names.size(), 12 + 4 + 21 + 1);
     names.removeDuplicates();
-    QCOMPARE(names.size(), 12 + 4 + 20 + 1);
+    QCOMPARE(names.size(), 12 + 4 + 21 + 1);
 }
 
 QTEST_APPLESS_MAIN(TestMainWindowLayout)

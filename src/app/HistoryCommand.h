@@ -1,0 +1,15 @@
+#pragma once
+
+#include "platform/LogFileSystem.h"
+
+#include <QString>
+
+// --history: the summary of the clock's history and its drift on standard output, as the
+// History window states them, for scripts.
+namespace HistoryCommand {
+// The history beside the log of this copy of the program.
+QString historyPath(const LogFileSystem& files);
+// Prints the summary of the history at path; returns the exit code. Without a history to
+// summarise, the reason goes to standard error.
+int print(const QString& path);
+} // namespace HistoryCommand

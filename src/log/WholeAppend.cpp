@@ -1,0 +1,110 @@
+#include "WholeAppend.h"
+
+#include "LogTexts.h"
+
+#include <QFileInfo>
+
+namespace {
+QString kindName(LogFileSystem::Kind kind) {
+    using Kind = LogFileSystem::Kind;
+    switch (kind) {
+    case Kind::SymbolicLink:
+        return LogTexts::SymbolicLink;
+    case Kind::Folder:
+        return LogTexts::Folder;
+    case Kind::NamedPipe:
+        return LogTexts::NamedPipe;
+    case Kind::Device:
+        return LogTexts::Device;
+    case Kind::Socket:
+        return LogTexts::Socket;
+    case Kind::Missing:
+    case Kind::Regular:
+    case Kind::Other:
+        break;
+    }
+    return {};
+}
+
+QString notRegular(LogFileSystem::Kind kind) {
+    const QString name = kindName(kind);
+    if (name.isEmpty())
+        return LogTexts::NotRegularAtAll;
+    return QString(LogTexts::NotRegularFile).arg(name);
+}
+} // namespace
+
+WholeAppend::WholeAppend(LogFileSystem& files, QLatin1StringView cannotWrite)
+    : files_(files), cannotWrite_(cannotWrite) {}
+
+LogFileSystem::Opened WholeAppend::openFile(const QString& path) const {
+    LogFileSystem::Opened opened = files_.openForAppend(path);
+    if (opened.error && opened.kind == LogFileSystem::Kind::Missing) {
+        // The folder may be missing too (the state folder on a first run, or one removed
+        // since): it is made, as the file is, and its own failure is the one to tell.
+        const QString folder = QFileInfo(path).path();
+        if (MaybeError error = files_.makeFolders(folder))
+            return {LogFileSystem::NoHandle, opened.kind,
+                    QString(LogTexts::FolderNotCreated).arg(folder, *error)};
+        opened = files_.openForAppend(path);
+    }
+    return opened;
+}
+
+MaybeError WholeAppend::append(const QString& path, const QByteArray& bytes) const {
+    const auto failure = [&](const QString& reason) {
+        return MaybeError(QString(cannotWrite_).arg(path, reason));
+    };
+    const LogFileSystem::Opened opened = openFile(path);
+    if (opened.error) {
+        const bool somethingElseThere = opened.kind != LogFileSystem::Kind::Missing &&
+                                        opened.kind != LogFileSystem::Kind::Regular;
+        return failure(somethingElseThere ? notRegular(opened.kind) : *opened.error);
+    }
+    if (opened.kind != LogFileSystem::Kind::Regular) {
+        files_.close(opened.handle);
+        return failure(notRegular(opened.kind));
+    }
+    MaybeError error = appendLocked(opened.handle, bytes);
+    // The close lets the lock go, so it comes after the piece is whole or cut away.
+    const MaybeError closeError = files_.close(opened.handle);
+    if (error)
+        return failure(*error);
+    if (closeError)
+        return failure(*closeError);
+    return std::nullopt;
+}
+
+// Other processes (a second copy, a command-line sync) append to the same file. Under the
+// lock none of them writes between this piece's parts, and the file's length measured before
+// the first part is where this piece begins, whatever came before it. Errors here are bare
+// reasons; append() frames them.
+MaybeError WholeAppend::appendLocked(LogFileSystem::Handle file, const QByteArray& bytes) const {
+    if (MaybeError locked = files_.lockExclusive(file))
+        return locked;
+    const LogFileSystem::Length before = files_.length(file);
+    if (before.error)
+        return before.error;
+    return writeWhole(file, bytes, before.bytes);
+}
+
+MaybeError WholeAppend::writeWhole(LogFileSystem::Handle file, const QByteArray& bytes,
+                                   qint64 pieceStart) const {
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const LogFileSystem::Written step = files_.write(file, bytes, written);
+        if (!step.error && step.bytes > 0) {
+            written += step.bytes;
+            continue;
+        }
+        const QString reason = step.error.value_or(QString(LogTexts::NothingWritten));
+        if (written == 0)
+            return reason;
+        // Part of the piece is in: cut the file back to where the piece began, so that the
+        // next one does not start inside a fragment.
+        if (MaybeError cut = files_.truncate(file, pieceStart))
+            return QString(LogTexts::NotRemoved).arg(reason, *cut);
+        return reason;
+    }
+    return std::nullopt;
+}

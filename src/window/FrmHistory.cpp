@@ -1,0 +1,67 @@
+#include "FrmHistory.h"
+
+#include "HistoryChart.h"
+#include "WindowTexts.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+QLabel* makeLabel(QWidget* parent, bool bold) {
+    auto* label = new QLabel(parent);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    if (bold) {
+        QFont font = label->font();
+        font.setBold(true);
+        label->setFont(font);
+    }
+    return label;
+}
+} // namespace
+
+FrmHistory::FrmHistory(const QString& historyPath, QWidget* mainWindow)
+    : QWidget(mainWindow, Qt::Window), path_(historyPath), chart_(new HistoryChart(this)),
+      drift_(makeLabel(this, true)), details_(makeLabel(this, false)) {
+    setObjectName(QStringLiteral("frmHistory"));
+    setWindowTitle(HistoryWindowTexts::Caption);
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(chart_, 1);
+    layout->addWidget(drift_);
+    layout->addWidget(details_);
+    reload();
+}
+
+void FrmHistory::reload() {
+    HistoryReading reading;
+    if (path_.isEmpty()) {
+        summary_ = {};
+        summary_.problem = QString(HistoryWindowTexts::NoLocation);
+    } else {
+        reading = SyncHistory::read(path_);
+        summary_ = HistorySummary::of(reading, path_);
+    }
+    QStringList details = summary_.lines;
+    if (summary_.problem) {
+        chart_->setMessage(*summary_.problem);
+        drift_->clear();
+    } else {
+        chart_->setRecords(reading.records);
+        drift_->setText(details.takeAt(1));
+        details << QString(HistoryWindowTexts::ReadFrom).arg(path_);
+    }
+    drift_->setVisible(!drift_->text().isEmpty());
+    details_->setText(details.join(u'\n'));
+    details_->setVisible(!details.isEmpty());
+}
+
+void FrmHistory::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "log/HistorySummary.h"
+
+#include <QWidget>
+
+class HistoryChart;
+class QLabel;
+
+// The History window: the offsets the syncs found as a chart, the clock's drift and what the
+// history holds, read from the history file. It belongs to the main window but does not block
+// it; reload() reads the file again.
+class FrmHistory : public QWidget {
+    Q_OBJECT
+public:
+    // An empty path: the history has no place yet.
+    FrmHistory(const QString& historyPath, QWidget* mainWindow);
+
+    void reload();
+
+    HistoryChart* chart() const { return chart_; }
+    QLabel* driftLabel() const { return drift_; }
+    QLabel* detailsLabel() const { return details_; }
+    const HistorySummary& summary() const { return summary_; }
+
+protected:
+    // Esc closes the window, as it closes a dialog.
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QString path_;
+    HistoryChart* chart_;
+    QLabel* drift_;
+    QLabel* details_;
+    HistorySummary summary_;
+};

@@ -1,0 +1,310 @@
+#include "HistoryChart.h"
+
+#include "WindowTexts.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace Texts = HistoryWindowTexts;
+
+namespace {
+// Room around the plot for the axes' numbers and titles, the legend and the failures' strip.
+constexpr int LeftRoom = 78;
+constexpr int RightRoom = 24;
+constexpr int TopRoom = 40;
+constexpr int StripHeight = 18;
+constexpr int BottomRoom = 62 + StripHeight;
+constexpr int MarkRadius = 4;
+constexpr int MostTicks = 7;
+constexpr qint64 MinuteMs = 60'000;
+constexpr qint64 HourMs = 60 * MinuteMs;
+constexpr qint64 DayMs = 24 * HourMs;
+// The shortest time the axis spans, so that a single sync sits in the middle of an hour.
+constexpr qint64 ShortestSpanMs = HourMs;
+constexpr double SmallestOffsetSpan = 1.0; // seconds
+
+const QColor Ink(0x30, 0x30, 0x30);
+const QColor Grid(0xe4, 0xe8, 0xee);
+const QColor ZeroLine(0x90, 0x98, 0xa4);
+const QColor Reading(0x1f, 0x6f, 0xb2);
+const QColor Trace(0xa9, 0xc8, 0xe6);
+const QColor UncertaintyBar(0x8d, 0xb4, 0xdb);
+const QColor Failure(0xc6, 0x28, 0x28);
+
+constexpr std::array<qint64, 17> TimeSteps{
+    5 * MinuteMs, 10 * MinuteMs, 15 * MinuteMs, 30 * MinuteMs, HourMs,     2 * HourMs,
+    3 * HourMs,   6 * HourMs,    12 * HourMs,   DayMs,         2 * DayMs,  7 * DayMs,
+    14 * DayMs,   30 * DayMs,    91 * DayMs,    182 * DayMs,   365 * DayMs};
+
+// 1, 2 or 5 times a power of ten, at least raw.
+double niceStep(double raw) {
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double factor : {1.0, 2.0, 5.0}) {
+        if (raw <= factor * power)
+            return factor * power;
+    }
+    return 10.0 * power;
+}
+
+qint64 timeStep(qint64 spanMs) {
+    for (qint64 step : TimeSteps) {
+        if (spanMs / step <= MostTicks)
+            return step;
+    }
+    return TimeSteps.back() * (spanMs / TimeSteps.back() / MostTicks + 1);
+}
+
+struct Range {
+    double low, high;
+    double span() const { return high - low; }
+};
+
+// Maps the records' times and offsets onto the plot's pixels.
+class Scale {
+public:
+    Scale(const QRectF& plot, Range timeMs, Range seconds)
+        : plot_(plot), time_(timeMs), seconds_(seconds) {}
+    double x(const QDateTime& utc) const { return x(double(utc.toMSecsSinceEpoch())); }
+    double x(double ms) const {
+        return plot_.left() + (ms - time_.low) / time_.span() * plot_.width();
+    }
+    double y(double seconds) const {
+        return plot_.bottom() - (seconds - seconds_.low) / seconds_.span() * plot_.height();
+    }
+    Range time() const { return time_; }
+    Range seconds() const { return seconds_; }
+    const QRectF& plot() const { return plot_; }
+
+private:
+    QRectF plot_;
+    Range time_, seconds_;
+};
+
+Range timeRange(const QList<SyncRecord>& records) {
+    double first = double(records.constFirst().utc.toMSecsSinceEpoch());
+    double last = first;
+    for (const SyncRecord& record : records) {
+        first = std::min(first, double(record.utc.toMSecsSinceEpoch()));
+        last = std::max(last, double(record.utc.toMSecsSinceEpoch()));
+    }
+    const double pad = std::max((last - first) * 0.04, (ShortestSpanMs - (last - first)) / 2.0);
+    return {first - pad, last + pad};
+}
+
+// Every reading with its uncertainty, and zero, on whole steps of the axis.
+Range offsetRange(const QList<SyncRecord>& records, double* step) {
+    double low = 0, high = 0;
+    for (const SyncRecord& record : records) {
+        if (!record.offsetMs)
+            continue;
+        low = std::min(low, (*record.offsetMs - record.uncertaintyMs) / 1000.0);
+        high = std::max(high, (*record.offsetMs + record.uncertaintyMs) / 1000.0);
+    }
+    if (high - low < SmallestOffsetSpan) {
+        const double middle = (high + low) / 2;
+        low = middle - SmallestOffsetSpan / 2;
+        high = middle + SmallestOffsetSpan / 2;
+    }
+    *step = niceStep((high - low) / 5);
+    return {std::floor(low / *step) * *step, std::ceil(high / *step) * *step};
+}
+
+QString secondsText(double seconds, double step) {
+    const int decimals = step >= 1 ? 0 : int(std::ceil(-std::log10(step)));
+    return QString::number(seconds, 'f', decimals);
+}
+
+void drawOffsetAxis(QPainter& painter, const Scale& scale, double step) {
+    const QRectF& plot = scale.plot();
+    const QFontMetrics metrics = painter.fontMetrics();
+    for (double value = scale.seconds().low; value <= scale.seconds().high + step / 2;
+         value += step) {
+        const double y = scale.y(value);
+        const bool zero = std::fabs(value) < step / 2;
+        painter.setPen(QPen(zero ? ZeroLine : Grid, zero ? 1.5 : 1.0));
+        painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+        painter.setPen(Ink);
+        const QString text = secondsText(zero ? 0.0 : value, step);
+        painter.drawText(QRectF(0, y - metrics.height(), plot.left() - 6, 2 * metrics.height()),
+                         Qt::AlignRight | Qt::AlignVCenter, text);
+    }
+    painter.save();
+    painter.translate(14, plot.center().y());
+    painter.rotate(-90);
+    QFont bold = painter.font();
+    bold.setBold(true);
+    painter.setFont(bold);
+    painter.drawText(QRectF(-plot.height() / 2, -10, plot.height(), 20), Qt::AlignCenter,
+                     Texts::OffsetAxis);
+    painter.restore();
+}
+
+void drawTimeAxis(QPainter& painter, const Scale& scale, double bottom) {
+    const QRectF& plot = scale.plot();
+    const qint64 step = timeStep(qint64(scale.time().span()));
+    const qint64 first = qint64(std::ceil(scale.time().low / double(step))) * step;
+    const int lineHeight = painter.fontMetrics().height();
+    QDate previousDay;
+    for (qint64 ms = first; ms <= scale.time().high; ms += step) {
+        const double x = scale.x(double(ms));
+        painter.setPen(Grid);
+        painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+        painter.setPen(Ink);
+        const QDateTime utc = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+        QString text;
+        if (step < DayMs) {
+            text = utc.toString(Texts::HourFormat);
+            if (utc.date() != previousDay)
+                text += u'\n' + utc.toString(Texts::DayFormat);
+        } else {
+            text = utc.toString(Texts::DayFormat);
+        }
+        previousDay = utc.date();
+        painter.drawText(QRectF(x - 50, bottom + 4, 100, 2 * lineHeight), Qt::AlignHCenter, text);
+    }
+    QFont bold = painter.font();
+    bold.setBold(true);
+    painter.save();
+    painter.setFont(bold);
+    painter.drawText(QRectF(plot.left(), bottom + 4 + 2 * lineHeight, plot.width(), lineHeight + 4),
+                     Qt::AlignCenter, Texts::TimeAxis);
+    painter.restore();
+}
+
+void drawCross(QPainter& painter, QPointF at) {
+    painter.setPen(QPen(Failure, 2.0));
+    const double r = MarkRadius;
+    painter.drawLine(at + QPointF(-r, -r), at + QPointF(r, r));
+    painter.drawLine(at + QPointF(-r, r), at + QPointF(r, -r));
+}
+
+void drawDot(QPainter& painter, QPointF at, bool filled, bool failed) {
+    const QColor colour = failed ? Failure : Reading;
+    painter.setPen(QPen(colour, 1.8));
+    painter.setBrush(filled ? QBrush(colour) : QBrush(Qt::white));
+    painter.drawEllipse(at, MarkRadius, MarkRadius);
+    painter.setBrush(Qt::NoBrush);
+}
+
+void drawReadings(QPainter& painter, const Scale& scale, const QList<SyncRecord>& records) {
+    QPainterPath trace;
+    for (const SyncRecord& record : records) {
+        if (!record.offsetMs)
+            continue;
+        const QPointF at(scale.x(record.utc), scale.y(*record.offsetMs / 1000.0));
+        if (trace.elementCount() == 0)
+            trace.moveTo(at);
+        else
+            trace.lineTo(at);
+    }
+    painter.setPen(QPen(Trace, 1.2));
+    painter.drawPath(trace);
+    for (const SyncRecord& record : records) {
+        if (!record.offsetMs)
+            continue;
+        const double x = scale.x(record.utc);
+        const double offset = *record.offsetMs / 1000.0,
+                     uncertainty = record.uncertaintyMs / 1000.0;
+        const double top = scale.y(offset + uncertainty), bottom = scale.y(offset - uncertainty);
+        painter.setPen(QPen(UncertaintyBar, 1.2));
+        painter.drawLine(QPointF(x, top), QPointF(x, bottom));
+        painter.drawLine(QPointF(x - 3, top), QPointF(x + 3, top));
+        painter.drawLine(QPointF(x - 3, bottom), QPointF(x + 3, bottom));
+    }
+    for (const SyncRecord& record : records) {
+        const bool failed =
+            record.outcome != SyncOutcome::Completed && record.outcome != SyncOutcome::Queried;
+        if (record.offsetMs)
+            drawDot(painter, QPointF(scale.x(record.utc), scale.y(*record.offsetMs / 1000.0)),
+                    record.clockSet, failed);
+        else
+            drawCross(painter,
+                      QPointF(scale.x(record.utc), scale.plot().bottom() + 6 + StripHeight / 2.0));
+    }
+}
+
+void drawLegend(QPainter& painter, const QRectF& plot) {
+    const QFontMetrics metrics = painter.fontMetrics();
+    double x = plot.left();
+    const double y = TopRoom / 2.0;
+    const auto entry = [&](auto drawMark, QLatin1StringView text) {
+        drawMark(QPointF(x + MarkRadius, y));
+        painter.setPen(Ink);
+        const double textX = x + 2 * MarkRadius + 6;
+        painter.drawText(QPointF(textX, y + metrics.ascent() / 2.0 - 1), text);
+        x = textX + metrics.horizontalAdvance(text) + 18;
+    };
+    entry([&](QPointF at) { drawDot(painter, at, true, false); }, Texts::ClockSet);
+    entry([&](QPointF at) { drawDot(painter, at, false, false); }, Texts::ReadOnly);
+    entry([&](QPointF at) { drawCross(painter, at); }, Texts::Failed);
+    entry(
+        [&](QPointF at) {
+            painter.setPen(QPen(UncertaintyBar, 1.2));
+            painter.drawLine(at + QPointF(0, -6), at + QPointF(0, 6));
+            painter.drawLine(at + QPointF(-3, -6), at + QPointF(3, -6));
+            painter.drawLine(at + QPointF(-3, 6), at + QPointF(3, 6));
+        },
+        Texts::Uncertainty);
+}
+} // namespace
+
+HistoryChart::HistoryChart(QWidget* parent) : QWidget(parent) {
+    setAutoFillBackground(false);
+}
+
+void HistoryChart::setRecords(const QList<SyncRecord>& records) {
+    records_ = records;
+    message_.clear();
+    update();
+}
+
+void HistoryChart::setMessage(const QString& message) {
+    records_.clear();
+    message_ = message;
+    update();
+}
+
+QSize HistoryChart::sizeHint() const {
+    return {760, 400};
+}
+
+QSize HistoryChart::minimumSizeHint() const {
+    return {420, 240};
+}
+
+void HistoryChart::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(rect(), Qt::white);
+    if (records_.isEmpty()) {
+        painter.setPen(Ink);
+        QFont larger = painter.font();
+        larger.setPointSizeF(larger.pointSizeF() * 1.25);
+        painter.setFont(larger);
+        painter.drawText(rect().adjusted(40, 20, -40, -20), Qt::AlignCenter | Qt::TextWordWrap,
+                         message_);
+        return;
+    }
+    const QRectF plot = QRectF(rect()).adjusted(LeftRoom, TopRoom, -RightRoom, -BottomRoom);
+    double offsetStep = 1;
+    const Range seconds = offsetRange(records_, &offsetStep);
+    const Scale scale(plot, timeRange(records_), seconds);
+    drawOffsetAxis(painter, scale, offsetStep);
+    const double stripBottom = plot.bottom() + 6 + StripHeight;
+    drawTimeAxis(painter, scale, stripBottom);
+    painter.setPen(QPen(ZeroLine, 1.0));
+    painter.drawRect(plot);
+    painter.setPen(Failure);
+    painter.drawText(QRectF(0, plot.bottom() + 6, plot.left() - 6, StripHeight),
+                     Qt::AlignRight | Qt::AlignVCenter, Texts::Failed);
+    painter.setPen(ZeroLine);
+    painter.drawText(plot.adjusted(6, 4, -6, -4), Qt::AlignRight | Qt::AlignTop, Texts::Behind);
+    painter.setClipRect(QRectF(plot.left() - MarkRadius - 2, plot.top() - MarkRadius - 2,
+                               plot.width() + 2 * MarkRadius + 4, stripBottom - plot.top() + 8));
+    drawReadings(painter, scale, records_);
+    painter.setClipping(false);
+    drawLegend(painter, plot);
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "sync/SyncRecord.h"
+
+#include <QList>
+#include <QWidget>
+
+// The offsets the syncs found, over time: each reading a dot (filled where it set the clock)
+// with its uncertainty as a bar, the failed syncs as crosses, in the strip below the chart
+// when they read no time. Instead of the chart it can show a message.
+class HistoryChart : public QWidget {
+public:
+    explicit HistoryChart(QWidget* parent = nullptr);
+
+    void setRecords(const QList<SyncRecord>& records);
+    void setMessage(const QString& message);
+    QString message() const { return message_; }
+    const QList<SyncRecord>& records() const { return records_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QList<SyncRecord> records_;
+    QString message_;
+};

@@ -1,0 +1,323 @@
+#include "fakes/Fakes.h"
+
+#include "log/DriftFit.h"
+#include "log/HistorySummary.h"
+#include "log/SyncHistory.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cmath>
+
+namespace {
+const QDateTime Start(QDate(2026, 3, 1), QTime(0, 0), Qt::UTC);
+constexpr qint64 HourMs = 3'600'000;
+
+SyncRecord reading(qint64 atMs, qint64 offsetMs, bool clockSet, qint64 uncertaintyMs = 540) {
+    SyncRecord record;
+    record.utc = Start.addMSecs(atMs);
+    record.server = QStringLiteral("time.example.org");
+    record.outcome = SyncOutcome::Completed;
+    record.offsetMs = offsetMs;
+    record.uncertaintyMs = uncertaintyMs;
+    record.roundTripMs = 80;
+    record.clockSet = clockSet;
+    return record;
+}
+
+SyncRecord timedOut(qint64 atMs) {
+    SyncRecord record;
+    record.utc = Start.addMSecs(atMs);
+    record.server = QStringLiteral("time.example.org");
+    record.outcome = SyncOutcome::TimedOut;
+    return record;
+}
+
+// A clock that gains gainMsPerHour, synced every hour and set each time: each sync finds it
+// that far ahead (the offset is the server's clock less this one's).
+QList<SyncRecord> hourlySets(int syncs, qint64 gainMsPerHour) {
+    QList<SyncRecord> records;
+    for (int i = 0; i < syncs; ++i)
+        records.append(reading(i * HourMs, i == 0 ? 0 : -gainMsPerHour, true));
+    return records;
+}
+
+struct Rig {
+    QTemporaryDir folder;
+    FakeClock clock;
+    FakeLocale locale;
+    FakeLogFiles files;
+    SyncLog log{clock, locale, files};
+    SyncHistory history{log, files};
+    Rig() { log.LogPath = folder.filePath(QStringLiteral("log.dat")); }
+    QByteArray written() const {
+        QFile file(history.path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+};
+} // namespace
+
+Q_DECLARE_METATYPE(QList<SyncRecord>)
+
+class TestSyncHistory : public QObject {
+    Q_OBJECT
+private slots:
+    void lineHoldsEveryFieldAndReadsBack_data() {
+        QTest::addColumn<SyncRecord>("record");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("clock set") << reading(HourMs + 123, -740, true)
+                                   << QByteArray("{\"utc\":\"2026-03-01T01:00:00.123Z\","
+                                                 "\"server\":\"time.example.org\",\"outcome\":"
+                                                 "\"completed\",\"offset_ms\":-740,"
+                                                 "\"uncertainty_ms\":540,\"round_trip_ms\":80,"
+                                                 "\"clock_set\":true}\n");
+        QTest::newRow("timed out, nothing found")
+            << timedOut(0)
+            << QByteArray("{\"utc\":\"2026-03-01T00:00:00.000Z\",\"server\":\"time.example.org\","
+                          "\"outcome\":\"timed-out\",\"offset_ms\":null,\"uncertainty_ms\":0,"
+                          "\"round_trip_ms\":null,\"clock_set\":false}\n");
+        SyncRecord quoted = timedOut(0);
+        quoted.server = QStringLiteral("[::1]:1313 \"x\"\\");
+        quoted.outcome = SyncOutcome::ConnectionFailed;
+        QTest::newRow("a server name that needs escaping")
+            << quoted
+            << QByteArray("{\"utc\":\"2026-03-01T00:00:00.000Z\",\"server\":\"[::1]:1313 "
+                          "\\\"x\\\"\\\\\",\"outcome\":\"connection-failed\",\"offset_ms\":null,"
+                          "\"uncertainty_ms\":0,\"round_trip_ms\":null,\"clock_set\":false}\n");
+    }
+    void lineHoldsEveryFieldAndReadsBack() {
+        QFETCH(SyncRecord, record);
+        QFETCH(QByteArray, line);
+        QCOMPARE(SyncHistory::lineOf(record), line);
+        const HistoryReading back = SyncHistory::parse(line);
+        QCOMPARE(back.skippedLines, 0);
+        QCOMPARE(back.records.size(), 1);
+        const SyncRecord& read = back.records.constFirst();
+        QCOMPARE(read.utc, record.utc);
+        QCOMPARE(read.utc.timeSpec(), Qt::UTC);
+        QCOMPARE(read.server, record.server);
+        QCOMPARE(read.outcome, record.outcome);
+        QCOMPARE(read.offsetMs, record.offsetMs);
+        QCOMPARE(read.uncertaintyMs, record.uncertaintyMs);
+        QCOMPARE(read.roundTripMs, record.roundTripMs);
+        QCOMPARE(read.clockSet, record.clockSet);
+    }
+
+    void everyOutcomeHasAWordOfItsOwn() {
+        QSet<QString> words;
+        for (SyncOutcome outcome :
+             {SyncOutcome::Aborted, SyncOutcome::TimedOut, SyncOutcome::ConnectionFailed,
+              SyncOutcome::Completed, SyncOutcome::Queried, SyncOutcome::InvalidReply,
+              SyncOutcome::Failed}) {
+            words.insert(outcomeWord(outcome));
+            QCOMPARE(outcomeOfWord(QString(outcomeWord(outcome))), outcome);
+        }
+        QCOMPARE(words.size(), 7);
+    }
+
+    // A line that is not one this program writes is skipped and counted; the good ones around
+    // it are read.
+    void damagedLineIsSkippedAndCounted_data() {
+        QTest::addColumn<QByteArray>("damaged");
+        const QByteArray good = SyncHistory::lineOf(reading(0, -740, true)).chopped(1);
+        QTest::newRow("cut short") << good.left(good.size() / 2);
+        QTest::newRow("empty line") << QByteArray();
+        QTest::newRow("binary") << QByteArray("\x00\xff\xfe{", 4);
+        QTest::newRow("an array") << QByteArray("[1,2,3]");
+        QTest::newRow("unknown outcome") << QByteArray(good).replace("completed", "won");
+        QTest::newRow("time without zone") << QByteArray(good).replace("00:00.000Z", "00:00.000");
+        QTest::newRow("impossible date") << QByteArray(good).replace("03-01T", "02-30T");
+        QTest::newRow("offset as text") << QByteArray(good).replace("-740", "\"-740\"");
+        QTest::newRow("fractional offset") << QByteArray(good).replace("-740", "-740.5");
+        QTest::newRow("negative uncertainty") << QByteArray(good).replace(":540", ":-540");
+        QTest::newRow("clock set without an offset") << QByteArray(good).replace("-740", "null");
+        QTest::newRow("clock_set missing") << QByteArray(good).replace(",\"clock_set\":true", "");
+        QTest::newRow("two records on one line") << good + good;
+    }
+    void damagedLineIsSkippedAndCounted() {
+        QFETCH(QByteArray, damaged);
+        const QByteArray text = SyncHistory::lineOf(reading(0, 0, true)) + damaged + '\n' +
+                                SyncHistory::lineOf(reading(HourMs, -100, true));
+        const HistoryReading read = SyncHistory::parse(text);
+        QCOMPARE(read.skippedLines, 1);
+        QCOMPARE(read.records.size(), 2);
+        QCOMPARE(read.records.at(1).offsetMs, -100);
+    }
+
+    // A last line without its line feed is still a line.
+    void lastLineWithoutLineFeedIsRead() {
+        const HistoryReading read =
+            SyncHistory::parse(SyncHistory::lineOf(reading(0, -5, true)).chopped(1));
+        QCOMPARE(read.records.size(), 1);
+        QCOMPARE(read.skippedLines, 0);
+    }
+
+    void appendFollowsTheLoggingSwitch() {
+        Rig rig;
+        QCOMPARE(rig.history.path(), rig.folder.filePath(QStringLiteral("history.jsonl")));
+        QVERIFY(!rig.history.append(reading(0, 0, true)));
+        rig.log.LogEnabled = false;
+        QVERIFY(!rig.history.append(reading(HourMs, -10, true)));
+        rig.log.LogEnabled = true;
+        QVERIFY(!rig.history.append(reading(2 * HourMs, -20, true)));
+        QCOMPARE(rig.written(), SyncHistory::lineOf(reading(0, 0, true)) +
+                                    SyncHistory::lineOf(reading(2 * HourMs, -20, true)));
+        QCOMPARE(rig.files.locks, 2);
+    }
+
+    // The history is appended through the log's machinery: a disk that fills up part-way
+    // leaves no fragment behind, and the failure names the history file.
+    void lineCutShortIsTakenOutAgain() {
+        Rig rig;
+        QVERIFY(!rig.history.append(reading(0, 0, true)));
+        const QByteArray before = rig.written();
+        rig.files.writeStep = 10;
+        rig.files.room = 25;
+        const MaybeError error = rig.history.append(reading(HourMs, -10, true));
+        QVERIFY(error);
+        QVERIFY2(error->startsWith(QStringLiteral("Cannot write to the history file ") +
+                                   rig.history.path()),
+                 qPrintable(*error));
+        QVERIFY2(error->contains(QStringLiteral("No space left on device")), qPrintable(*error));
+        QCOMPARE(rig.written(), before);
+    }
+
+    void noLogLocationWritesNoHistory() {
+        Rig rig;
+        rig.log.LogPath.clear();
+        QVERIFY(rig.history.path().isEmpty());
+        QVERIFY(!rig.history.append(reading(0, 0, true)));
+        QCOMPARE(rig.files.opens, 0);
+    }
+
+    // The drift over a table of histories. The clock gains what the offsets say (found
+    // behind the server when it runs fast).
+    void driftFit_data() {
+        QTest::addColumn<QList<SyncRecord>>("records");
+        QTest::addColumn<bool>("told");
+        QTest::addColumn<double>("secondsPerDay"); // the clock's gain
+        QTest::addColumn<int>("syncs");
+        QTest::addColumn<int>("steps");
+
+        QTest::newRow("none") << QList<SyncRecord>() << false << 0.0 << 0 << 0;
+        QTest::newRow("only failures")
+            << QList<SyncRecord>{timedOut(0), timedOut(HourMs)} << false << 0.0 << 0 << 0;
+        QTest::newRow("one sync") << hourlySets(1, 0) << false << 0.0 << 0 << 0;
+        // Queries never set the clock: no span begins.
+        QList<SyncRecord> queries{reading(0, -100, false), reading(HourMs, -200, false)};
+        QTest::newRow("queries only") << queries << false << 0.0 << 0 << 0;
+
+        // 50 ms an hour is 1.2 s a day, 13.9 ppm.
+        QTest::newRow("two points") << hourlySets(2, 50) << true << 1.2 << 2 << 0;
+        QTest::newRow("steady drift") << hourlySets(25, 50) << true << 1.2 << 25 << 0;
+        QTest::newRow("steady loss") << hourlySets(25, -50) << true << -1.2 << 25 << 0;
+
+        // Someone moved the clock an hour on between the 10th and 11th sync.
+        QList<SyncRecord> step = hourlySets(25, 50);
+        step[10].offsetMs = -3'600'000 - 50;
+        // The syncs on either side of the step still end and begin the spans beside it.
+        QTest::newRow("a step") << step << true << 1.2 << 25 << 1;
+
+        // Readings scattered by up to 400 ms either way (within their uncertainty) average out.
+        QList<SyncRecord> noisy = hourlySets(49, 50);
+        for (int i = 1; i < noisy.size(); ++i)
+            *noisy[i].offsetMs += (i % 2 ? 1 : -1) * ((i + 1) / 2 % 5) * 100;
+        QTest::newRow("noise") << noisy << true << 1.2 << 49 << 0;
+
+        // Failures between sets, and syncs that found the clock agreeing (not set), do not
+        // break a span: it runs from a set to the last reading before the next set.
+        QList<SyncRecord> mixed{reading(0, 0, true),
+                                timedOut(HourMs),
+                                reading(2 * HourMs, -100, false),
+                                reading(4 * HourMs, -200, true),
+                                timedOut(5 * HourMs),
+                                reading(6 * HourMs, -100, false)};
+        QTest::newRow("failures and agreements between sets") << mixed << true << 1.2 << 3 << 0;
+
+        // A span that runs backwards (a clock set back by other means) tells nothing.
+        QList<SyncRecord> backwards{reading(HourMs, 0, true), reading(0, -50, true)};
+        QTest::newRow("span backwards") << backwards << false << 0.0 << 0 << 0;
+    }
+    void driftFit() {
+        QFETCH(QList<SyncRecord>, records);
+        QFETCH(bool, told);
+        QFETCH(double, secondsPerDay);
+        QFETCH(int, syncs);
+        QFETCH(int, steps);
+        const DriftFit drift = DriftFit::fit(records);
+        QCOMPARE(drift.gain.has_value(), told);
+        QCOMPARE(drift.syncs, syncs);
+        QCOMPARE(drift.steps, steps);
+        if (!told)
+            return;
+        QVERIFY2(std::fabs(drift.secondsPerDay() - secondsPerDay) < 0.02,
+                 qPrintable(QString::number(drift.secondsPerDay())));
+        QVERIFY(std::fabs(drift.ppm() - secondsPerDay / 0.0864) < 0.3);
+        QVERIFY(drift.uncertaintySecondsPerDay() > 0);
+    }
+
+    void summaryTellsWhatIsWrong_data() {
+        QTest::addColumn<QByteArray>("content"); // "missing": no file at all
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("missing") << QByteArray("missing") << QStringLiteral("There is no history");
+        QTest::newRow("empty") << QByteArray() << QStringLiteral("holds no syncs yet");
+        QTest::newRow("damaged throughout") << QByteArray("\x7f"
+                                                          "ELF\n{\"utc\":\n")
+                                            << QStringLiteral("damaged");
+    }
+    void summaryTellsWhatIsWrong() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, problem);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("history.jsonl"));
+        if (content != "missing") {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        const HistorySummary summary = HistorySummary::of(SyncHistory::read(path), path);
+        QVERIFY(summary.problem);
+        QVERIFY2(summary.problem->contains(problem), qPrintable(*summary.problem));
+        QVERIFY(summary.problem->contains(path));
+    }
+
+    void folderInPlaceOfTheFileCannotBeRead() {
+        QTemporaryDir folder;
+        const HistoryReading read = SyncHistory::read(folder.path());
+        QCOMPARE(read.found, HistoryReading::Found::Unreadable);
+        QVERIFY(!read.error.isEmpty());
+    }
+
+    void summaryStatesCountsDriftAndSkippedLines() {
+        QList<SyncRecord> records = hourlySets(25, 50);
+        records[10].offsetMs = -3'600'000;
+        records.insert(5, timedOut(4 * HourMs + 1000));
+        HistoryReading reading;
+        reading.found = HistoryReading::Found::Read;
+        reading.records = records;
+        reading.skippedLines = 2;
+        const HistorySummary summary = HistorySummary::of(reading, QStringLiteral("h"));
+        QVERIFY(!summary.problem);
+        QCOMPARE(summary.lines,
+                 QStringList({QStringLiteral("26 syncs from 2026-03-01 00:00 to 2026-03-02 00:00 "
+                                             "UTC: 25 read the time, 25 set the clock, 1 failed."),
+                              QStringLiteral("Drift: the clock gains 1.200 s a day (13.89 ppm), "
+                                             "within 5.405 s a day; fitted from 25 syncs."),
+                              QStringLiteral("1 span(s) between syncs left out as steps: the clock "
+                                             "moved more than drift explains."),
+                              QStringLiteral("2 line(s) of the history could not be read and "
+                                             "were skipped.")}));
+    }
+
+    void summarySaysWhenThereAreTooFew() {
+        HistoryReading history;
+        history.found = HistoryReading::Found::Read;
+        history.records = {reading(0, -50, false)};
+        const HistorySummary summary = HistorySummary::of(history, QStringLiteral("h"));
+        QVERIFY(!summary.problem);
+        QVERIFY(summary.lines.at(1).startsWith(QStringLiteral("Drift: too few syncs to tell.")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSyncHistory)
+#include "tst_synchistory.moc"

@@ -1,0 +1,184 @@
+#include "log/SyncHistory.h"
+#include "window/FrmHistory.h"
+#include "window/HistoryChart.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+constexpr qint64 HourMs = 3'600'000;
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Three days of hourly syncs of a clock that gains 62 ms an hour: the clock is set once the
+// offset reaches half a second, the readings scatter by up to 150 ms, and three syncs fail.
+QList<SyncRecord> threeDays() {
+    QList<SyncRecord> records;
+    const QDateTime start(QDate(2026, 3, 2), QTime(8, 0), Qt::UTC);
+    qint64 errorMs = 0;
+    for (int hour = 0; hour < 72; ++hour) {
+        SyncRecord record;
+        record.utc = start.addMSecs(hour * HourMs + (hour * 7919) % 60'000);
+        record.server = QStringLiteral("time-%1.example.org").arg(hour % 3);
+        errorMs += 62;
+        if (hour == 17 || hour == 40 || hour == 55) {
+            record.outcome = hour == 55 ? SyncOutcome::ConnectionFailed : SyncOutcome::TimedOut;
+            records.append(record);
+            continue;
+        }
+        const qint64 roundTrip = 40 + (hour * 37) % 80;
+        record.outcome = SyncOutcome::Completed;
+        record.roundTripMs = roundTrip;
+        record.offsetMs = -errorMs + ((hour * 53) % 301) - 150;
+        record.uncertaintyMs = 500 + roundTrip / 2;
+        record.clockSet = std::abs(*record.offsetMs) >= 500;
+        if (record.clockSet)
+            errorMs = 0;
+        records.append(record);
+    }
+    return records;
+}
+
+QByteArray linesOf(const QList<SyncRecord>& records) {
+    QByteArray text;
+    for (const SyncRecord& record : records)
+        text += SyncHistory::lineOf(record);
+    return text;
+}
+
+// Pixels of the picture near the colour, as the chart paints its marks.
+int pixelsLike(const QImage& image, QColor colour) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - colour.red()) < 24 &&
+                std::abs(pixel.green() - colour.green()) < 24 &&
+                std::abs(pixel.blue() - colour.blue()) < 24)
+                ++count;
+        }
+    }
+    return count;
+}
+
+const QColor FailureRed(0xc6, 0x28, 0x28);
+const QColor ReadingBlue(0x1f, 0x6f, 0xb2);
+
+// Where a person can look at the pictures: the build's artefacts folder.
+void keepPicture(QWidget& window, const QString& name) {
+    const QString folder = qEnvironmentVariable("QUELLMOOR_ARTIFACTS");
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return;
+    window.grab().save(folder + u'/' + name + QStringLiteral(".png"));
+}
+} // namespace
+
+class TestFrmHistory : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir dir_;
+    QString path(const QString& name) const { return dir_.filePath(name); }
+
+private slots:
+    void chartShowsTheHistoryAndTheDrift() {
+        QByteArray text = linesOf(threeDays());
+        text.insert(text.indexOf('\n') + 1, "{\"utc\":\"2026-03-02T09:00:0\n");
+        const QString file = path(QStringLiteral("history.jsonl"));
+        QVERIFY(writeFile(file, text));
+        FrmHistory window(file, nullptr);
+        window.resize(820, 560);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        keepPicture(window, QStringLiteral("history"));
+
+        QCOMPARE(window.chart()->records().size(), 72);
+        QVERIFY(window.chart()->message().isEmpty());
+        // 62 ms an hour is 1.488 s a day; the readings' scatter leaves it within its bounds.
+        const DriftFit& drift = window.summary().drift;
+        QVERIFY2(std::abs(drift.secondsPerDay() - 1.488) < drift.uncertaintySecondsPerDay(),
+                 qPrintable(window.driftLabel()->text()));
+        QVERIFY2(window.driftLabel()->text().startsWith(QStringLiteral("Drift: the clock gains ")),
+                 qPrintable(window.driftLabel()->text()));
+        const QString details = window.detailsLabel()->text();
+        QVERIFY2(details.startsWith(QStringLiteral("72 syncs from 2026-03-02 08:00 to ")),
+                 qPrintable(details));
+        QVERIFY2(details.contains(QStringLiteral("1 line(s) of the history could not be read")),
+                 qPrintable(details));
+        QVERIFY(details.contains(file));
+        const QImage picture = window.chart()->grab().toImage();
+        QVERIFY(pixelsLike(picture, ReadingBlue) > 500);
+        QVERIFY(pixelsLike(picture, FailureRed) > 30);
+    }
+
+    // Nothing to draw, and nothing breaks: the window says why in words.
+    void emptyMissingOrDamagedHistoryShowsAMessage_data() {
+        QTest::addColumn<QByteArray>("content"); // "missing": no file; "folder": a folder
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing") << QByteArray("missing") << QStringLiteral("There is no history");
+        QTest::newRow("empty") << QByteArray() << QStringLiteral("holds no syncs yet");
+        QByteArray junk(4096, '\0');
+        for (int i = 0; i < junk.size(); ++i)
+            junk[i] = char((i * 131) % 256);
+        QTest::newRow("damaged throughout") << junk << QStringLiteral("it is damaged");
+        QTest::newRow("a folder") << QByteArray("folder") << QStringLiteral("cannot be read");
+    }
+    void emptyMissingOrDamagedHistoryShowsAMessage() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        const QString file = path(QString::fromLatin1(QTest::currentDataTag()) + ".jsonl");
+        if (content == "folder")
+            QVERIFY(QDir().mkpath(file));
+        else if (content != "missing")
+            QVERIFY(writeFile(file, content));
+        FrmHistory window(file, nullptr);
+        window.resize(640, 420);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY2(window.chart()->message().contains(message),
+                 qPrintable(window.chart()->message()));
+        QVERIFY(window.chart()->records().isEmpty());
+        QVERIFY(!window.driftLabel()->isVisible());
+        const QImage picture = window.chart()->grab().toImage();
+        QCOMPARE(pixelsLike(picture, ReadingBlue), 0);
+        if (QByteArray(QTest::currentDataTag()) == "damaged throughout") {
+            keepPicture(window, QStringLiteral("history-damaged"));
+            QVERIFY2(window.detailsLabel()->text().contains(QStringLiteral("skipped")),
+                     qPrintable(window.detailsLabel()->text()));
+        }
+    }
+
+    void reloadTakesInTheNewLines() {
+        const QString file = path(QStringLiteral("growing.jsonl"));
+        const QList<SyncRecord> records = threeDays();
+        QVERIFY(writeFile(file, linesOf(records.mid(0, 1))));
+        FrmHistory window(file, nullptr);
+        QCOMPARE(window.chart()->records().size(), 1);
+        QVERIFY(window.driftLabel()->text().startsWith(QStringLiteral("Drift: too few")));
+        QVERIFY(writeFile(file, linesOf(records)));
+        window.reload();
+        QCOMPARE(window.chart()->records().size(), 72);
+        QVERIFY(QFile::remove(file));
+        window.reload();
+        QVERIFY(window.chart()->message().startsWith(QStringLiteral("There is no history")));
+    }
+
+    void escapeClosesTheWindow() {
+        auto* window = new FrmHistory(path(QStringLiteral("none.jsonl")), nullptr);
+        QPointer<FrmHistory> watched = window;
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!watched); // it deletes itself once closed
+    }
+};
+
+QTEST_MAIN(TestFrmHistory)
+#include "tst_frmhistory.moc"
