@@ -9,7 +9,6 @@
 #include "log/SyncLog.h"
 
 #include <QPointer>
-#include <QRegularExpression>
 
 #include <cmath>
 #include <cstdlib>
@@ -35,9 +34,14 @@ qint64 secondOf(qint64 msSinceEpoch) {
 
 // A Daytime reply is one line, which NIST's servers also begin with a line end: it is whole
 // once a line end follows some text of it.
+// Read a character at a time rather than with a pattern compiled at each arrival; text that is
+// not well-formed UTF-16 counts as no text, as it did for the pattern.
 bool lineHasEnded(const QString& received) {
-    const qsizetype text = received.indexOf(QRegularExpression(QStringLiteral("[^\\r\\n]")));
-    return text >= 0 && received.indexOf(u'\n', text) > text;
+    qsizetype text = 0;
+    while (text < received.size() && (received.at(text) == u'\r' || received.at(text) == u'\n'))
+        ++text;
+    return text < received.size() && received.indexOf(u'\n', text) > text &&
+           received.isValidUtf16();
 }
 
 QString zoneNameFromRecord(const QString& record) {
