@@ -222,11 +222,12 @@ struct InProcessSync {
     explicit InProcessSync(const QString& logFolder)
         : services(true), log(services.clock, services.locale, services.logFiles),
           sync({services.connection, services.clock, *services.clockSetter, services.deadlineTimer,
-                services.random, services.timeZone, services.locale, messages, display, log}) {
+                services.random, zone, services.locale, messages, display, log}) {
         log.LogPath = logFolder + QStringLiteral("/log.dat");
     }
 
     PlatformServices services;
+    UnnamedTimeZone zone;
     ConsoleMessageBox messages;
     MemoryDisplayFields display;
     SyncLog log;

@@ -14,6 +14,7 @@
 #include "PlainDaytime.h"
 #include "SyncRounds.h"
 
+#include "app/CommandLineSync.h"
 #include "log/SyncLog.h"
 #include "platform/MessageBox.h"
 #include "platform/linux/ClockSeededRandom.h"
@@ -22,7 +23,6 @@
 #include "platform/linux/PosixLogFileSystem.h"
 #include "platform/linux/QtSingleShotTimer.h"
 #include "platform/linux/SystemClock.h"
-#include "platform/linux/SystemTimeZone.h"
 #include "platform/linux/TcpConnection.h"
 #include "sync/ClockSync.h"
 #include "view/DisplayFields.h"
@@ -64,7 +64,7 @@ struct InProcessSync {
     NullClockSetter clockSetter;
     QtSingleShotTimer deadlineTimer;
     ClockSeededRandom random;
-    SystemTimeZone timeZone;
+    UnnamedTimeZone timeZone;
     GlibcLocale locale;
     CountingMessageBox messages;
     MemoryDisplayFields display;

@@ -20,11 +20,12 @@ int runCommandLineSync(const CommandLine& options) {
     PlatformServices services(options.dryRun);
     ConsoleMessageBox messages;
     MemoryDisplayFields display;
+    UnnamedTimeZone zone;
     SyncLog log(services.clock, services.locale, services.logFiles);
     log.LogPath = QuellmoorModule::AppFolder(services.logFiles) + SyncLog::FileName;
     ClockSync sync({services.connection, services.clock, *services.clockSetter,
-                    services.deadlineTimer, services.random, services.timeZone, services.locale,
-                    messages, display, log});
+                    services.deadlineTimer, services.random, zone, services.locale, messages,
+                    display, log});
     sync.setServers(options.servers);
     return CommandLineSync(sync).run();
 }
