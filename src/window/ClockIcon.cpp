@@ -1,5 +1,6 @@
 #include "ClockIcon.h"
 
+#include <QHash>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
@@ -87,9 +88,22 @@ public:
         ClockIcon::draw(*painter, rect);
     }
     // The base class paints onto a pixmap it never clears, which would put noise around the
-    // face.
+    // face. Each available size is drawn once for all the icons made: the X11 window system
+    // asks for every available size twice while a window is made (for the application's icon,
+    // then for the widget's), and drawing them all again was a twentieth of the window's
+    // start-up. Pixmaps belong to the GUI thread, and so does this.
     QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
-        return QPixmap::fromImage(renderOnTransparent(size));
+        static QHash<QSize, QPixmap> drawn_;
+        const auto drawn = drawn_.constFind(size);
+        if (drawn != drawn_.cend())
+            return *drawn;
+        const QPixmap picture = QPixmap::fromImage(renderOnTransparent(size));
+        // Only the available sizes are kept, which bounds what is kept to 0.4 MiB.
+        if (size.width() == size.height() &&
+            std::find(std::begin(ClockIcon::StandardSizes), std::end(ClockIcon::StandardSizes),
+                      size.width()) != std::end(ClockIcon::StandardSizes))
+            drawn_.insert(size, picture);
+        return picture;
     }
     QIconEngine* clone() const override { return new ClockIconEngine; }
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
