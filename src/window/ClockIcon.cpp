@@ -4,6 +4,7 @@
 #include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -88,21 +89,21 @@ public:
         ClockIcon::draw(*painter, rect);
     }
     // The base class paints onto a pixmap it never clears, which would put noise around the
-    // face. Each available size is drawn once for all the icons made: the X11 window system
-    // asks for every available size twice while a window is made (for the application's icon,
-    // then for the widget's), and drawing them all again was a twentieth of the window's
-    // start-up. Pixmaps belong to the GUI thread, and so does this.
+    // face. A size is drawn once for all the icons in one pass of the event loop: the X11
+    // window system asks for every available size twice while a window is made (for the
+    // application's icon, then for the widget's), and drawing them all again was a twentieth
+    // of the window's start-up. The drawings are let go when the event loop next runs, so
+    // that a program that stays in the tray does not keep 0.4 MiB of them. Pixmaps belong to
+    // the GUI thread, and so does this.
     QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
-        static QHash<QSize, QPixmap> drawn_;
-        const auto drawn = drawn_.constFind(size);
-        if (drawn != drawn_.cend())
+        static QHash<QSize, QPixmap> drawnInThisPass;
+        const auto drawn = drawnInThisPass.constFind(size);
+        if (drawn != drawnInThisPass.cend())
             return *drawn;
+        if (drawnInThisPass.isEmpty())
+            QTimer::singleShot(0, [] { drawnInThisPass.clear(); });
         const QPixmap picture = QPixmap::fromImage(renderOnTransparent(size));
-        // Only the available sizes are kept, which bounds what is kept to 0.4 MiB.
-        if (size.width() == size.height() &&
-            std::find(std::begin(ClockIcon::StandardSizes), std::end(ClockIcon::StandardSizes),
-                      size.width()) != std::end(ClockIcon::StandardSizes))
-            drawn_.insert(size, picture);
+        drawnInThisPass.insert(size, picture);
         return picture;
     }
     QIconEngine* clone() const override { return new ClockIconEngine; }

@@ -138,8 +138,9 @@ void TestClockIcon::drawsCentredInAWideTarget() {
     QCOMPARE(straightAlpha(wide).pixelColor(16, 16).alpha(), 0);
 }
 
-// A size is drawn once for every icon: asked again, of the same icon or of another, it is
-// still the drawing at that size, and what a caller paints onto its copy stays its own.
+// A size is drawn once for every icon in a pass of the event loop: asked again, of the same
+// icon or of another, in the same pass or a later one, it is still the drawing at that size,
+// and what a caller paints onto its copy stays its own.
 void TestClockIcon::aSizeAskedAgainIsTheSameDrawing() {
     for (int size : {256, 16, 20}) {
         const QSize wanted(size, size);
@@ -149,6 +150,8 @@ void TestClockIcon::aSizeAskedAgainIsTheSameDrawing() {
         first.fill(Qt::red);
         const QIcon icon = clockIcon();
         QCOMPARE(straightAlpha(icon.pixmap(wanted).toImage()), drawing);
+        QCOMPARE(straightAlpha(icon.pixmap(wanted).toImage()), drawing);
+        QCoreApplication::processEvents();
         QCOMPARE(straightAlpha(icon.pixmap(wanted).toImage()), drawing);
     }
 }
