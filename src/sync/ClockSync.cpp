@@ -33,9 +33,8 @@ qint64 secondOf(qint64 msSinceEpoch) {
 }
 
 // A Daytime reply is one line, which NIST's servers also begin with a line end: it is whole
-// once a line end follows some text of it.
-// Read a character at a time rather than with a pattern compiled at each arrival; text that is
-// not well-formed UTF-16 counts as no text, as it did for the pattern.
+// once a line end follows some text of it. Read a character at a time, where a pattern was
+// compiled at each arrival; text that is not well-formed UTF-16 counts as none, as it did.
 bool lineHasEnded(const QString& received) {
     qsizetype text = 0;
     while (text < received.size() && (received.at(text) == u'\r' || received.at(text) == u'\n'))

@@ -1,5 +1,6 @@
 #include "ClockIcon.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QIconEngine>
 #include <QPainter>
@@ -100,6 +101,10 @@ public:
         const auto drawn = drawnInThisPass.constFind(size);
         if (drawn != drawnInThisPass.cend())
             return *drawn;
+        // Let go at the latest when the application ends: a pixmap outlives it badly.
+        static const bool clearedAtTheEnd =
+            (qAddPostRoutine([] { drawnInThisPass.clear(); }), true);
+        Q_UNUSED(clearedAtTheEnd);
         if (drawnInThisPass.isEmpty())
             QTimer::singleShot(0, [] { drawnInThisPass.clear(); });
         const QPixmap picture = QPixmap::fromImage(renderOnTransparent(size));
