@@ -226,7 +226,9 @@ int main(int argc, char** argv) {
     const auto report = [&](const char* what, const WaitCost& cost) {
         std::printf("    %-44s %9.3f %9.4f %8.3f%%  %s\n", what, cost.wallSeconds, cost.cpuSeconds,
                     cost.percentOfCore(), outcomeName(cost.outcome));
-        if (cost.percentOfCore() >= 1.0)
+        // The limit is on waiting: a connection refused at once ends the sync within a
+        // millisecond, whose share of a core says nothing of a wait.
+        if (cost.wallSeconds >= 1.0 && cost.percentOfCore() >= 1.0)
             withinLimit = false;
     };
     if (haveHole)
@@ -237,7 +239,8 @@ int main(int argc, char** argv) {
                     "loopback handshakes with a full queue\n");
     report("connection refused at once",
            measureWait(inProcess, QStringLiteral("127.0.0.1"), refusedPort));
-    std::printf("    limit: under 1%% of one core -> %s\n", withinLimit ? "met" : "NOT MET");
+    std::printf("    limit: under 1%% of one core while waiting -> %s\n",
+                withinLimit ? "met" : "NOT MET");
     if (inProcess.messages.shown > 0)
         std::printf("    message boxes during the run: %d, last: %s\n", inProcess.messages.shown,
                     qPrintable(inProcess.messages.last));
