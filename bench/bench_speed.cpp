@@ -1,12 +1,15 @@
 // How close Quellmoor comes to the floor, in one table from one run:
 //  - the floor: a plain-socket client against a plain-socket Daytime server (another process);
 //  - one whole sync in-process (query only, log written) against that floor, round by round;
-//  - `quellmoor --sync --dry-run` as a whole process against `nc` on the same server;
-//  - start-up to the first shown window and peak memory against a bare Qt Widgets window, on
-//    a private Xvfb;
+//  - `quellmoor --sync --dry-run` as a whole process against a bare QCoreApplication that
+//    links Qt Core alone (as the program does) and against `nc` on the same server, in time
+//    and in peak memory;
+//  - start-up to the first shown window and peak memory against a bare Qt Widgets window
+//    with one label (text starts fontconfig, as in any window with words), on a private Xvfb;
 //  - the idle cost (wake-ups and CPU per minute) of the shown window against the bare one,
 //    and of the program with its window in an X11 system tray (openbox and trayer).
-// Wall times are medians of interleaved rounds; where valgrind is installed, callgrind's
+// Wall times are medians of interleaved rounds, and each ratio is the median of the
+// round-by-round ratios of two sides that ran in turns; where valgrind is installed, callgrind's
 // instruction counts stand beside them, as they do not depend on the machine's load.
 //
 // Usage: bench_speed [--rounds N] [--process-runs N] [--window-starts N] [--idle-seconds S]
@@ -63,6 +66,17 @@ double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const size_t middle = values.size() / 2;
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The median of the round-by-round ratios of two series run in turns: a change in the
+// machine's load between rounds moves both sides of a ratio alike.
+double medianRatio(const std::vector<double>& ours, const std::vector<double>& reference) {
+    std::vector<double> ratios;
+    for (size_t i = 0; i < std::min(ours.size(), reference.size()); ++i) {
+        if (reference[i] > 0)
+            ratios.push_back(ours[i] / reference[i]);
+    }
+    return median(ratios);
 }
 
 // ---- child processes ---------------------------------------------------------------------
@@ -158,6 +172,22 @@ std::string selfPath() {
     return n > 0 ? std::string(buffer, size_t(n)) : std::string();
 }
 
+// The peak memory of a child, as bench_peak_rss measures it: a child started from here would
+// be counted the bench's own memory, which is more than a small Qt process spends.
+std::vector<std::string> measuringPeak(const std::vector<std::string>& argv,
+                                       const std::string& output) {
+    std::vector<std::string> wrapped{QUELLMOOR_BENCH_PEAK_RSS, output};
+    wrapped.insert(wrapped.end(), argv.begin(), argv.end());
+    return wrapped;
+}
+
+double peakWritten(const std::string& output) {
+    QFile file(QString::fromStdString(output));
+    const double kib = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toDouble() : 0;
+    file.remove();
+    return kib;
+}
+
 // The plain server in a process of its own; it ends when its standard input is closed.
 struct PlainServer {
     bool start(const std::string& path) {
@@ -192,11 +222,12 @@ struct InProcessSync {
     explicit InProcessSync(const QString& logFolder)
         : services(true), log(services.clock, services.locale, services.logFiles),
           sync({services.connection, services.clock, *services.clockSetter, services.deadlineTimer,
-                services.random, services.timeZone, services.locale, messages, display, log}) {
+                services.random, zone, services.locale, messages, display, log}) {
         log.LogPath = logFolder + QStringLiteral("/log.dat");
     }
 
     PlatformServices services;
+    UnnamedTimeZone zone;
     ConsoleMessageBox messages;
     MemoryDisplayFields display;
     SyncLog log;
@@ -223,6 +254,10 @@ struct RoundTimes {
     double floorUs = 0;
     double syncUs = 0;
     double unloggedSyncUs = 0;
+    // Medians of the round-by-round ratios to the floor.
+    double bareQtRatio = 0;
+    double syncRatio = 0;
+    double unloggedSyncRatio = 0;
     int failures = 0;
 };
 
@@ -254,42 +289,61 @@ RoundTimes timeRounds(InProcessSync& run, std::uint16_t port, int rounds) {
     result.bareQtUs = median(bareQt);
     result.syncUs = median(logged);
     result.unloggedSyncUs = median(unlogged);
+    result.bareQtRatio = medianRatio(bareQt, floor);
+    result.syncRatio = medianRatio(logged, floor);
+    result.unloggedSyncRatio = medianRatio(unlogged, floor);
     return result;
 }
 
 // ---- whole processes -----------------------------------------------------------------------
 
 struct ProcessTimes {
-    double oursUs = 0;
-    double ncUs = 0;
-    double qtCoreUs = 0;
-    double qtClientUs = 0;
+    // Medians of wall time (us) and of peak memory (KiB), one per command.
+    std::vector<double> us;
+    std::vector<double> rssKiB;
+    // Per command, the median of its per-round ratio to the command at the same index.
+    std::vector<std::vector<double>> ratioTo;
+    std::vector<std::vector<double>> rssRatioTo;
     int failures = 0;
 };
 
-// The program, nc and the two bare Qt processes take turns, run after run.
-ProcessTimes timeProcesses(const std::string& quellmoor, const std::string& nc,
-                           const Environment& env, std::uint16_t port, int runs) {
-    const std::string server = "127.0.0.1:" + std::to_string(port);
-    const std::vector<std::vector<std::string>> commands{
-        {quellmoor, "--sync", "--dry-run", "--server", server},
-        {nc, "-d", "127.0.0.1", std::to_string(port)},
-        {QUELLMOOR_BENCH_BARE_CLIENT},
-        {QUELLMOOR_BENCH_BARE_CLIENT, std::to_string(port)},
-    };
-    std::vector<std::vector<double>> times(commands.size());
+// The commands take turns, run after run; the first command's place in the turn moves on each
+// run, so that none always runs right after the same other one.
+ProcessTimes timeProcesses(const std::vector<std::vector<std::string>>& commands,
+                           const Environment& env, int runs, const QString& scratch) {
+    const size_t n = commands.size();
+    std::vector<std::vector<double>> times(n, std::vector<double>(size_t(runs)));
+    std::vector<std::vector<double>> rss(n, std::vector<double>(size_t(runs)));
     ProcessTimes result;
     for (int i = 0; i < runs; ++i) {
-        for (size_t c = 0; c < commands.size(); ++c) {
+        for (size_t k = 0; k < n; ++k) {
+            const size_t c = (k + size_t(i)) % n;
             const auto start = Clock::now();
-            result.failures += waitFor(spawn(commands[c], env).pid).exitedWith(0) ? 0 : 1;
-            times[c].push_back(microsecondsSince(start));
+            const Finished done = waitFor(spawn(commands[c], env).pid);
+            times[c][size_t(i)] = microsecondsSince(start);
+            result.failures += done.exitedWith(0) ? 0 : 1;
         }
     }
-    result.oursUs = median(times[0]);
-    result.ncUs = median(times[1]);
-    result.qtCoreUs = median(times[2]);
-    result.qtClientUs = median(times[3]);
+    // Peak memory in runs of their own, as the program that measures it takes time too.
+    const std::string peakFile = scratch.toStdString() + "/peak-rss";
+    for (int i = 0; i < runs; ++i) {
+        for (size_t k = 0; k < n; ++k) {
+            const size_t c = (k + size_t(i)) % n;
+            const Finished done = waitFor(spawn(measuringPeak(commands[c], peakFile), env).pid);
+            rss[c][size_t(i)] = peakWritten(peakFile);
+            result.failures += done.exitedWith(0) ? 0 : 1;
+        }
+    }
+    result.ratioTo.assign(n, std::vector<double>(n));
+    result.rssRatioTo.assign(n, std::vector<double>(n));
+    for (size_t a = 0; a < n; ++a) {
+        result.us.push_back(median(times[a]));
+        result.rssKiB.push_back(median(rss[a]));
+        for (size_t b = 0; b < n; ++b) {
+            result.ratioTo[a][b] = medianRatio(times[a], times[b]);
+            result.rssRatioTo[a][b] = medianRatio(rss[a], rss[b]);
+        }
+    }
     return result;
 }
 
@@ -381,36 +435,83 @@ struct PrivateXServer {
     xcb_connection_t* connection = nullptr;
 };
 
-struct WindowStart {
-    double toShownUs = 0;
-    double peakRssKiB = 0;
+struct WindowStarts {
+    double oursShownUs = 0;
+    double bareShownUs = 0;
+    double oursRssKiB = 0;
+    double bareRssKiB = 0;
+    double shownRatio = 0;
+    double rssRatio = 0;
     int failures = 0;
 };
 
-// Start, the window mapped, half a second to paint and settle, then the end: maxrss is the
-// peak of a start-up that has shown its window.
-WindowStart timeWindowStarts(PrivateXServer& x, const std::vector<std::string>& argv,
-                             const Environment& env, int starts) {
-    std::vector<double> shown, rss;
-    WindowStart result;
+// One start: the window mapped, half a second to paint and settle, then the end; the time to
+// the mapped window and the peak memory of a start-up that has shown its window. With a
+// peakFile the start goes through bench_peak_rss, which measures the peak, and its time is not
+// to be used.
+std::optional<std::pair<double, double>> startWindow(PrivateXServer& x,
+                                                     const std::vector<std::string>& argv,
+                                                     const Environment& env,
+                                                     const std::string& peakFile = {}) {
+    const auto start = Clock::now();
+    const pid_t pid = spawn(peakFile.empty() ? argv : measuringPeak(argv, peakFile), env).pid;
+    const bool mapped = pid > 0 && x.waitForMappedWindow(10000);
+    const double shownUs = microsecondsSince(start);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    if (pid > 0)
+        kill(pid, SIGTERM);
+    const Finished done = pid > 0 ? waitFor(pid) : Finished{};
+    if (!mapped || (!peakFile.empty() && !WIFEXITED(done.status)))
+        return std::nullopt;
+    return std::pair{shownUs, peakFile.empty() ? 0.0 : peakWritten(peakFile)};
+}
+
+// The program and the bare window start in turns, which of them goes first alternating.
+// Then as many starts again for the peak memory.
+WindowStarts timeWindowStarts(PrivateXServer& x, const std::vector<std::string>& ours,
+                              const std::vector<std::string>& bare, const Environment& env,
+                              int starts, const QString& scratch) {
+    std::vector<double> oursShown, bareShown, oursRss, bareRss;
+    WindowStarts result;
     for (int i = 0; i < starts; ++i) {
-        const auto start = Clock::now();
-        const pid_t pid = spawn(argv, env).pid;
-        const bool mapped = pid > 0 && x.waitForMappedWindow(10000);
-        if (mapped)
-            shown.push_back(microsecondsSince(start));
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        if (pid > 0)
-            kill(pid, SIGTERM);
-        const Finished done = pid > 0 ? waitFor(pid) : Finished{};
-        if (!mapped) {
+        std::optional<std::pair<double, double>> o, b;
+        if (i % 2 == 0) {
+            o = startWindow(x, ours, env);
+            b = startWindow(x, bare, env);
+        } else {
+            b = startWindow(x, bare, env);
+            o = startWindow(x, ours, env);
+        }
+        if (!o || !b) {
             ++result.failures;
             continue;
         }
-        rss.push_back(double(done.usage.ru_maxrss));
+        oursShown.push_back(o->first);
+        bareShown.push_back(b->first);
     }
-    result.toShownUs = median(shown);
-    result.peakRssKiB = median(rss);
+    const std::string peakFile = scratch.toStdString() + "/peak-rss";
+    for (int i = 0; i < starts; ++i) {
+        std::optional<std::pair<double, double>> o, b;
+        if (i % 2 == 0) {
+            o = startWindow(x, ours, env, peakFile);
+            b = startWindow(x, bare, env, peakFile);
+        } else {
+            b = startWindow(x, bare, env, peakFile);
+            o = startWindow(x, ours, env, peakFile);
+        }
+        if (!o || !b) {
+            ++result.failures;
+            continue;
+        }
+        oursRss.push_back(o->second);
+        bareRss.push_back(b->second);
+    }
+    result.oursShownUs = median(oursShown);
+    result.bareShownUs = median(bareShown);
+    result.oursRssKiB = median(oursRss);
+    result.bareRssKiB = median(bareRss);
+    result.shownRatio = medianRatio(oursShown, bareShown);
+    result.rssRatio = medianRatio(oursRss, bareRss);
     return result;
 }
 
@@ -629,15 +730,15 @@ std::string format(const char* pattern, double value) {
 }
 
 void printTable(const std::vector<Row>& rows) {
-    std::printf("%-52s %14s %14s %8s %7s %s\n", "measure", "Quellmoor", "reference", "ratio",
+    std::printf("%-58s %10s %10s %7s %6s %s\n", "measure", "Quellmoor", "reference", "ratio",
                 "goal", "");
     for (const Row& row : rows) {
         std::string ratio = row.ratio > 0 ? format("%.2fx", row.ratio) : "";
-        std::string goal = row.goal > 0 ? format("%.1fx", row.goal) : "";
+        std::string goal = row.goal > 0 ? format("%.2fx", row.goal) : "";
         const char* verdict = row.goal <= 0 || row.ratio <= 0 ? ""
                               : row.ratio <= row.goal         ? "met"
                                                               : "NOT MET";
-        std::printf("%-52s %14s %14s %8s %7s %s\n", row.what.c_str(), row.ours.c_str(),
+        std::printf("%-58s %10s %10s %7s %6s %s\n", row.what.c_str(), row.ours.c_str(),
                     row.reference.c_str(), ratio.c_str(), goal.c_str(), verdict);
     }
 }
@@ -716,25 +817,36 @@ int main(int argc, char** argv) {
     rows.push_back({"floor: plain client, plain server (us/round)", format("%.1f", round.floorUs),
                     format("%.1f", round.floorUs), 1.0, 0});
     rows.push_back({"one sync in-process, log written (us)", format("%.1f", round.syncUs),
-                    format("%.1f", round.floorUs), round.syncUs / round.floorUs, 1.5});
+                    format("%.1f", round.floorUs), round.syncRatio, 1.5});
     rows.push_back({"  bound: bare QTcpSocket connect-read-close (us)",
                     format("%.1f", round.bareQtUs), format("%.1f", round.floorUs),
-                    round.bareQtUs / round.floorUs, 0});
+                    round.bareQtRatio, 0});
     rows.push_back({"one sync in-process, logging off (us)", format("%.1f", round.unloggedSyncUs),
-                    format("%.1f", round.floorUs), round.unloggedSyncUs / round.floorUs, 0});
+                    format("%.1f", round.floorUs), round.unloggedSyncRatio, 0});
 
     const std::string nc = findInPath("nc");
+    const std::string server127 = "127.0.0.1:" + std::to_string(server.port);
     if (!nc.empty()) {
-        const ProcessTimes process = timeProcesses(quellmoor, nc, env, server.port, processRuns);
+        enum { Ours, Nc, BareCore, BareClient };
+        const ProcessTimes process =
+            timeProcesses({{quellmoor, "--sync", "--dry-run", "--server", server127},
+                           {nc, "-d", "127.0.0.1", std::to_string(server.port)},
+                           {QUELLMOOR_BENCH_BARE_CORE},
+                           {QUELLMOOR_BENCH_BARE_CLIENT, std::to_string(server.port)}},
+                          env, processRuns, scratch.path());
         failures += process.failures;
-        rows.push_back({"--sync --dry-run process vs nc (ms)", format("%.2f", process.oursUs / 1e3),
-                        format("%.2f", process.ncUs / 1e3), process.oursUs / process.ncUs, 3.0});
-        rows.push_back({"  bound: bare QCoreApplication start-end vs nc",
-                        format("%.2f", process.qtCoreUs / 1e3), format("%.2f", process.ncUs / 1e3),
-                        process.qtCoreUs / process.ncUs, 0});
-        rows.push_back({"  bound: bare Qt client (QTcpSocket) vs nc",
-                        format("%.2f", process.qtClientUs / 1e3),
-                        format("%.2f", process.ncUs / 1e3), process.qtClientUs / process.ncUs, 0});
+        const auto ms = [&](int c) { return format("%.2f", process.us[size_t(c)] / 1e3); };
+        const auto mib = [&](int c) { return format("%.1f", process.rssKiB[size_t(c)] / 1024); };
+        rows.push_back({"--sync --dry-run process vs bare Qt Core (ms)", ms(Ours), ms(BareCore),
+                        process.ratioTo[Ours][BareCore], 1.15});
+        rows.push_back({"--sync --dry-run process vs nc (ms)", ms(Ours), ms(Nc),
+                        process.ratioTo[Ours][Nc], 2.5});
+        rows.push_back({"  bound: bare QCoreApplication (Qt Core only) vs nc", ms(BareCore), ms(Nc),
+                        process.ratioTo[BareCore][Nc], 0});
+        rows.push_back({"  Qt Network client (QTcpSocket) process vs nc", ms(BareClient), ms(Nc),
+                        process.ratioTo[BareClient][Nc], 0});
+        rows.push_back({"--sync --dry-run peak RSS vs bare Qt Core (MiB)", mib(Ours), mib(BareCore),
+                        process.rssRatioTo[Ours][BareCore], 1.2});
     } else {
         rows.push_back({"--sync --dry-run process vs nc: nc not installed", "", "", 0, 0});
     }
@@ -755,12 +867,17 @@ int main(int argc, char** argv) {
             rows.push_back({"instructions per sync, per floor round (k)",
                             format("%.1f", *syncs / counted / 1e3),
                             format("%.1f", *floor / counted / 1e3), 0, 0});
-        const std::string server127 = "127.0.0.1:" + port;
         const auto ours = callgrindInstructions(
             valgrind, {quellmoor, "--sync", "--dry-run", "--server", server127}, {}, env,
             scratch.path());
         const auto theirs =
             callgrindInstructions(valgrind, {nc, "-d", "127.0.0.1", port}, {}, env, scratch.path());
+        const auto bareCore =
+            callgrindInstructions(valgrind, {QUELLMOOR_BENCH_BARE_CORE}, {}, env, scratch.path());
+        if (ours && bareCore)
+            rows.push_back({"instructions, --sync --dry-run vs bare Qt Core (M)",
+                            format("%.2f", *ours / 1e6), format("%.2f", *bareCore / 1e6),
+                            *ours / *bareCore, 0});
         if (ours && theirs)
             rows.push_back({"instructions, --sync --dry-run process vs nc (M)",
                             format("%.2f", *ours / 1e6), format("%.2f", *theirs / 1e6),
@@ -777,17 +894,15 @@ int main(int argc, char** argv) {
         const std::vector<std::string> ours{quellmoor, "--dry-run", "--server",
                                             "127.0.0.1:" + std::to_string(server.port)};
         const std::vector<std::string> bare{QUELLMOOR_BENCH_BARE_WINDOW};
-        const WindowStart oursStart = timeWindowStarts(x, ours, windowEnv, windowStarts);
-        const WindowStart bareStart = timeWindowStarts(x, bare, windowEnv, windowStarts);
-        failures += oursStart.failures + bareStart.failures;
-        rows.push_back({"start-up to first shown window vs bare Qt (ms)",
-                        format("%.1f", oursStart.toShownUs / 1e3),
-                        format("%.1f", bareStart.toShownUs / 1e3),
-                        oursStart.toShownUs / bareStart.toShownUs, 0});
-        rows.push_back({"peak memory (max RSS) vs bare Qt window (MiB)",
-                        format("%.1f", oursStart.peakRssKiB / 1024),
-                        format("%.1f", bareStart.peakRssKiB / 1024),
-                        oursStart.peakRssKiB / bareStart.peakRssKiB, 0});
+        const WindowStarts starts =
+            timeWindowStarts(x, ours, bare, windowEnv, windowStarts, scratch.path());
+        failures += starts.failures;
+        rows.push_back({"start-up to first shown window vs bare window+label (ms)",
+                        format("%.1f", starts.oursShownUs / 1e3),
+                        format("%.1f", starts.bareShownUs / 1e3), starts.shownRatio, 1.3});
+        rows.push_back({"peak memory (max RSS) vs bare window+label (MiB)",
+                        format("%.1f", starts.oursRssKiB / 1024),
+                        format("%.1f", starts.bareRssKiB / 1024), starts.rssRatio, 1.2});
         const auto [oursIdle, bareIdle] = measureIdle(x, ours, bare, windowEnv, idleSeconds);
         rows.push_back({"idle, window shown: wake-ups per minute",
                         format("%.0f", oursIdle.wakeUpsPerMinute),

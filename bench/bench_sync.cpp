@@ -1,15 +1,20 @@
 // What one sync costs, measured on loopback:
-//  (a) whole in-process syncs (query only, the clock is never set) against a Daytime server
-//      in another thread, beside bare QTcpSocket connect-read-close rounds against the same
-//      server: mean wall time of each and their ratio;
+//  (a) whole in-process syncs (query only, the clock is never set, with the log written and
+//      with logging off) against a plain-socket Daytime server in another process, beside bare
+//      QTcpSocket connect-read-close rounds and plain-socket rounds (the floor) against the
+//      same server: the four take turns round by round, and each figure is a median, each
+//      ratio the median of the round-by-round ratios. A server in this process would take its
+//      CPU time from the same event loop and make the ratios swing from run to run;
 //  (b) the CPU time of one five-second connect wait, against a listener whose handshakes
 //      never complete and against a port that refuses at once.
 //
 // Usage: bench_sync [ROUNDS]   (default 200)
 
 #include "DaytimeServer.h"
+#include "PlainDaytime.h"
 #include "SyncRounds.h"
 
+#include "app/CommandLineSync.h"
 #include "log/SyncLog.h"
 #include "platform/MessageBox.h"
 #include "platform/linux/ClockSeededRandom.h"
@@ -18,7 +23,6 @@
 #include "platform/linux/PosixLogFileSystem.h"
 #include "platform/linux/QtSingleShotTimer.h"
 #include "platform/linux/SystemClock.h"
-#include "platform/linux/SystemTimeZone.h"
 #include "platform/linux/TcpConnection.h"
 #include "sync/ClockSync.h"
 #include "view/DisplayFields.h"
@@ -26,12 +30,15 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 namespace {
 class CountingMessageBox : public MessageBox {
@@ -57,13 +64,46 @@ struct InProcessSync {
     NullClockSetter clockSetter;
     QtSingleShotTimer deadlineTimer;
     ClockSeededRandom random;
-    SystemTimeZone timeZone;
+    UnnamedTimeZone timeZone;
     GlibcLocale locale;
     CountingMessageBox messages;
     MemoryDisplayFields display;
     PosixLogFileSystem logFiles;
     SyncLog log;
     ClockSync sync;
+};
+
+double median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double medianRatio(const std::vector<double>& ours, const std::vector<double>& reference) {
+    std::vector<double> ratios;
+    for (size_t i = 0; i < std::min(ours.size(), reference.size()); ++i)
+        ratios.push_back(reference[i] > 0 ? ours[i] / reference[i] : 0);
+    return median(ratios);
+}
+
+// The plain server in a process of its own: it prints its port, and ends when its standard
+// input is closed.
+struct PlainServerProcess {
+    bool start() {
+        process.start(QStringLiteral(QUELLMOOR_BENCH_PLAIN_SERVER), {});
+        if (!process.waitForStarted(5000) || !process.waitForReadyRead(5000))
+            return false;
+        port = quint16(process.readLine().trimmed().toUInt());
+        return port != 0;
+    }
+    ~PlainServerProcess() {
+        process.closeWriteChannel();
+        process.waitForFinished(5000);
+    }
+    QProcess process;
+    quint16 port = 0;
 };
 
 double cpuSeconds() {
@@ -120,55 +160,58 @@ int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 200;
 
     QTemporaryDir logFolder;
-    DaytimeServer server;
+    PlainServerProcess server;
     if (!logFolder.isValid() || !server.start()) {
-        std::fprintf(stderr, "cannot set up the loopback server or the log folder\n");
+        std::fprintf(stderr, "cannot start the plain server or make the log folder\n");
         return 2;
     }
     InProcessSync inProcess(logFolder.path());
-    inProcess.sync.setServers({{QStringLiteral("127.0.0.1"), server.port()}});
+    inProcess.sync.setServers({{QStringLiteral("127.0.0.1"), server.port}});
 
     // One of each first, so that neither side pays for the first connection alone.
-    if (runOneSync(inProcess.sync) != SyncOutcome::Queried || !bareQtRound(server.port())) {
+    if (runOneSync(inProcess.sync) != SyncOutcome::Queried || !bareQtRound(server.port) ||
+        PlainDaytime::fetchOnce(server.port) < 24) {
         std::fprintf(stderr, "the warm-up round failed\n");
         return 2;
     }
 
     int syncFailures = 0;
+    int bareFailures = 0;
+    std::vector<double> logged, unlogged, bare, floor;
     QElapsedTimer timer;
-    timer.start();
+    const auto timed = [&](std::vector<double>& times, auto round) {
+        timer.start();
+        const bool ok = round();
+        times.push_back(timer.nsecsElapsed() / 1e3);
+        return ok;
+    };
+    const auto sync = [&](bool logging) {
+        inProcess.log.LogEnabled = logging;
+        return runOneSync(inProcess.sync) == SyncOutcome::Queried;
+    };
     for (int i = 0; i < rounds; ++i) {
-        if (runOneSync(inProcess.sync) != SyncOutcome::Queried)
-            ++syncFailures;
+        syncFailures += timed(logged, [&] { return sync(true); }) ? 0 : 1;
+        syncFailures += timed(unlogged, [&] { return sync(false); }) ? 0 : 1;
+        bareFailures += timed(bare, [&] { return bareQtRound(server.port); }) ? 0 : 1;
+        bareFailures +=
+            timed(floor, [&] { return PlainDaytime::fetchOnce(server.port) >= 24; }) ? 0 : 1;
     }
-    const double syncMeanUs = timer.nsecsElapsed() / 1e3 / rounds;
+    inProcess.log.LogEnabled = true;
     const qint64 logBytes = QFile(inProcess.log.LogPath).size();
 
-    // The same without the log, to show what the file's open-append-close costs.
-    inProcess.log.LogEnabled = false;
-    timer.restart();
-    for (int i = 0; i < rounds; ++i) {
-        if (runOneSync(inProcess.sync) != SyncOutcome::Queried)
-            ++syncFailures;
-    }
-    const double unloggedMeanUs = timer.nsecsElapsed() / 1e3 / rounds;
-    inProcess.log.LogEnabled = true;
-
-    int bareFailures = 0;
-    timer.restart();
-    for (int i = 0; i < rounds; ++i) {
-        if (!bareQtRound(server.port()))
-            ++bareFailures;
-    }
-    const double bareMeanUs = timer.nsecsElapsed() / 1e3 / rounds;
-
-    std::printf("(a) %d rounds against a loopback Daytime server\n", rounds);
-    std::printf("    %-44s %11s\n", "", "mean");
-    std::printf("    %-44s %8.1f us\n", "in-process sync (query, log written)", syncMeanUs);
-    std::printf("    %-44s %8.1f us\n", "in-process sync (query, logging off)", unloggedMeanUs);
-    std::printf("    %-44s %8.1f us\n", "bare QTcpSocket connect-read-close", bareMeanUs);
-    std::printf("    failed rounds: sync %d, bare %d\n", syncFailures, bareFailures);
-    std::printf("    ratio sync / bare: %.2f\n", bareMeanUs > 0 ? syncMeanUs / bareMeanUs : 0.0);
+    std::printf("(a) %d rounds of each, in turns, against a plain Daytime server in another "
+                "process\n",
+                rounds);
+    std::printf("    %-44s %11s %9s %9s\n", "", "median", "/ bare", "/ floor");
+    const auto line = [&](const char* what, const std::vector<double>& times) {
+        std::printf("    %-44s %8.1f us %8.2fx %8.2fx\n", what, median(times),
+                    medianRatio(times, bare), medianRatio(times, floor));
+    };
+    line("in-process sync (query, log written)", logged);
+    line("in-process sync (query, logging off)", unlogged);
+    line("bare QTcpSocket connect-read-close", bare);
+    line("floor: plain-socket connect-read-close", floor);
+    std::printf("    failed rounds: sync %d, bare and floor %d\n", syncFailures, bareFailures);
     std::printf("    log written by the logged rounds: %lld bytes\n",
                 static_cast<long long>(logBytes));
 
@@ -183,7 +226,9 @@ int main(int argc, char** argv) {
     const auto report = [&](const char* what, const WaitCost& cost) {
         std::printf("    %-44s %9.3f %9.4f %8.3f%%  %s\n", what, cost.wallSeconds, cost.cpuSeconds,
                     cost.percentOfCore(), outcomeName(cost.outcome));
-        if (cost.percentOfCore() >= 1.0)
+        // The limit is on waiting: a connection refused at once ends the sync within a
+        // millisecond, whose share of a core says nothing of a wait.
+        if (cost.wallSeconds >= 1.0 && cost.percentOfCore() >= 1.0)
             withinLimit = false;
     };
     if (haveHole)
@@ -194,7 +239,8 @@ int main(int argc, char** argv) {
                     "loopback handshakes with a full queue\n");
     report("connection refused at once",
            measureWait(inProcess, QStringLiteral("127.0.0.1"), refusedPort));
-    std::printf("    limit: under 1%% of one core -> %s\n", withinLimit ? "met" : "NOT MET");
+    std::printf("    limit: under 1%% of one core while waiting -> %s\n",
+                withinLimit ? "met" : "NOT MET");
     if (inProcess.messages.shown > 0)
         std::printf("    message boxes during the run: %d, last: %s\n", inProcess.messages.shown,
                     qPrintable(inProcess.messages.last));

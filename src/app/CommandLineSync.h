@@ -5,6 +5,15 @@
 
 #include <functional>
 
+// The zone as the command line gives it to its sync: one that names nothing. The command line
+// prints the outcome's line and nothing else of what the sync shows, and looking the zone's
+// long name up in ICU would load ICU's zone and locale data for nothing (about 0.3 M
+// instructions, 3 MiB of memory: a fifth of the run). The window's sync keeps the system's zone.
+class UnnamedTimeZone : public TimeZoneInfo {
+public:
+    QString standardNameRecord() const override { return {}; }
+};
+
 // Runs one sync to its end without a window and turns its outcome into an exit code.
 class CommandLineSync : public QObject {
     Q_OBJECT

@@ -28,6 +28,7 @@ int runCommandLineSync(const CommandLine& options) {
     PlatformServices services(options.dryRun);
     ConsoleMessageBox messages;
     MemoryDisplayFields display;
+    UnnamedTimeZone zone;
     SyncLog log(services.clock, services.locale, services.logFiles);
     log.LogPath = QuellmoorModule::AppFolder(services.logFiles) + SyncLog::FileName;
     const SyncServices syncServices{services.connection,
@@ -35,7 +36,7 @@ int runCommandLineSync(const CommandLine& options) {
                                     *services.clockSetter,
                                     services.deadlineTimer,
                                     services.random,
-                                    services.timeZone,
+                                    zone,
                                     services.locale,
                                     messages,
                                     display,

@@ -9,7 +9,6 @@
 #include "log/SyncLog.h"
 
 #include <QPointer>
-#include <QRegularExpression>
 
 #include <cmath>
 #include <cstdlib>
@@ -31,13 +30,6 @@ QDateTime wholeSeconds(const QDateTime& value) {
 qint64 secondOf(qint64 msSinceEpoch) {
     return msSinceEpoch >= 0 ? msSinceEpoch / MsPerSecond
                              : -((-msSinceEpoch + MsPerSecond - 1) / MsPerSecond);
-}
-
-// A Daytime reply is one line, which NIST's servers also begin with a line end: it is whole
-// once a line end follows some text of it.
-bool lineHasEnded(const QString& received) {
-    const qsizetype text = received.indexOf(QRegularExpression(QStringLiteral("[^\\r\\n]")));
-    return text >= 0 && received.indexOf(u'\n', text) > text;
 }
 
 QString zoneNameFromRecord(const QString& record) {
@@ -248,7 +240,7 @@ void ClockSync::Winsock1_DataArrival(qint64 /*bytesTotal*/) {
     received_ += takeReceived();
     // Judged only once the line has ended (or the peer has closed, or the reply wait has run
     // out): a field that has not come yet, such as a health digit, cannot be judged.
-    if (!lineHasEnded(received_) && received_.size() < MaxReplyBytes)
+    if (!DaytimeReply::lineHasEnded(received_) && received_.size() < MaxReplyBytes)
         return;
     handleReply();
 }

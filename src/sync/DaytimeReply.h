@@ -37,4 +37,7 @@ std::optional<QDateTime> readUtc(const QString& netTime, const QDate& earliest);
 // The reply as the log shows it: printable ASCII as it came, every other byte as \xHH and
 // the backslash as \\, at most maxLength characters, a byte shown whole or not at all.
 QString printable(const QString& netTime, int maxLength = 48);
+// A Daytime reply is one line, which NIST's servers also begin with a line end: it is whole
+// once a line end follows some text of it.
+bool lineHasEnded(const QString& received);
 } // namespace DaytimeReply

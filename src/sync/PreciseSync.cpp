@@ -7,7 +7,6 @@
 #include "log/SyncLog.h"
 
 #include <QPointer>
-#include <QRegularExpression>
 
 #include <cmath>
 #include <cstdlib>
@@ -17,11 +16,6 @@ using Phase = Connection::Phase;
 
 namespace {
 constexpr int ConnectWaitMs = ClockSync::ConnectWaitSeconds * 1000;
-
-bool lineHasEnded(const QString& received) {
-    const qsizetype text = received.indexOf(QRegularExpression(QStringLiteral("[^\\r\\n]")));
-    return text >= 0 && received.indexOf(u'\n', text) > text;
-}
 
 // Seconds with a sign and three decimals: "+3.372".
 QString signedSeconds(qint64 ms) {
@@ -119,7 +113,7 @@ void PreciseSync::onData() {
     if (firstBytesWallMs_ < 0)
         firstBytesWallMs_ = wallMs();
     received_ += s_.connection.GetData().left(ClockSync::MaxReplyBytes - received_.size());
-    if (lineHasEnded(received_) || received_.size() >= ClockSync::MaxReplyBytes)
+    if (DaytimeReply::lineHasEnded(received_) || received_.size() >= ClockSync::MaxReplyBytes)
         judgeReply();
 }
 

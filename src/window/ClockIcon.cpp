@@ -1,8 +1,11 @@
 #include "ClockIcon.h"
 
+#include <QCoreApplication>
+#include <QHash>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -87,9 +90,26 @@ public:
         ClockIcon::draw(*painter, rect);
     }
     // The base class paints onto a pixmap it never clears, which would put noise around the
-    // face.
+    // face. A size is drawn once for all the icons in one pass of the event loop: the X11
+    // window system asks for every available size twice while a window is made (for the
+    // application's icon, then for the widget's), and drawing them all again was a twentieth
+    // of the window's start-up. The drawings are let go when the event loop next runs, so
+    // that a program that stays in the tray does not keep 0.4 MiB of them. Pixmaps belong to
+    // the GUI thread, and so does this.
     QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
-        return QPixmap::fromImage(renderOnTransparent(size));
+        static QHash<QSize, QPixmap> drawnInThisPass;
+        const auto drawn = drawnInThisPass.constFind(size);
+        if (drawn != drawnInThisPass.cend())
+            return *drawn;
+        // Let go at the latest when the application ends: a pixmap outlives it badly.
+        static const bool clearedAtTheEnd =
+            (qAddPostRoutine([] { drawnInThisPass.clear(); }), true);
+        Q_UNUSED(clearedAtTheEnd);
+        if (drawnInThisPass.isEmpty())
+            QTimer::singleShot(0, [] { drawnInThisPass.clear(); });
+        const QPixmap picture = QPixmap::fromImage(renderOnTransparent(size));
+        drawnInThisPass.insert(size, picture);
+        return picture;
     }
     QIconEngine* clone() const override { return new ClockIconEngine; }
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {

@@ -4,6 +4,7 @@
 #include "app/CommandLineSync.h"
 #include "fakes/FakeSync.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -54,6 +55,34 @@ private slots:
         QCOMPARE(run.outcomeLine(), line);
         QCOMPARE(rig.display.text(DisplayFields::Field::Status),
                  line.section(QRegularExpression(QStringLiteral(" with |: ")), 0, 0));
+    }
+
+    // The command line's sync is given a zone that names nothing: its line, its log entry and
+    // what it shows are those of a sync whose zone has a name, the zone's field aside.
+    void anUnnamedZoneChangesNothingElse() {
+        QStringList lines, logs, statuses;
+        for (const QString& record : {QStringLiteral("Central European Standard Time"),
+                                      UnnamedTimeZone().standardNameRecord()}) {
+            Rig rig;
+            rig.timeZone.record = record;
+            QTimer::singleShot(0, [&] {
+                rig.connection.comeUp();
+                rig.connection.receive(replyAt(QStringLiteral("10:00:03")));
+            });
+            CommandLineSync run(rig.sync);
+            QCOMPARE(run.run(), 0);
+            QCOMPARE(rig.display.text(DisplayFields::Field::TimeZone), record);
+            QFile log(rig.log.LogPath);
+            QVERIFY(log.open(QIODevice::ReadOnly));
+            lines << run.outcomeLine();
+            logs << QString::fromUtf8(log.readAll());
+            statuses << rig.display.text(DisplayFields::Field::Status);
+        }
+        QVERIFY(UnnamedTimeZone().standardNameRecord().isEmpty());
+        QCOMPARE(lines.at(1), lines.at(0));
+        QCOMPARE(logs.at(1), logs.at(0));
+        QVERIFY(!logs.at(0).isEmpty());
+        QCOMPARE(statuses.at(1), statuses.at(0));
     }
 
     void plainTimeoutStaysATimeout() {

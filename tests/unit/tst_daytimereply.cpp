@@ -138,6 +138,67 @@ private slots:
                  !unhealthy && netTime.size() >= 24);
     }
 
+    // The fields are read a character at a time: a blank is an ASCII blank and a digit an
+    // ASCII digit, wherever they stand.
+    void blanksAndDigitsAreAscii_data() {
+        QTest::addColumn<QString>("netTime");
+        QTest::addColumn<QDate>("date"); // invalid: unusable
+        QTest::addColumn<bool>("unhealthy");
+        const QString nist = QStringLiteral("%1 26-12-18 10:12:20 00 0 %2  50.0 UTC(NIST)%3");
+        const auto line = [&](const QString& lead, const QString& health, const QString& tail) {
+            return nist.arg(lead, health, tail);
+        };
+        const QDate named(2126, 12, 18); // what day number 97916 names
+        const QDate window(2026, 12, 18);
+        QTest::newRow("day number led by a tab") << line("\t97916", "0", " *") << named << false;
+        QTest::newRow("day number led by a carriage return")
+            << line("\r97916", "0", " *") << named << false;
+        QTest::newRow("day number led by a form feed")
+            << line("\f97916", "0", " *") << named << false;
+        QTest::newRow("day number led by a no-break space: no day number")
+            << line(QChar(0xA0) + QStringLiteral("97916"), "0", " *") << window << false;
+        QTest::newRow("day number led by a next-line control: no day number")
+            << line(QChar(0x85) + QStringLiteral("97916"), "0", " *") << window << false;
+        QTest::newRow("an Arabic-Indic digit is no digit")
+            << line(QStringLiteral("9791") + QChar(0x0666), "0", " *") << window << false;
+        QTest::newRow("a fullwidth health digit is no digit")
+            << line("\n97916", QString(QChar(0xFF11)), " *") << named << false;
+        QTest::newRow("unhealthy, led by blanks of every kind")
+            << line("\t\n\v\f\r 97916", "1", " *").mid(6).prepend(u"\t\n\v\f\r ") << QDate()
+            << true;
+        QTest::newRow("unhealthy, a tab after the label")
+            << line("97916", "1", "\t*") << QDate() << true;
+        QTest::newRow("unhealthy, the label runs on: not the layout")
+            << line("97916", "1", "X") << named << false;
+        QTest::newRow("unhealthy, a long advance")
+            << QStringLiteral(
+                   "97916 26-12-18 10:12:20 00 0 1 123456789012345678901234567890.0 UTC(NIST)")
+            << QDate() << true;
+        QTest::newRow("unhealthy, then half a surrogate pair: not the layout")
+            << line("97916", "1", QStringLiteral(" ") + QChar(0xD800)) << named << false;
+        QTest::newRow("unhealthy, then a whole surrogate pair")
+            << line("97916", "1", QStringLiteral(" ") + QChar(0xD83D) + QChar(0xDD70)) << QDate()
+            << true;
+        QTest::newRow("a one-digit month and day")
+            << QStringLiteral("xxxxxx 27-1-8   10:12:20") << QDate(2027, 1, 8) << false;
+        QTest::newRow("a three-digit day")
+            << QStringLiteral("xxxxxx 26-12-180 10:12:20") << QDate() << false;
+        QTest::newRow("a one-digit hour")
+            << QStringLiteral("xxxxxx 26-12-18 9:12:20 ") << window << false;
+        QTest::newRow("a one-digit minute")
+            << QStringLiteral("xxxxxx 26-12-18 09:1:20 ") << QDate() << false;
+    }
+    void blanksAndDigitsAreAscii() {
+        QFETCH(QString, netTime);
+        QFETCH(QDate, date);
+        QFETCH(bool, unhealthy);
+        QCOMPARE(DaytimeReply::saysUnhealthy(netTime), unhealthy);
+        const std::optional<QDateTime> value = DaytimeReply::readUtc(netTime, QDate(2026, 12, 18));
+        QCOMPARE(value.has_value(), date.isValid());
+        if (value)
+            QCOMPARE(value->date(), date);
+    }
+
     void printableShowsEveryByte_data() {
         QTest::addColumn<QString>("netTime");
         QTest::addColumn<QString>("shown");

@@ -49,6 +49,7 @@ private slots:
     void iconDrawsEachSizeAfresh_data();
     void iconDrawsEachSizeAfresh();
     void drawsCentredInAWideTarget();
+    void aSizeAskedAgainIsTheSameDrawing();
 };
 
 // Sample points on the 32-unit design grid; the pixel under the point is checked.
@@ -135,6 +136,24 @@ void TestClockIcon::drawsCentredInAWideTarget() {
     const QImage face = straightAlpha(renderClockIcon(32));
     QCOMPARE(straightAlpha(wide).copy(32, 0, 32, 32), face);
     QCOMPARE(straightAlpha(wide).pixelColor(16, 16).alpha(), 0);
+}
+
+// A size is drawn once for every icon in a pass of the event loop: asked again, of the same
+// icon or of another, in the same pass or a later one, it is still the drawing at that size,
+// and what a caller paints onto its copy stays its own.
+void TestClockIcon::aSizeAskedAgainIsTheSameDrawing() {
+    for (int size : {256, 16, 20}) {
+        const QSize wanted(size, size);
+        const QImage drawing = straightAlpha(renderClockIcon(size));
+        QPixmap first = clockIcon().pixmap(wanted);
+        QCOMPARE(straightAlpha(first.toImage()), drawing);
+        first.fill(Qt::red);
+        const QIcon icon = clockIcon();
+        QCOMPARE(straightAlpha(icon.pixmap(wanted).toImage()), drawing);
+        QCOMPARE(straightAlpha(icon.pixmap(wanted).toImage()), drawing);
+        QCoreApplication::processEvents();
+        QCOMPARE(straightAlpha(icon.pixmap(wanted).toImage()), drawing);
+    }
 }
 
 QTEST_MAIN(TestClockIcon)
