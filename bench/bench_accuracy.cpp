@@ -69,7 +69,12 @@ struct Rounds {
     int moved = 0;
     double sumAbsErrorS = 0;
     double maxAbsErrorS = 0;
+    // What the error would have been, had every clock been set to the middle of the reply's
+    // second with the time since added, also one that read the server's second.
+    double sumCentredS = 0;
+    double maxCentredS = 0;
     double meanAbsErrorS() const { return completed > 0 ? sumAbsErrorS / completed : 0; }
+    double meanCentredS() const { return completed > 0 ? sumCentredS / completed : 0; }
 };
 
 // One sync after the other, each with its own fraction of a second and its own error.
@@ -84,8 +89,15 @@ Rounds runRounds(InProcessSync& run, DaytimeServer& server, int rounds, qint64 m
         run.clock.trueShiftMs = shiftMs;
         run.clock.errorMs = maxErrorMs > 0 ? random->bounded(2 * maxErrorMs + 1) - maxErrorMs : 0;
 
+        const qint64 errorBeforeMs = run.clock.errorMs;
+        std::optional<qint64> offsetFoundMs;
+        const QMetaObject::Connection recorded =
+            QObject::connect(&run.sync, &ClockSync::recorded,
+                             [&](const SyncRecord& record) { offsetFoundMs = record.offsetMs; });
         const int callsBefore = run.setter.calls;
-        if (runOneSync(run.sync) != SyncOutcome::Completed)
+        const std::optional<SyncOutcome> outcome = runOneSync(run.sync);
+        QObject::disconnect(recorded);
+        if (outcome != SyncOutcome::Completed || !offsetFoundMs)
             continue;
         ++result.completed;
         if (run.setter.calls != callsBefore)
@@ -93,6 +105,9 @@ Rounds runRounds(InProcessSync& run, DaytimeServer& server, int rounds, qint64 m
         const double absErrorS = std::abs(double(run.clock.errorMs)) / 1000.0;
         result.sumAbsErrorS += absErrorS;
         result.maxAbsErrorS = std::max(result.maxAbsErrorS, absErrorS);
+        const double centredS = std::abs(double(errorBeforeMs + *offsetFoundMs)) / 1000.0;
+        result.sumCentredS += centredS;
+        result.maxCentredS = std::max(result.maxCentredS, centredS);
     }
     return result;
 }
@@ -118,11 +133,14 @@ int main(int argc, char** argv) {
     const bool rightStays = right.completed == rounds && right.moved == 0;
     std::printf("Clock error after a sync, %d rounds each, loopback server with the true time\n",
                 rounds);
-    std::printf("    %-46s %9s %9s %9s\n", "", "mean |e|", "max |e|", "moved");
-    std::printf("    %-46s %8.3fs %8.3fs %9d\n", "clock off by up to 5 s either way",
-                wrong.meanAbsErrorS(), wrong.maxAbsErrorS, wrong.moved);
-    std::printf("    %-46s %8.3fs %8.3fs %9d\n", "clock that was right", right.meanAbsErrorS(),
-                right.maxAbsErrorS, right.moved);
+    std::printf("    %-36s %9s %9s %9s   %s\n", "", "mean |e|", "max |e|", "moved",
+                "had every clock been centred: mean, max");
+    std::printf("    %-36s %8.3fs %8.3fs %9d   %8.3fs %8.3fs\n", "clock off by up to 5 s",
+                wrong.meanAbsErrorS(), wrong.maxAbsErrorS, wrong.moved, wrong.meanCentredS(),
+                wrong.maxCentredS);
+    std::printf("    %-36s %8.3fs %8.3fs %9d   %8.3fs %8.3fs\n", "clock that was right",
+                right.meanAbsErrorS(), right.maxAbsErrorS, right.moved, right.meanCentredS(),
+                right.maxCentredS);
     std::printf("    syncs that did not complete: %d\n",
                 2 * rounds - wrong.completed - right.completed);
     std::printf("    goal: mean |e| <= 0.3 s -> %s; a right clock never moved -> %s\n",
