@@ -12,7 +12,7 @@ class QPainter;
 // sharp.
 namespace ClockIcon {
 // The sizes the desktop icon theme gets, and those the icon offers the window system.
-inline constexpr int StandardSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+inline constexpr int StandardSizes[] = {QUELLMOOR_ICON_SIZES}; // from CMake, listed once
 
 // Draws the clock into the largest square centred in target; outside the face nothing is
 // touched.
