@@ -77,6 +77,12 @@ private:
         line.servers = {{QStringLiteral("127.0.0.1"), server_.port()}};
         return line;
     }
+    // The same against a listener that never completes a handshake: the sync keeps waiting.
+    CommandLine optionsAgainst(const BlackholeListener& hole) {
+        CommandLine line = options();
+        line.servers = {{QStringLiteral("127.0.0.1"), hole.port()}};
+        return line;
+    }
 
 private slots:
     void initTestCase() {
@@ -480,9 +486,7 @@ private slots:
     void aClickOnTheIconDuringATraySyncsWaitRestoresTheWindow() {
         BlackholeListener blackhole;
         QVERIFY(blackhole.start());
-        CommandLine line = options();
-        line.servers = {{QStringLiteral("127.0.0.1"), blackhole.port()}};
-        MainWindowApp app(line);
+        MainWindowApp app(optionsAgainst(blackhole));
         QVERIFY(app.start());
         app.log().LogPath = logs_.filePath(QStringLiteral("tray-sync.dat"));
         app.tray().HideToTray();
@@ -550,9 +554,7 @@ private slots:
     void trayMenuItemsRunWhileATraySyncWaits() {
         BlackholeListener blackhole;
         QVERIFY(blackhole.start());
-        CommandLine line = options();
-        line.servers = {{QStringLiteral("127.0.0.1"), blackhole.port()}};
-        MainWindowApp app(line);
+        MainWindowApp app(optionsAgainst(blackhole));
         QVERIFY(app.start());
         app.log().LogPath = logs_.filePath(QStringLiteral("tray-items.dat"));
         app.tray().HideToTray();
@@ -580,9 +582,7 @@ private slots:
     void theSyncButtonCancelsAPreciseSync() {
         BlackholeListener blackhole;
         QVERIFY(blackhole.start());
-        CommandLine line = options();
-        line.servers = {{QStringLiteral("127.0.0.1"), blackhole.port()}};
-        MainWindowApp app(line);
+        MainWindowApp app(optionsAgainst(blackhole));
         QVERIFY(app.start());
         app.log().LogPath = logs_.filePath(QStringLiteral("precise.dat"));
         QAction* precise = app.window().action(QLatin1StringView("mnuPreciseSync"));
@@ -608,9 +608,7 @@ private slots:
     void closingDuringAWaitEndsItQuietly() {
         BlackholeListener blackhole;
         QVERIFY(blackhole.start());
-        CommandLine line = options();
-        line.servers = {{QStringLiteral("127.0.0.1"), blackhole.port()}};
-        MainWindowApp app(line);
+        MainWindowApp app(optionsAgainst(blackhole));
         QVERIFY(app.start());
         app.log().LogPath = logs_.filePath(QStringLiteral("closed.dat"));
         QTimer::singleShot(0, &app.window(), [&] { app.window().cmdSync()->click(); });
