@@ -17,7 +17,6 @@
 #include "SyncRounds.h"
 
 #include "log/SyncLog.h"
-#include "platform/MessageBox.h"
 #include "platform/linux/ClockSeededRandom.h"
 #include "platform/linux/GlibcLocale.h"
 #include "platform/linux/PosixLogFileSystem.h"
@@ -27,6 +26,7 @@
 #include "platform/linux/TcpConnection.h"
 #include "sync/ClockSync.h"
 #include "view/DisplayFields.h"
+#include "view/MessageBox.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>

@@ -16,7 +16,6 @@
 
 #include "app/CommandLineSync.h"
 #include "log/SyncLog.h"
-#include "platform/MessageBox.h"
 #include "platform/linux/ClockSeededRandom.h"
 #include "platform/linux/GlibcLocale.h"
 #include "platform/linux/NullClockSetter.h"
@@ -26,6 +25,7 @@
 #include "platform/linux/TcpConnection.h"
 #include "sync/ClockSync.h"
 #include "view/DisplayFields.h"
+#include "view/MessageBox.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

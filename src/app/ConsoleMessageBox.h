@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/MessageBox.h"
+#include "view/MessageBox.h"
 
 // Without a window, what would be a message box is written to standard error.
 class ConsoleMessageBox : public MessageBox {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "log/SyncLog.h"
-#include "platform/MessageBox.h"
 #include "platform/TextEditorLauncher.h"
 #include "view/CheckMark.h"
+#include "view/MessageBox.h"
 
 #include <QLatin1StringView>
 #include <QString>

@@ -2,9 +2,9 @@
 
 #include "SyncLog.h"
 
+#include "log/SyncRecord.h"
 #include "platform/LogFileSystem.h"
 #include "platform/MaybeError.h"
-#include "sync/SyncRecord.h"
 
 #include <QByteArray>
 #include <QList>

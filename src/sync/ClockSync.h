@@ -1,17 +1,17 @@
 #pragma once
 
 #include "ServerTable.h"
-#include "SyncRecord.h"
+#include "log/SyncRecord.h"
 
 #include "platform/Clock.h"
 #include "platform/ClockSetter.h"
 #include "platform/Connection.h"
 #include "platform/LocaleInfo.h"
-#include "platform/MessageBox.h"
 #include "platform/RandomSource.h"
 #include "platform/SingleShotTimer.h"
 #include "platform/TimeZoneInfo.h"
 #include "view/DisplayFields.h"
+#include "view/MessageBox.h"
 
 #include <QDateTime>
 #include <QObject>

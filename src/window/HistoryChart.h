@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sync/SyncRecord.h"
+#include "log/SyncRecord.h"
 
 #include <QList>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/MessageBox.h"
+#include "view/MessageBox.h"
 
 #include <QMessageBox>
 #include <QPointer>

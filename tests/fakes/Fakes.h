@@ -8,10 +8,10 @@
 #include "platform/Connection.h"
 #include "platform/LocaleInfo.h"
 #include "platform/LogFileSystem.h"
-#include "platform/MessageBox.h"
 #include "platform/RandomSource.h"
 #include "platform/SingleShotTimer.h"
 #include "platform/TimeZoneInfo.h"
+#include "view/MessageBox.h"
 #include "view/TickSource.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "fakes/FakeSync.h"
-#include "window/Startup.h"
+#include "view/Startup.h"
 
 #include <QTest>
 

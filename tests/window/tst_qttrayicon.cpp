@@ -1,6 +1,6 @@
 #include "fakes/FakeTray.h"
 
-#include "window/MainWindowTray.h"
+#include "view/MainWindowTray.h"
 #include "window/QtTrayIcon.h"
 
 #include <QApplication>

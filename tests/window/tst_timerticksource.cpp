@@ -1,6 +1,6 @@
 #include "fakes/Fakes.h"
 
-#include "window/TimerTickSource.h"
+#include "view/TimerTickSource.h"
 
 #include <QSignalSpy>
 #include <QTest>

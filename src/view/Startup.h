@@ -6,8 +6,8 @@
 #include "platform/Clock.h"
 #include "platform/InstanceLock.h"
 #include "platform/LocaleInfo.h"
-#include "platform/MessageBox.h"
 #include "platform/RunningInstance.h"
+#include "view/MessageBox.h"
 
 #include <functional>
 
