@@ -3,8 +3,6 @@
 #include "platform/Clock.h"
 #include "platform/ClockSetter.h"
 
-#include <QLatin1StringView>
-
 #include <memory>
 
 // The setter that really sets the clock (timedated over D-Bus, else clock_settime) is a
@@ -13,9 +11,6 @@ namespace ClockPart {
 inline constexpr char FileName[] = "libquellmoor-clock.so";
 inline constexpr char EntryName[] = "quellmoor_make_clock_setter";
 using Entry = ClockSetter* (*)(const Clock* clock);
-// The refusal when the module is missing or broken; %1 is the loader's reason.
-inline constexpr QLatin1StringView Missing{"The part of Quellmoor that sets the clock cannot be "
-                                           "loaded (%1). Reinstall Quellmoor."};
 } // namespace ClockPart
 
 // The module's setter, or one that refuses every setting when the module cannot be loaded.

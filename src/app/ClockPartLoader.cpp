@@ -1,3 +1,4 @@
+#include "AppTexts.h"
 #include "ClockPart.h"
 #include "PrivateModule.h"
 #include "platform/VisibleText.h"
@@ -13,7 +14,7 @@ class MissingClockSetter : public ClockSetter {
 public:
     explicit MissingClockSetter(const QString& why) : why_(why) {}
     ClockSetResult setUtc(const QDateTime&) override {
-        return ClockSetResult::refused(ClockPart::Missing.arg(why_));
+        return ClockSetResult::refused(ModuleTexts::ClockPartMissing.arg(why_));
     }
 
 private:

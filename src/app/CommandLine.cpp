@@ -1,8 +1,7 @@
 #include "CommandLine.h"
 
-#include "CommandLineTexts.h"
+#include "AppTexts.h"
 #include "platform/VisibleText.h"
-#include "window/ApplicationTexts.h"
 
 #include <QCommandLineParser>
 

@@ -1,6 +1,6 @@
 #include "ConsoleOutput.h"
 
-#include "CommandLineTexts.h"
+#include "AppTexts.h"
 
 #include <QTextStream>
 

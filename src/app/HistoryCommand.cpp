@@ -1,7 +1,7 @@
 #include "HistoryCommand.h"
 
+#include "AppTexts.h"
 #include "CommandLine.h"
-#include "CommandLineTexts.h"
 #include "ConsoleOutput.h"
 
 #include "log/AppFolder.h"

@@ -1,4 +1,5 @@
 #include "MainWindowApp.h"
+#include "AppTexts.h"
 
 #include "log/AppFolder.h"
 #include "sync/BuildDate.h"
@@ -14,7 +15,8 @@ namespace MenuNames = MainWindowLayout::MenuNames;
 
 MainWindowApp::MainWindowApp(const CommandLine& options)
     : services_(options.dryRun), log_(services_.clock, services_.locale, services_.logFiles),
-      history_(log_, services_.logFiles), messages_(&frmMain_),
+      history_(log_, services_.logFiles), messages_(ApplicationTexts::Title, &frmMain_),
+      startupMessages_(ApplicationTexts::Title),
       sync_({services_.connection, services_.clock, *services_.clockSetter, services_.deadlineTimer,
              services_.random, services_.timeZone, services_.locale, messages_, frmMain_, log_}),
       precise_({services_.connection, services_.clock, *services_.clockSetter, preciseTimer_,

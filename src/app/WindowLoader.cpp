@@ -1,5 +1,7 @@
+#include "AppTexts.h"
 #include "PrivateModule.h"
 #include "WindowPart.h"
+#include "platform/VisibleText.h"
 
 #include <QTextStream>
 
@@ -12,8 +14,9 @@ int runWindow(int argc, char** argv, const CommandLine& options) {
     const auto entry =
         part ? reinterpret_cast<WindowPart::Entry>(dlsym(part, WindowPart::EntryName)) : nullptr;
     if (!entry) {
-        QTextStream(stderr) << "The window cannot be shown: " << dlerror() << Qt::endl
-                            << "Use --sync to sync once without a window." << Qt::endl;
+        QTextStream(stderr) << ModuleTexts::WindowMissing.arg(
+                                   VisibleText::visible(QString::fromLocal8Bit(dlerror())))
+                            << Qt::endl;
         return ExitCode::WindowMissing;
     }
     return entry(argc, argv, &options);

@@ -1,6 +1,6 @@
 #include "WindowPlatform.h"
 
-#include "CommandLineTexts.h"
+#include "AppTexts.h"
 #include "platform/VisibleText.h"
 
 #include <QList>

@@ -1,12 +1,11 @@
+#include "AppTexts.h"
 #include "CommandLine.h"
 #include "CommandLineSync.h"
-#include "CommandLineTexts.h"
 #include "ConsoleMessageBox.h"
 #include "ConsoleOutput.h"
 #include "HistoryCommand.h"
 #include "PlatformServices.h"
 #include "WindowPlatform.h"
-#include "window/ApplicationTexts.h"
 
 #include "log/AppFolder.h"
 #include "log/SyncHistory.h"

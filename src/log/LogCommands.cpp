@@ -1,4 +1,5 @@
 #include "LogCommands.h"
+#include "LogTexts.h"
 
 #include <QFileInfo>
 

@@ -8,13 +8,6 @@
 #include <QLatin1StringView>
 #include <QString>
 
-// Every text the log commands show or hand on.
-namespace LogCommandTexts {
-inline constexpr QLatin1StringView NoLogFile{"This file does not exist"};
-inline constexpr QLatin1StringView ErrorTitle{"Error"};
-inline constexpr QLatin1StringView EditorNotStarted{"No text editor could be started: "};
-} // namespace LogCommandTexts
-
 // Tools > Logging and File > Open Log: switching the sync log on and off, and showing it.
 class LogCommands {
 public:

@@ -48,3 +48,10 @@ inline constexpr QLatin1StringView Skipped{"%1 line(s) of the history could not 
                                            "were skipped."};
 inline constexpr QLatin1StringView TimeFormat{"yyyy-MM-dd HH:mm"};
 } // namespace HistoryTexts
+
+// Every text the log commands show or hand on.
+namespace LogCommandTexts {
+inline constexpr QLatin1StringView NoLogFile{"This file does not exist"};
+inline constexpr QLatin1StringView ErrorTitle{"Error"};
+inline constexpr QLatin1StringView EditorNotStarted{"No text editor could be started: "};
+} // namespace LogCommandTexts

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PlatformTexts.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -43,10 +45,8 @@ public:
     // Asks the system to stop keeping the clock in step by itself (automatic time, NTP), so
     // that it may be set by hand; Set when it has. Only ever at the user's word.
     virtual void requestAutomaticTimeOff(ClockSetAnswer answer) {
-        answer(ClockSetResult::refused(NoAutomaticTimeHere));
+        answer(ClockSetResult::refused(PlatformTexts::NoAutomaticTimeHere));
     }
-    static constexpr QLatin1StringView NoAutomaticTimeHere{
-        "Automatic time cannot be switched off here"};
     // False for a setter that never changes the clock (the dry run), so that a caller which
     // decides to leave the clock alone can still tell a query from a sync.
     virtual bool changesClock() const { return true; }

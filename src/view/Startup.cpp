@@ -1,4 +1,5 @@
 #include "Startup.h"
+#include "ViewTexts.h"
 
 #include "log/SyncLog.h"
 #include "sync/ClockSync.h"

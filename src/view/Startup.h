@@ -14,14 +14,6 @@
 class ClockSync;
 class SyncLog;
 
-namespace StartupTexts {
-inline constexpr QLatin1StringView CaptionBeforeSeparator{"Quellmoor v" QUELLMOOR_VERSION_MAJOR};
-inline constexpr QLatin1StringView CaptionAfterSeparator{QUELLMOOR_VERSION_MINOR};
-// Between the two when the locale names no decimal separator at all.
-inline constexpr QLatin1StringView DefaultSeparator{"."};
-inline constexpr QLatin1StringView AlreadyRunning{" is already running."};
-} // namespace StartupTexts
-
 struct StartupServices {
     const LocaleInfo& locale;
     const Clock& clock;

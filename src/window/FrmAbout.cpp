@@ -1,8 +1,8 @@
 #include "FrmAbout.h"
 
-#include "AboutTexts.h"
 #include "AboutWindowLayout.h"
 #include "TextLabel.h"
+#include "WindowTexts.h"
 
 #include <QGroupBox>
 #include <QKeyEvent>

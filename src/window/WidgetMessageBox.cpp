@@ -1,17 +1,15 @@
 #include "WidgetMessageBox.h"
 
-#include "ApplicationTexts.h"
-
 #include <QPushButton>
 
 void WidgetMessageBox::show(const QString& text, const QString& title, Icon icon,
                             bool systemModal) {
-    makeBox(text, title, icon, systemModal, parent_)->exec();
+    makeBox(text, title, icon, systemModal)->exec();
 }
 
 std::optional<bool> WidgetMessageBox::ask(const QString& text, const QString& accept,
                                           const QString& reject, Icon icon) {
-    const std::unique_ptr<QMessageBox> box = makeBox(text, {}, icon, false, parent_);
+    const std::unique_ptr<QMessageBox> box = makeBox(text, {}, icon, false);
     box->setStandardButtons(QMessageBox::NoButton);
     QPushButton* yes = box->addButton(accept, QMessageBox::AcceptRole);
     QPushButton* no = box->addButton(reject, QMessageBox::RejectRole);
@@ -34,10 +32,9 @@ QMessageBox::Icon WidgetMessageBox::standardIcon(Icon icon) {
 }
 
 std::unique_ptr<QMessageBox> WidgetMessageBox::makeBox(const QString& text, const QString& title,
-                                                       Icon icon, bool systemModal,
-                                                       QWidget* parent) {
-    auto box = std::make_unique<QMessageBox>(parent);
-    box->setWindowTitle(title.isEmpty() ? QString(ApplicationTexts::Title) : title);
+                                                       Icon icon, bool systemModal) const {
+    auto box = std::make_unique<QMessageBox>(parent_.data());
+    box->setWindowTitle(title.isEmpty() ? applicationTitle_ : title);
     // Error descriptions can carry text from the network or the system; markup in them is
     // shown as it is, never rendered.
     box->setTextFormat(Qt::PlainText);

@@ -10,7 +10,8 @@
 class WidgetMessageBox : public MessageBox {
 public:
     // parent, if any, is the window the box is centred over.
-    explicit WidgetMessageBox(QWidget* parent = nullptr) : parent_(parent) {}
+    explicit WidgetMessageBox(const QString& applicationTitle, QWidget* parent = nullptr)
+        : applicationTitle_(applicationTitle), parent_(parent) {}
 
     // Returns once the user has dismissed the box.
     void show(const QString& text, const QString& title = {}, Icon icon = Icon::None,
@@ -20,11 +21,11 @@ public:
                             Icon icon = Icon::None) override;
 
     // The box show() runs, ready to be shown.
-    static std::unique_ptr<QMessageBox> makeBox(const QString& text, const QString& title,
-                                                Icon icon, bool systemModal,
-                                                QWidget* parent = nullptr);
+    std::unique_ptr<QMessageBox> makeBox(const QString& text, const QString& title, Icon icon,
+                                         bool systemModal) const;
 
 private:
     static QMessageBox::Icon standardIcon(Icon icon);
+    QString applicationTitle_;
     QPointer<QWidget> parent_;
 };

@@ -1,5 +1,5 @@
+#include "app/AppTexts.h"
 #include "app/CommandLine.h"
-#include "app/CommandLineTexts.h"
 
 #include <QTest>
 

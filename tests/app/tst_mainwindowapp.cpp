@@ -1,5 +1,6 @@
 #include "DaytimeServer.h"
 
+#include "app/AppTexts.h"
 #include "app/MainWindowApp.h"
 #include "window/FrmAbout.h"
 #include "window/FrmHistory.h"
@@ -538,7 +539,7 @@ private slots:
         app.tray().HideToTray();
         QVERIFY(!app.window().isVisible());
         // A box of its own, as the About window or a box from start-up would be.
-        WidgetMessageBox messages;
+        WidgetMessageBox messages(ApplicationTexts::Title);
         BoxCatcher box;
         QTimer::singleShot(0, &app.window(), [&] {
             box.arm();

@@ -1,7 +1,7 @@
-#include "window/AboutTexts.h"
 #include "window/AboutWindowLayout.h"
 #include "window/ClockIcon.h"
 #include "window/FrmAbout.h"
+#include "window/WindowTexts.h"
 
 #include <QApplication>
 #include <QFontInfo>

@@ -48,7 +48,8 @@ void TestWidgetMessageBox::boxes() {
     QFETCH(QString, expectedTitle);
     QFETCH(QMessageBox::Icon, expectedIcon);
 
-    const auto box = WidgetMessageBox::makeBox(text, title, icon, systemModal);
+    const WidgetMessageBox messages(QStringLiteral("Quellmoor"));
+    const auto box = messages.makeBox(text, title, icon, systemModal);
     QCOMPARE(box->text(), text);
     QCOMPARE(box->textFormat(), Qt::PlainText);
     QCOMPARE(box->windowTitle(), expectedTitle);
@@ -85,7 +86,7 @@ void TestWidgetMessageBox::showReturnsOnceDismissed() {
         box->button(QMessageBox::Ok)->click();
     });
     presser.start(0);
-    WidgetMessageBox messages;
+    WidgetMessageBox messages(QStringLiteral("Quellmoor"));
     messages.show(QStringLiteral("Connection refused"));
     QVERIFY(!presser.isActive());
     QVERIFY(wasModal);

@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 
 #include "DesktopTextEditor.h"
+#include "platform/PlatformTexts.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,16 +15,6 @@
 
 namespace {
 constexpr char PlainText[] = "text/plain";
-
-// Why nothing could be started, in words for the user.
-namespace Reason {
-constexpr QLatin1StringView NoFile{"no file was named"};
-constexpr QLatin1StringView NoHandler{"no application is set to open plain text files"};
-constexpr QLatin1StringView NoKnownEditor{"none of %1 was found on PATH"};
-constexpr QLatin1StringView NeedsTerminal{"%1 needs a terminal"};
-constexpr QLatin1StringView NotStarted{"%1 could not be started: %2"};
-constexpr QLatin1StringView Separator{"; "};
-} // namespace Reason
 
 struct GObjectUnref {
     void operator()(gpointer object) const { g_object_unref(object); }
@@ -76,7 +67,7 @@ MaybeError launch(GAppInfo* handler, const QString& path) {
     if (g_app_info_launch(handler, &files, nullptr, &error))
         return std::nullopt;
     const QString reason =
-        Reason::NotStarted.arg(nameOf(handler), QString::fromUtf8(error->message));
+        EditorTexts::NotStarted.arg(nameOf(handler), QString::fromUtf8(error->message));
     g_error_free(error);
     return reason;
 }
@@ -100,7 +91,7 @@ MaybeError startDetached(const QString& program, const QString& path) {
     process.setStandardInputFile(QProcess::nullDevice());
     if (process.startDetached())
         return std::nullopt;
-    return Reason::NotStarted.arg(program, process.errorString());
+    return EditorTexts::NotStarted.arg(program, process.errorString());
 }
 } // namespace
 
@@ -122,22 +113,22 @@ const QStringList& DesktopTextEditor::knownEditors() {
 
 MaybeError DesktopTextEditor::openInTextEditor(const QString& path) {
     if (path.isEmpty())
-        return QString(Reason::NoFile);
+        return QString(EditorTexts::NoFile);
     // Anchored here, a name starting with '-' cannot pass for an option.
     const QString target = QDir::isAbsolutePath(path) ? path : QDir::current().filePath(path);
     QStringList failures;
     if (!openWithHandler(target, failures) && !openWithKnownEditor(target, failures))
-        return failures.join(Reason::Separator);
+        return failures.join(EditorTexts::Separator);
     return std::nullopt;
 }
 
 bool DesktopTextEditor::openWithHandler(const QString& path, QStringList& failures) {
     const Handlers handlers = plainTextHandlers();
     if (handlers.empty())
-        failures << Reason::NoHandler;
+        failures << EditorTexts::NoHandler;
     for (const auto& handler : handlers) {
         if (needsTerminal(handler.get())) {
-            failures << Reason::NeedsTerminal.arg(nameOf(handler.get()));
+            failures << EditorTexts::NeedsTerminal.arg(nameOf(handler.get()));
             continue;
         }
         const MaybeError failure = launch(handler.get(), path);
@@ -161,6 +152,6 @@ bool DesktopTextEditor::openWithKnownEditor(const QString& path, QStringList& fa
         failures << *failure;
     }
     if (!found)
-        failures << Reason::NoKnownEditor.arg(knownEditors().join(u", "));
+        failures << EditorTexts::NoKnownEditor.arg(knownEditors().join(u", "));
     return false;
 }

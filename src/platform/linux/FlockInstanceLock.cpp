@@ -1,6 +1,6 @@
 #include "FlockInstanceLock.h"
 
-#include "PlatformTexts.h"
+#include "platform/PlatformTexts.h"
 
 #include <QDir>
 #include <QFileInfo>

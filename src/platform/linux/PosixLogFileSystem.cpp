@@ -1,6 +1,6 @@
 #include "PosixLogFileSystem.h"
 
-#include "PlatformTexts.h"
+#include "platform/PlatformTexts.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #include "SettimeClockSetter.h"
 
-#include "PlatformTexts.h"
+#include "platform/PlatformTexts.h"
 #include "platform/VisibleText.h"
 
 #include <cerrno>

@@ -1,6 +1,6 @@
 #include "TcpConnection.h"
 
-#include "PlatformTexts.h"
+#include "platform/PlatformTexts.h"
 
 #include <QSocketNotifier>
 

@@ -1,6 +1,6 @@
 #include "TimedatedClockSetter.h"
 
-#include "PlatformTexts.h"
+#include "platform/PlatformTexts.h"
 #include "platform/VisibleText.h"
 
 #include <QDBusConnectionInterface>

@@ -2,6 +2,8 @@
 
 #include <QLatin1StringView>
 
+// Every text of the program's own start: the command line, its names, its modules.
+
 // What the command line says about itself and about what it refuses.
 namespace CommandLineTexts {
 inline constexpr QLatin1StringView Description{
@@ -75,3 +77,18 @@ inline constexpr QLatin1StringView VariableSeparator{", "};
 // Standard output could not take the text: the reason, then the text itself.
 inline constexpr QLatin1StringView OutputFailed{"Cannot write to standard output (%1): %2"};
 } // namespace CommandLineTexts
+
+namespace ApplicationTexts {
+// The application's title: the caption of every message box that brings none of its own.
+inline constexpr QLatin1StringView Title{"Quellmoor"};
+inline constexpr QLatin1StringView ExecutableName{"quellmoor"};
+} // namespace ApplicationTexts
+
+// What the program says when one of its private modules cannot be loaded; %1 is the loader's
+// reason.
+namespace ModuleTexts {
+inline constexpr QLatin1StringView ClockPartMissing{"The part of Quellmoor that sets the clock "
+                                                    "cannot be loaded (%1). Reinstall Quellmoor."};
+inline constexpr QLatin1StringView WindowMissing{"The window cannot be shown: %1\n"
+                                                 "Use --sync to sync once without a window."};
+} // namespace ModuleTexts

@@ -2,7 +2,7 @@
 
 #include <QLatin1StringView>
 
-// The fixed texts the Linux services give back as reasons.
+// The fixed texts the system's services give back as reasons.
 namespace PlatformTexts {
 inline constexpr QLatin1StringView NoRemoteHost{"No remote host is set for the connection."};
 inline constexpr QLatin1StringView HostNameWithNul{"The host name holds a NUL character."};
@@ -14,4 +14,17 @@ inline constexpr QLatin1StringView NotAPrivateFolder{"not a folder of this user'
 // %1 is the number of seconds waited.
 inline constexpr QLatin1StringView LogLockHeld{
     "another program has kept the file locked for more than %1 seconds"};
+// A setter that cannot switch automatic time off says so.
+inline constexpr QLatin1StringView NoAutomaticTimeHere{
+    "Automatic time cannot be switched off here"};
 } // namespace PlatformTexts
+
+// Why no text editor could be started, in words for the user.
+namespace EditorTexts {
+inline constexpr QLatin1StringView NoFile{"no file was named"};
+inline constexpr QLatin1StringView NoHandler{"no application is set to open plain text files"};
+inline constexpr QLatin1StringView NoKnownEditor{"none of %1 was found on PATH"};
+inline constexpr QLatin1StringView NeedsTerminal{"%1 needs a terminal"};
+inline constexpr QLatin1StringView NotStarted{"%1 could not be started: %2"};
+inline constexpr QLatin1StringView Separator{"; "};
+} // namespace EditorTexts
