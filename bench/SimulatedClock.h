@@ -7,7 +7,7 @@
 // A clock for accuracy benchmarks that no sync can really set: the true time is the machine's
 // clock shifted by trueShiftMs, and the clock the sync reads is off from it by errorMs. The
 // monotonic clocks are the machine's own.
-class SimulatedClock : public Clock {
+class SimulatedClock : public quellmoor::platform::Clock {
 public:
     QDateTime utcNow() const override { return trueUtcNow().addMSecs(errorMs); }
     QDateTime localNow() const override { return utcNow().toLocalTime(); }
@@ -19,17 +19,17 @@ public:
     qint64 errorMs = 0;
 
 private:
-    SystemClock machine_;
+    quellmoor::platform::SystemClock machine_;
 };
 
 // Setting the clock moves only the simulated error.
-class SimulatedClockSetter : public ClockSetter {
+class SimulatedClockSetter : public quellmoor::platform::ClockSetter {
 public:
     explicit SimulatedClockSetter(SimulatedClock& clock) : clock_(clock) {}
-    ClockSetResult setUtc(const QDateTime& utc) override {
+    quellmoor::platform::ClockSetResult setUtc(const QDateTime& utc) override {
         clock_.errorMs = clock_.trueUtcNow().msecsTo(utc);
         ++calls;
-        return ClockSetResult::set();
+        return quellmoor::platform::ClockSetResult::set();
     }
     int calls = 0;
 

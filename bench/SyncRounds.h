@@ -13,14 +13,15 @@
 
 // The command, then the reply handled from the event loop; the outcome, or nothing when the
 // sync ended without one.
-inline std::optional<SyncOutcome> runOneSync(ClockSync& sync) {
-    std::optional<SyncOutcome> outcome;
+inline std::optional<quellmoor::log::SyncOutcome> runOneSync(quellmoor::sync::ClockSync& sync) {
+    std::optional<quellmoor::log::SyncOutcome> outcome;
     QEventLoop loop;
     const QMetaObject::Connection finished =
-        QObject::connect(&sync, &ClockSync::finished, &loop, [&](SyncOutcome done, const QString&) {
-            outcome = done;
-            loop.quit();
-        });
+        QObject::connect(&sync, &quellmoor::sync::ClockSync::finished, &loop,
+                         [&](quellmoor::log::SyncOutcome done, const QString&) {
+                             outcome = done;
+                             loop.quit();
+                         });
     sync.cmdSync_Click();
     if (!outcome)
         loop.exec();

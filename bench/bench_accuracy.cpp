@@ -35,6 +35,11 @@
 #include <cstdio>
 #include <optional>
 
+using namespace quellmoor::platform;
+using namespace quellmoor::log;
+using namespace quellmoor::sync;
+using namespace quellmoor::view;
+
 namespace {
 class SilentMessageBox : public MessageBox {
 public:

@@ -35,6 +35,12 @@
 #include <cstdio>
 #include <limits>
 
+using namespace quellmoor::platform;
+using namespace quellmoor::log;
+using namespace quellmoor::sync;
+using namespace quellmoor::view;
+using namespace quellmoor::fakes;
+
 namespace {
 struct Run {
     bool completed = false;

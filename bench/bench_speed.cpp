@@ -51,6 +51,12 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace quellmoor::platform;
+using namespace quellmoor::log;
+using namespace quellmoor::sync;
+using namespace quellmoor::view;
+using namespace quellmoor::app;
+
 extern char** environ;
 
 namespace {

@@ -40,6 +40,12 @@
 #include <optional>
 #include <vector>
 
+using namespace quellmoor::platform;
+using namespace quellmoor::log;
+using namespace quellmoor::sync;
+using namespace quellmoor::view;
+using namespace quellmoor::app;
+
 namespace {
 class CountingMessageBox : public MessageBox {
 public:

@@ -6,6 +6,8 @@
 #include <QString>
 #include <cstdio>
 
+using namespace quellmoor::window;
+
 namespace {
 constexpr int LargestSize = 1024;
 

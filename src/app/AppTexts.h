@@ -2,6 +2,8 @@
 
 #include <QLatin1StringView>
 
+namespace quellmoor::app {
+
 // Every text of the program's own start: the command line, its names, its modules.
 
 // What the command line says about itself and about what it refuses.
@@ -92,3 +94,5 @@ inline constexpr QLatin1StringView ClockPartMissing{"The part of Quellmoor that 
 inline constexpr QLatin1StringView WindowMissing{"The window cannot be shown: %1\n"
                                                  "Use --sync to sync once without a window."};
 } // namespace ModuleTexts
+
+} // namespace quellmoor::app

@@ -4,6 +4,11 @@
 
 #include "platform/linux/SystemClockSetter.h"
 
-extern "C" Q_DECL_EXPORT ClockSetter* quellmoor_make_clock_setter(const Clock* clock) {
-    return new SystemClockSetter(*clock);
+namespace quellmoor::app {
+
+extern "C" Q_DECL_EXPORT platform::ClockSetter*
+quellmoor_make_clock_setter(const platform::Clock* clock) {
+    return new platform::SystemClockSetter(*clock);
 }
+
+} // namespace quellmoor::app

@@ -5,7 +5,9 @@
 
 #include <QCommandLineParser>
 
-using ServerTable::ServerProblem;
+namespace quellmoor::app {
+
+using sync::ServerTable::ServerProblem;
 
 namespace {
 // An echoed argument is cut to this many characters, so that a huge one stays readable.
@@ -14,7 +16,7 @@ constexpr qsizetype EchoMaxLength = 64;
 // An argument as it may be echoed: no control character in it acts on the terminal, and a
 // long one is cut short.
 QString echoed(const QString& text) {
-    const QString shown = VisibleText::visible(text.left(EchoMaxLength));
+    const QString shown = platform::VisibleText::visible(text.left(EchoMaxLength));
     return text.size() > EchoMaxLength ? shown + QStringLiteral("...") : shown;
 }
 
@@ -79,7 +81,7 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
     result.helpText = helpTextOf(parser);
     if (!parser.parse(arguments)) {
         result.action = Action::Invalid;
-        result.error = VisibleText::visible(parser.errorText());
+        result.error = platform::VisibleText::visible(parser.errorText());
         return result;
     }
     if (parser.isSet(helpOption)) {
@@ -107,7 +109,8 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
     }
     for (const QString& text : parser.values(serverOption)) {
         ServerProblem problem = ServerProblem::None;
-        const std::optional<ServerAddress> server = ServerTable::parseServer(text, &problem);
+        const std::optional<sync::ServerAddress> server =
+            sync::ServerTable::parseServer(text, &problem);
         if (!server) {
             result.action = Action::Invalid;
             result.error =
@@ -125,3 +128,5 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
     }
     return result;
 }
+
+} // namespace quellmoor::app

@@ -6,14 +6,16 @@
 #include <QString>
 #include <QStringList>
 
+namespace quellmoor::app {
+
 struct CommandLine {
     enum class Action { Run, ShowHelp, ShowVersion, ShowHistory, Invalid };
 
     Action action = Action::Run;
     bool syncOnly = false;
     bool dryRun = false;
-    bool precise = false;         // several queries, timed to narrow the offset to milliseconds
-    QList<ServerAddress> servers; // empty: the built-in table
+    bool precise = false; // several queries, timed to narrow the offset to milliseconds
+    QList<sync::ServerAddress> servers; // empty: the built-in table
     QString error;
     QString helpText;
 
@@ -33,3 +35,5 @@ inline constexpr int NoDisplay = 69;
 // The program's window part is missing or cannot be loaded.
 inline constexpr int WindowMissing = 70;
 } // namespace ExitCode
+
+} // namespace quellmoor::app

@@ -5,37 +5,39 @@
 
 #include <QEventLoop>
 
+namespace quellmoor::app {
+
 namespace {
-int exitCodeFor(SyncOutcome outcome) {
+int exitCodeFor(log::SyncOutcome outcome) {
     switch (outcome) {
-    case SyncOutcome::Completed:
-    case SyncOutcome::Queried:
+    case log::SyncOutcome::Completed:
+    case log::SyncOutcome::Queried:
         return ExitCode::Synced;
-    case SyncOutcome::TimedOut:
-    case SyncOutcome::ConnectionFailed:
-    case SyncOutcome::InvalidReply:
+    case log::SyncOutcome::TimedOut:
+    case log::SyncOutcome::ConnectionFailed:
+    case log::SyncOutcome::InvalidReply:
         return ExitCode::NoUsableTime;
-    case SyncOutcome::Aborted:
-    case SyncOutcome::Failed:
+    case log::SyncOutcome::Aborted:
+    case log::SyncOutcome::Failed:
         break;
     }
     return ExitCode::NotSet;
 }
 } // namespace
 
-CommandLineSync::CommandLineSync(ClockSync& sync)
+CommandLineSync::CommandLineSync(sync::ClockSync& sync)
     : start_([&sync] { sync.cmdSync_Click(); }),
-      running_([&sync] { return sync.state() != ClockSync::State::Idle; }) {
-    connect(&sync, &ClockSync::finished, this, &CommandLineSync::onFinished);
+      running_([&sync] { return sync.state() != sync::ClockSync::State::Idle; }) {
+    connect(&sync, &sync::ClockSync::finished, this, &CommandLineSync::onFinished);
 }
 
-CommandLineSync::CommandLineSync(PreciseSync& sync)
+CommandLineSync::CommandLineSync(sync::PreciseSync& sync)
     : start_([&sync] { sync.start(); }),
-      running_([&sync] { return sync.state() != PreciseSync::State::Idle; }) {
-    connect(&sync, &PreciseSync::finished, this, &CommandLineSync::onFinished);
+      running_([&sync] { return sync.state() != sync::PreciseSync::State::Idle; }) {
+    connect(&sync, &sync::PreciseSync::finished, this, &CommandLineSync::onFinished);
 }
 
-void CommandLineSync::onFinished(SyncOutcome outcome, const QString& line) {
+void CommandLineSync::onFinished(log::SyncOutcome outcome, const QString& line) {
     finished_ = true;
     outcome_ = outcome;
     message_ = line;
@@ -57,3 +59,5 @@ int CommandLineSync::run() {
     // clock a second time for it.
     return exitCodeFor(outcome_);
 }
+
+} // namespace quellmoor::app

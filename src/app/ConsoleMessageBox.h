@@ -2,8 +2,12 @@
 
 #include "view/MessageBox.h"
 
+namespace quellmoor::app {
+
 // Without a window, what would be a message box is written to standard error.
-class ConsoleMessageBox : public MessageBox {
+class ConsoleMessageBox : public view::MessageBox {
 public:
     void show(const QString& text, const QString& title, Icon icon, bool systemModal) override;
 };
+
+} // namespace quellmoor::app

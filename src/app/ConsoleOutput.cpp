@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
-MaybeError ConsoleOutput::write(const QString& text) {
+namespace quellmoor::app {
+
+platform::MaybeError ConsoleOutput::write(const QString& text) {
     const QByteArray bytes = text.toLocal8Bit();
     errno = 0;
     const size_t written = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
@@ -21,10 +23,12 @@ MaybeError ConsoleOutput::write(const QString& text) {
 }
 
 bool ConsoleOutput::writeOrReport(const QString& text) {
-    const MaybeError error = write(text);
+    const platform::MaybeError error = write(text);
     if (!error)
         return true;
     QTextStream(stderr) << QString(CommandLineTexts::OutputFailed).arg(*error, text.trimmed())
                         << Qt::endl;
     return false;
 }
+
+} // namespace quellmoor::app

@@ -11,20 +11,24 @@
 
 #include <QTextStream>
 
-QString HistoryCommand::historyPath(const LogFileSystem& files) {
-    return QuellmoorModule::AppFolder(files) + SyncHistory::FileName;
+namespace quellmoor::app {
+
+QString HistoryCommand::historyPath(const platform::LogFileSystem& files) {
+    return log::AppFolder(files) + log::SyncHistory::FileName;
 }
 
 int HistoryCommand::print(const QString& path) {
-    const HistorySummary summary = HistorySummary::of(SyncHistory::read(path), path);
+    const log::HistorySummary summary = log::HistorySummary::of(log::SyncHistory::read(path), path);
     if (summary.problem) {
-        QTextStream(stderr) << VisibleText::visible(*summary.problem) << Qt::endl;
+        QTextStream(stderr) << platform::VisibleText::visible(*summary.problem) << Qt::endl;
         return ExitCode::NoUsableTime;
     }
     // The path comes from the environment: no character of it may act on the terminal.
     QString text;
     for (const QString& line :
          QStringList{QString(CommandLineTexts::HistoryFile).arg(path)} + summary.lines)
-        text += VisibleText::visible(line) + u'\n';
+        text += platform::VisibleText::visible(line) + u'\n';
     return ConsoleOutput::writeOrReport(text) ? ExitCode::Synced : ExitCode::OutputFailed;
 }
+
+} // namespace quellmoor::app

@@ -4,12 +4,16 @@
 
 #include <QString>
 
+namespace quellmoor::app {
+
 // --history: the summary of the clock's history and its drift on standard output, as the
 // History window states them, for scripts.
 namespace HistoryCommand {
 // The history beside the log of this copy of the program.
-QString historyPath(const LogFileSystem& files);
+QString historyPath(const platform::LogFileSystem& files);
 // Prints the summary of the history at path; returns the exit code. Without a history to
 // summarise, the reason goes to standard error.
 int print(const QString& path);
 } // namespace HistoryCommand
+
+} // namespace quellmoor::app

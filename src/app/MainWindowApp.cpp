@@ -11,7 +11,9 @@
 #include <QPushButton>
 #include <QTimer>
 
-namespace MenuNames = MainWindowLayout::MenuNames;
+namespace quellmoor::app {
+
+namespace MenuNames = window::MainWindowLayout::MenuNames;
 
 MainWindowApp::MainWindowApp(const CommandLine& options)
     : services_(options.dryRun), log_(services_.clock, services_.locale, services_.logFiles),
@@ -21,15 +23,15 @@ MainWindowApp::MainWindowApp(const CommandLine& options)
              services_.random, services_.timeZone, services_.locale, messages_, frmMain_, log_}),
       precise_({services_.connection, services_.clock, *services_.clockSetter, preciseTimer_,
                 services_.random, services_.timeZone, services_.locale, messages_, frmMain_, log_},
-               options.servers, BuildInfo::buildDate()),
+               options.servers, sync::BuildInfo::buildDate()),
       logMark_(frmMain_.action(MenuNames::mnuLog)),
       logCommands_(log_, logMark_, messages_, editor_),
-      runningInstance_(
-          UnixSocketRunningInstance::socketPathBeside(FlockInstanceLock::defaultLockPath())),
+      runningInstance_(platform::UnixSocketRunningInstance::socketPathBeside(
+          platform::FlockInstanceLock::defaultLockPath())),
       startup_({services_.locale, services_.clock, instanceLock_, runningInstance_,
                 startupMessages_, frmMain_, logMark_, log_, sync_,
                 [this](const QString& caption) { frmMain_.setWindowTitle(caption); },
-                [this] { return QuellmoorModule::AppFolder(services_.logFiles); }}),
+                [this] { return log::AppFolder(services_.logFiles); }}),
       mnu1HourMark_(frmMain_.action(MenuNames::mnu1Hour)),
       mnu2HourMark_(frmMain_.action(MenuNames::mnu2Hour)),
       mnuHourMark_(frmMain_.action(MenuNames::mnuHour)),
@@ -38,7 +40,7 @@ MainWindowApp::MainWindowApp(const CommandLine& options)
       schedule_({mnu1HourMark_, mnu2HourMark_, mnuHourMark_, mnuHour2Mark_}, updateTicks_,
                 [this] {
                     // The schedule's sync waits for the next interval while a precise one runs.
-                    if (precise_.state() == PreciseSync::State::Idle)
+                    if (precise_.state() == sync::PreciseSync::State::Idle)
                         sync_.automaticSync();
                 }),
       trayIcon_(frmMain_.mnuPopup()), trayWindow_(frmMain_),
@@ -50,7 +52,7 @@ MainWindowApp::MainWindowApp(const CommandLine& options)
 }
 
 bool MainWindowApp::start() {
-    if (startup_.Form_Load() == Startup::Result::EndProgram)
+    if (startup_.Form_Load() == view::Startup::Result::EndProgram)
         return false;
     connectSignals();
     frmMain_.show();
@@ -71,12 +73,12 @@ void MainWindowApp::connectSignals() {
                      [this] { startup_.tmrTime_Timer(); });
     onTriggered(MenuNames::mnuLog, [this] { logCommands_.mnuLog_Click(); });
     onTriggeredLater(MenuNames::mnuOpenLog, [this] { logCommands_.mnuOpenLog_Click(); });
-    onTriggeredLater(MenuNames::mnuAbout, [this] { mnuAbout_Click(&frmMain_); });
+    onTriggeredLater(MenuNames::mnuAbout, [this] { window::mnuAbout_Click(&frmMain_); });
     onTriggered(MenuNames::mnuHistory, [this] { mnuHistory_Click(); });
-    QObject::connect(&sync_, &ClockSync::recorded, &frmMain_,
-                     [this](const SyncRecord& record) { recordHistory(record); });
-    QObject::connect(&precise_, &PreciseSync::recorded, &frmMain_,
-                     [this](const SyncRecord& record) { recordHistory(record); });
+    QObject::connect(&sync_, &sync::ClockSync::recorded, &frmMain_,
+                     [this](const log::SyncRecord& record) { recordHistory(record); });
+    QObject::connect(&precise_, &sync::PreciseSync::recorded, &frmMain_,
+                     [this](const log::SyncRecord& record) { recordHistory(record); });
     onTriggered(MenuNames::mnu1Hour, [this] { schedule_.mnu1Hour_Click(); });
     onTriggered(MenuNames::mnu2Hour, [this] { schedule_.mnu2Hour_Click(); });
     // The tray menu's pair opens no box, so it runs at once, under the tray's guard all the same.
@@ -85,22 +87,24 @@ void MainWindowApp::connectSignals() {
     onTriggered(MenuNames::mnuHour2,
                 [this] { tray_.runTrayMenuItem([this] { schedule_.mnuHour2_Click(); }); });
     // tmrUpdate's ticks, as the source that keeps them on the minute delivers them.
-    QObject::connect(&updateTicks_, &TimerTickSource::ticked, &frmMain_,
+    QObject::connect(&updateTicks_, &view::TimerTickSource::ticked, &frmMain_,
                      [this] { schedule_.tmrUpdate_Timer(); });
-    QObject::connect(&updateTicks_, &TimerTickSource::missed, &frmMain_,
+    QObject::connect(&updateTicks_, &view::TimerTickSource::missed, &frmMain_,
                      [this](int ticks) { schedule_.ticksMissed(ticks); });
-    QObject::connect(&sync_, &ClockSync::finished, &frmMain_, [this](SyncOutcome outcome) {
-        schedule_.automaticSyncEnded(outcome == SyncOutcome::ConnectionFailed);
-    });
+    QObject::connect(
+        &sync_, &sync::ClockSync::finished, &frmMain_, [this](log::SyncOutcome outcome) {
+            schedule_.automaticSyncEnded(outcome == log::SyncOutcome::ConnectionFailed);
+        });
     // The fields change without a word to a screen reader; the outcome is told once they hold it.
-    QObject::connect(&sync_, &ClockSync::finished, &frmMain_, &FrmMain::tellSyncOutcome);
+    QObject::connect(&sync_, &sync::ClockSync::finished, &frmMain_,
+                     &window::FrmMain::tellSyncOutcome);
 
     // Quit, File > Exit and the tray menu's Close all end the program as the close box does:
     // through the window's one close.
-    QObject::connect(frmMain_.cmdQuit(), &QPushButton::clicked, &frmMain_, &FrmMain::close);
+    QObject::connect(frmMain_.cmdQuit(), &QPushButton::clicked, &frmMain_, &window::FrmMain::close);
     onTriggered(MenuNames::mnuExit, [this] { frmMain_.close(); });
     onTrayMenuItem(MenuNames::mnuClose, [this] { frmMain_.close(); });
-    QObject::connect(&frmMain_, &FrmMain::closeRequested, &frmMain_, [this] {
+    QObject::connect(&frmMain_, &window::FrmMain::closeRequested, &frmMain_, [this] {
         closing_ = true;
         if (historyWindow_)
             historyWindow_->close();
@@ -110,33 +114,33 @@ void MainWindowApp::connectSignals() {
         // the answer is in the log.
         sync_.abandon();
         precise_.abandon();
-        if (sync_.state() != ClockSync::State::SettingClock &&
-            precise_.state() != PreciseSync::State::SettingClock) {
+        if (sync_.state() != sync::ClockSync::State::SettingClock &&
+            precise_.state() != sync::PreciseSync::State::SettingClock) {
             QCoreApplication::quit();
             return;
         }
         frmMain_.hide();
-        QObject::connect(&sync_, &ClockSync::finished, &frmMain_, &QCoreApplication::quit,
+        QObject::connect(&sync_, &sync::ClockSync::finished, &frmMain_, &QCoreApplication::quit,
                          Qt::QueuedConnection);
-        QObject::connect(&precise_, &PreciseSync::finished, &frmMain_, &QCoreApplication::quit,
-                         Qt::QueuedConnection);
+        QObject::connect(&precise_, &sync::PreciseSync::finished, &frmMain_,
+                         &QCoreApplication::quit, Qt::QueuedConnection);
     });
 
-    QObject::connect(&frmMain_, &FrmMain::windowMinimised, &frmMain_,
+    QObject::connect(&frmMain_, &window::FrmMain::windowMinimised, &frmMain_,
                      [this] { tray_.Form_Resize(); });
     QObject::connect(
-        &trayIcon_, &TrayIcon::activated, &frmMain_,
-        [this](TrayIcon::Activation activation) { tray_.TrayIcon_MouseMessage(activation); });
-    QObject::connect(&trayIcon_, &TrayIcon::availabilityChanged, &frmMain_,
+        &trayIcon_, &view::TrayIcon::activated, &frmMain_,
+        [this](view::TrayIcon::Activation activation) { tray_.TrayIcon_MouseMessage(activation); });
+    QObject::connect(&trayIcon_, &view::TrayIcon::availabilityChanged, &frmMain_,
                      [this](bool available) { tray_.trayAvailabilityChanged(available); });
-    QObject::connect(&runningInstance_, &RunningInstance::comeForwardAsked, &frmMain_,
+    QObject::connect(&runningInstance_, &platform::RunningInstance::comeForwardAsked, &frmMain_,
                      [this] { tray_.bringWindowForward(); });
     onTrayMenuItem(MenuNames::mnuOpen, [this] { tray_.mnuOpen_Click(); });
     onTrayMenuItem(MenuNames::mnuSync, [this] { tray_.mnuSync_Click(); });
 }
 
 void MainWindowApp::syncCommand() {
-    if (precise_.state() != PreciseSync::State::Idle)
+    if (precise_.state() != sync::PreciseSync::State::Idle)
         precise_.cancel();
     else
         sync_.cmdSync_Click();
@@ -145,8 +149,8 @@ void MainWindowApp::syncCommand() {
 // Starts a precise sync, or cancels the one under way; waits for a one-query sync to end.
 void MainWindowApp::preciseSyncCommand() {
     const bool oneQuerySyncRuns =
-        sync_.state() != ClockSync::State::Idle || sync_.pendingConnectWaits() > 0;
-    if (precise_.state() == PreciseSync::State::Idle && oneQuerySyncRuns)
+        sync_.state() != sync::ClockSync::State::Idle || sync_.pendingConnectWaits() > 0;
+    if (precise_.state() == sync::PreciseSync::State::Idle && oneQuerySyncRuns)
         return;
     precise_.start();
 }
@@ -154,7 +158,7 @@ void MainWindowApp::preciseSyncCommand() {
 // One History window at a time: a second click brings the open one forward.
 void MainWindowApp::mnuHistory_Click() {
     if (!historyWindow_) {
-        historyWindow_ = new FrmHistory(history_.path(), &frmMain_);
+        historyWindow_ = new window::FrmHistory(history_.path(), &frmMain_);
         historyWindow_->show();
     }
     historyWindow_->raise();
@@ -164,8 +168,8 @@ void MainWindowApp::mnuHistory_Click() {
 // The line goes in first, so that an open History window reads it. A failure is told after
 // the sync has ended (a box runs an event loop of its own), unless the log has told of the
 // folder already or the program is ending.
-void MainWindowApp::recordHistory(const SyncRecord& record) {
-    const MaybeError error = history_.append(record);
+void MainWindowApp::recordHistory(const log::SyncRecord& record) {
+    const platform::MaybeError error = history_.append(record);
     if (historyWindow_)
         historyWindow_->reload();
     if (!error || record.logFailed)
@@ -196,3 +200,5 @@ template <typename Handler>
 void MainWindowApp::onTrayMenuItem(QLatin1StringView name, Handler handler) {
     onTriggeredLater(name, [this, handler] { tray_.runTrayMenuItem(handler); });
 }
+
+} // namespace quellmoor::app

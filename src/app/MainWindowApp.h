@@ -24,6 +24,8 @@
 
 #include <QPointer>
 
+namespace quellmoor::app {
+
 // The window with everything behind it, built once; every signal is connected here.
 // A QApplication must exist first.
 class MainWindowApp {
@@ -35,15 +37,15 @@ public:
     // start(), then the event loop until the window is closed.
     int run();
 
-    FrmMain& window() { return frmMain_; }
-    SyncLog& log() { return log_; }
-    ClockSync& sync() { return sync_; }
-    UpdateSchedule& schedule() { return schedule_; }
-    MainWindowTray& tray() { return tray_; }
-    SyncHistory& history() { return history_; }
+    window::FrmMain& window() { return frmMain_; }
+    log::SyncLog& log() { return log_; }
+    sync::ClockSync& sync() { return sync_; }
+    schedule::UpdateSchedule& schedule() { return schedule_; }
+    view::MainWindowTray& tray() { return tray_; }
+    log::SyncHistory& history() { return history_; }
     // The History window while it is open.
-    FrmHistory* historyWindow() const { return historyWindow_; }
-    QtTrayIcon& trayIcon() { return trayIcon_; }
+    window::FrmHistory* historyWindow() const { return historyWindow_; }
+    window::QtTrayIcon& trayIcon() { return trayIcon_; }
 
 private:
     void connectSignals();
@@ -51,32 +53,34 @@ private:
     void syncCommand();
     void preciseSyncCommand();
     void mnuHistory_Click();
-    void recordHistory(const SyncRecord& record);
+    void recordHistory(const log::SyncRecord& record);
     template <typename Handler> void onTriggered(QLatin1StringView name, Handler handler);
     template <typename Handler> void onTriggeredLater(QLatin1StringView name, Handler handler);
     template <typename Handler> void onTrayMenuItem(QLatin1StringView name, Handler handler);
 
     PlatformServices services_;
-    FrmMain frmMain_;
-    SyncLog log_;
-    SyncHistory history_;
-    QPointer<FrmHistory> historyWindow_;
+    window::FrmMain frmMain_;
+    log::SyncLog log_;
+    log::SyncHistory history_;
+    QPointer<window::FrmHistory> historyWindow_;
     bool closing_ = false;
-    WidgetMessageBox messages_;
-    WidgetMessageBox startupMessages_;
-    ClockSync sync_;
-    QtSingleShotTimer preciseTimer_;
-    PreciseSync precise_;
-    ActionCheckMark logMark_;
-    DesktopTextEditor editor_;
-    LogCommands logCommands_;
-    FlockInstanceLock instanceLock_;
-    UnixSocketRunningInstance runningInstance_;
-    Startup startup_;
-    ActionCheckMark mnu1HourMark_, mnu2HourMark_, mnuHourMark_, mnuHour2Mark_;
-    TimerTickSource updateTicks_;
-    UpdateSchedule schedule_;
-    QtTrayIcon trayIcon_;
-    WidgetTrayWindow trayWindow_;
-    MainWindowTray tray_;
+    window::WidgetMessageBox messages_;
+    window::WidgetMessageBox startupMessages_;
+    sync::ClockSync sync_;
+    platform::QtSingleShotTimer preciseTimer_;
+    sync::PreciseSync precise_;
+    window::ActionCheckMark logMark_;
+    platform::DesktopTextEditor editor_;
+    log::LogCommands logCommands_;
+    platform::FlockInstanceLock instanceLock_;
+    platform::UnixSocketRunningInstance runningInstance_;
+    view::Startup startup_;
+    window::ActionCheckMark mnu1HourMark_, mnu2HourMark_, mnuHourMark_, mnuHour2Mark_;
+    view::TimerTickSource updateTicks_;
+    schedule::UpdateSchedule schedule_;
+    window::QtTrayIcon trayIcon_;
+    window::WidgetTrayWindow trayWindow_;
+    view::MainWindowTray tray_;
 };
+
+} // namespace quellmoor::app

@@ -11,17 +11,21 @@
 
 #include <memory>
 
+namespace quellmoor::app {
+
 // The real services of this machine, built once for the run.
 struct PlatformServices {
     explicit PlatformServices(bool dryRun);
 
-    TcpConnection connection;
-    SystemClock clock;
-    QtSingleShotTimer deadlineTimer;
-    ClockSeededRandom random;
-    SystemTimeZone timeZone;
-    GlibcLocale locale;
-    PosixLogFileSystem logFiles;
+    platform::TcpConnection connection;
+    platform::SystemClock clock;
+    platform::QtSingleShotTimer deadlineTimer;
+    platform::ClockSeededRandom random;
+    platform::SystemTimeZone timeZone;
+    platform::GlibcLocale locale;
+    platform::PosixLogFileSystem logFiles;
     // A dry run gets the setter that sets nothing.
-    std::unique_ptr<ClockSetter> clockSetter;
+    std::unique_ptr<platform::ClockSetter> clockSetter;
 };
+
+} // namespace quellmoor::app

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QString>
 
+namespace quellmoor::app {
+
 QByteArray privateModulePath(const char* fileName) {
     const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
     if (program.isEmpty())
@@ -12,3 +14,5 @@ QByteArray privateModulePath(const char* fileName) {
                              QLatin1StringView(QUELLMOOR_PRIVATE_MODULE_FOLDER) + u'/' +
                              QLatin1StringView(fileName));
 }
+
+} // namespace quellmoor::app

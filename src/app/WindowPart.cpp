@@ -4,9 +4,13 @@
 
 #include "WindowPart.h"
 
+namespace quellmoor::app {
+
 int runWindow(int argc, char** argv, const CommandLine& options);
 
 extern "C" Q_DECL_EXPORT int quellmoor_run_window(int argc, char** argv,
                                                   const CommandLine* options) {
     return runWindow(argc, argv, *options);
 }
+
+} // namespace quellmoor::app

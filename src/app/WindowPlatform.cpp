@@ -6,7 +6,9 @@
 #include <QList>
 #include <QStringList>
 
-using WindowSystem = DisplayProbe::WindowSystem;
+namespace quellmoor::app {
+
+using WindowSystem = platform::DisplayProbe::WindowSystem;
 
 namespace {
 constexpr char QtPlatformVariable[] = "QT_QPA_PLATFORM";
@@ -21,7 +23,7 @@ QString described(const char* name, const QByteArray& value) {
     if (value.isEmpty())
         return QString(CommandLineTexts::VariableUnset).arg(variable);
     return QString(CommandLineTexts::VariableValue)
-        .arg(variable, VisibleText::visible(QString::fromLocal8Bit(value)));
+        .arg(variable, platform::VisibleText::visible(QString::fromLocal8Bit(value)));
 }
 
 WindowPlatform unreachable(const QString& problem) {
@@ -47,7 +49,8 @@ QList<QByteArray> pluginNames(const QByteArray& qtPlatform) {
 
 // The user's own list: Qt tries its plugins in order, so one that can connect is enough. A
 // plugin that needs no display server (offscreen, vnc, eglfs) is Qt's to judge.
-WindowPlatform chosenByUser(const DisplayEnvironment& environment, const DisplayProbe& probe) {
+WindowPlatform chosenByUser(const DisplayEnvironment& environment,
+                            const platform::DisplayProbe& probe) {
     bool wantsWayland = false;
     bool wantsX11 = false;
     for (const QByteArray& name : pluginNames(environment.qtPlatform)) {
@@ -75,7 +78,7 @@ DisplayEnvironment DisplayEnvironment::ofThisProcess() {
 }
 
 WindowPlatform WindowPlatform::choose(const DisplayEnvironment& environment,
-                                      const DisplayProbe& probe) {
+                                      const platform::DisplayProbe& probe) {
     // Qt takes an empty QT_QPA_PLATFORM as unset.
     if (!environment.qtPlatform.isEmpty())
         return chosenByUser(environment, probe);
@@ -94,3 +97,5 @@ WindowPlatform WindowPlatform::choose(const DisplayEnvironment& environment,
         tried.append(described(X11Variable, environment.x11Display));
     return unreachable(tried);
 }
+
+} // namespace quellmoor::app

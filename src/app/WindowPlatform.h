@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace quellmoor::app {
+
 // The environment variables that say where a window can be shown.
 struct DisplayEnvironment {
     // QT_QPA_PLATFORM: the user's own choice of Qt platform plugins, tried in order.
@@ -27,5 +29,8 @@ struct WindowPlatform {
     // The user's QT_QPA_PLATFORM always wins. Otherwise X11 comes first, in a Wayland session
     // through XWayland: a Wayland compositor never tells a window that it has been minimised,
     // and minimising is what takes the window into the notification area. Wayland is next.
-    static WindowPlatform choose(const DisplayEnvironment& environment, const DisplayProbe& probe);
+    static WindowPlatform choose(const DisplayEnvironment& environment,
+                                 const platform::DisplayProbe& probe);
 };
+
+} // namespace quellmoor::app

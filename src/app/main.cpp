@@ -22,40 +22,42 @@
 
 #include <vector>
 
+namespace quellmoor::app {
+
 namespace {
 int runCommandLineSync(const CommandLine& options) {
     PlatformServices services(options.dryRun);
     ConsoleMessageBox messages;
-    MemoryDisplayFields display;
+    view::MemoryDisplayFields display;
     UnnamedTimeZone zone;
-    SyncLog log(services.clock, services.locale, services.logFiles);
-    log.LogPath = QuellmoorModule::AppFolder(services.logFiles) + SyncLog::FileName;
-    const SyncServices syncServices{services.connection,
-                                    services.clock,
-                                    *services.clockSetter,
-                                    services.deadlineTimer,
-                                    services.random,
-                                    zone,
-                                    services.locale,
-                                    messages,
-                                    display,
-                                    log};
+    log::SyncLog log(services.clock, services.locale, services.logFiles);
+    log.LogPath = log::AppFolder(services.logFiles) + log::SyncLog::FileName;
+    const sync::SyncServices syncServices{services.connection,
+                                          services.clock,
+                                          *services.clockSetter,
+                                          services.deadlineTimer,
+                                          services.random,
+                                          zone,
+                                          services.locale,
+                                          messages,
+                                          display,
+                                          log};
     // Told at once: the sync's own event loop ends with it. A log that failed has told of the
     // folder already.
-    const SyncHistory history(log, services.logFiles);
-    const auto recordHistory = [&](const SyncRecord& record) {
-        const MaybeError error = history.append(record);
+    const log::SyncHistory history(log, services.logFiles);
+    const auto recordHistory = [&](const log::SyncRecord& record) {
+        const platform::MaybeError error = history.append(record);
         if (error && !record.logFailed)
-            static_cast<MessageBox&>(messages).show(*error);
+            static_cast<view::MessageBox&>(messages).show(*error);
     };
     if (options.precise) {
-        PreciseSync precise(syncServices, options.servers, BuildInfo::buildDate());
-        QObject::connect(&precise, &PreciseSync::recorded, recordHistory);
+        sync::PreciseSync precise(syncServices, options.servers, sync::BuildInfo::buildDate());
+        QObject::connect(&precise, &sync::PreciseSync::recorded, recordHistory);
         return CommandLineSync(precise).run();
     }
-    ClockSync sync(syncServices);
+    sync::ClockSync sync(syncServices);
     sync.setServers(options.servers);
-    QObject::connect(&sync, &ClockSync::recorded, recordHistory);
+    QObject::connect(&sync, &sync::ClockSync::recorded, recordHistory);
     return CommandLineSync(sync).run();
 }
 
@@ -98,10 +100,11 @@ QStringList argumentsOf(int argc, char** argv) {
 
 int runWindow(int argc, char** argv, const CommandLine& options);
 
-int main(int argc, char** argv) {
-    buildMetaTypeRegistryBeforeDBus();
-    letWritesPastTheFileSizeLimitFail();
-    letWritesToAClosedPipeFail();
+// Everything main() does, in the program's own namespace.
+int runProgram(int argc, char** argv) {
+    platform::buildMetaTypeRegistryBeforeDBus();
+    platform::letWritesPastTheFileSizeLimitFail();
+    platform::letWritesToAClosedPipeFail();
     QCoreApplication::setApplicationName(ApplicationTexts::ExecutableName);
     QCoreApplication::setApplicationVersion(QStringLiteral(QUELLMOOR_VERSION));
     const CommandLine options = CommandLine::parse(argumentsOf(argc, argv));
@@ -120,7 +123,7 @@ int main(int argc, char** argv) {
                    : ExitCode::OutputFailed;
     case CommandLine::Action::ShowHistory: {
         QCoreApplication app(argc, argv); // the program's folder decides where the history is
-        const PosixLogFileSystem files;
+        const platform::PosixLogFileSystem files;
         return HistoryCommand::print(HistoryCommand::historyPath(files));
     }
     case CommandLine::Action::Run:
@@ -131,12 +134,18 @@ int main(int argc, char** argv) {
         return runCommandLineSync(options);
     }
     // Qt would abort where its platform cannot reach a display: say what to do instead.
-    const WindowPlatform platform =
-        WindowPlatform::choose(DisplayEnvironment::ofThisProcess(), ClientLibraryDisplayProbe());
+    const WindowPlatform platform = WindowPlatform::choose(DisplayEnvironment::ofThisProcess(),
+                                                           platform::ClientLibraryDisplayProbe());
     if (!platform.reachable) {
         QTextStream(stderr) << platform.problem << Qt::endl;
         return ExitCode::NoDisplay;
     }
     QtArguments qtArguments(argc, argv, platform.qtPlatform);
     return runWindow(qtArguments.count(), qtArguments.values(), options);
+}
+
+} // namespace quellmoor::app
+
+int main(int argc, char** argv) {
+    return quellmoor::app::runProgram(argc, argv);
 }

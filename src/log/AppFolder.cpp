@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDir>
 
+namespace quellmoor::log {
+
 namespace {
 // Where installed programs live: even root, who owns and may write these, must not log there.
 const QStringList InstalledPrefixes{QStringLiteral("/usr"), QStringLiteral("/opt")};
@@ -17,13 +19,13 @@ bool isInstalledPath(const QString& folder) {
 }
 } // namespace
 
-QString QuellmoorModule::withOneTrailingSlash(const QString& folder) {
+QString withOneTrailingSlash(const QString& folder) {
     if (folder.endsWith(u'/'))
         return folder;
     return folder + u'/';
 }
 
-QString QuellmoorModule::appFolderFor(const AppFolderInputs& inputs) {
+QString appFolderFor(const AppFolderInputs& inputs) {
     const QString& exeFolder = inputs.executableFolder;
     if (!exeFolder.isEmpty() && !isInstalledPath(exeFolder) &&
         inputs.isOwnWritableFolder(exeFolder))
@@ -35,7 +37,7 @@ QString QuellmoorModule::appFolderFor(const AppFolderInputs& inputs) {
     return withOneTrailingSlash(stateHome) + QStringLiteral("quellmoor/");
 }
 
-QString QuellmoorModule::AppFolder(const LogFileSystem& files) {
+QString AppFolder(const platform::LogFileSystem& files) {
     return appFolderFor({
         QCoreApplication::applicationDirPath(),
         [&files](const QString& path) { return files.isOwnWritableFolder(path); },
@@ -43,3 +45,5 @@ QString QuellmoorModule::AppFolder(const LogFileSystem& files) {
         QDir::homePath(),
     });
 }
+
+} // namespace quellmoor::log

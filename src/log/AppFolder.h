@@ -5,13 +5,14 @@
 #include <QString>
 #include <functional>
 
-namespace QuellmoorModule {
+namespace quellmoor::log {
+
 // The folder the log lives in, ending in exactly one '/'. A copy of the program in a folder
 // of the user's own, one they own and may write, logs beside itself; an installed one (under
 // /usr or /opt, or in any folder the user does not own) logs to the per-user state folder
 // $XDG_STATE_HOME/quellmoor/ (default ~/.local/state/quellmoor/). The folder is not made
 // here: the log makes it with its first entry.
-QString AppFolder(const LogFileSystem& files);
+QString AppFolder(const platform::LogFileSystem& files);
 
 struct AppFolderInputs {
     QString executableFolder;
@@ -23,4 +24,5 @@ QString appFolderFor(const AppFolderInputs& inputs);
 
 // A folder path with exactly one trailing '/'.
 QString withOneTrailingSlash(const QString& folder);
-} // namespace QuellmoorModule
+
+} // namespace quellmoor::log

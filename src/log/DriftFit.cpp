@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace quellmoor::log {
+
 namespace {
 struct Span {
     qsizetype from, to; // indices of the records
@@ -98,3 +100,5 @@ DriftFit DriftFit::fit(const QList<SyncRecord>& records) {
     drift.gainUncertainty = std::sqrt(varianceMs) / 1000.0 / seconds;
     return drift;
 }
+
+} // namespace quellmoor::log

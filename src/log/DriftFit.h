@@ -5,6 +5,8 @@
 #include <QList>
 #include <optional>
 
+namespace quellmoor::log {
+
 // How fast the clock runs off, fitted from the history. Each sync that set the clock brought
 // its error to about zero, so the offset found at the last sync that read the time before the
 // clock was set again (or at the end of the history) is what the clock ran off over that
@@ -32,3 +34,5 @@ struct DriftFit {
     // The records in the order they were appended.
     static DriftFit fit(const QList<SyncRecord>& records);
 };
+
+} // namespace quellmoor::log

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace quellmoor::log {
+
 namespace {
 constexpr int SecondsDecimals = 3;
 constexpr int PpmDecimals = 2;
@@ -69,3 +71,5 @@ HistorySummary HistorySummary::of(const HistoryReading& reading, const QString& 
         summary.lines << QString(HistoryTexts::Skipped).arg(reading.skippedLines);
     return summary;
 }
+
+} // namespace quellmoor::log

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <optional>
 
+namespace quellmoor::log {
+
 // What the history comes to, in the words the History window and --history share.
 struct HistorySummary {
     // Why there is nothing to show: the history is missing, unreadable, empty or damaged
@@ -21,3 +23,5 @@ struct HistorySummary {
 // Did the sync read the time, and did it end well?
 bool readTheTime(const SyncRecord& record);
 bool failed(const SyncRecord& record);
+
+} // namespace quellmoor::log

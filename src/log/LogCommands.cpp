@@ -3,8 +3,10 @@
 
 #include <QFileInfo>
 
-LogCommands::LogCommands(SyncLog& log, CheckMark& mnuLog, MessageBox& messageBox,
-                         TextEditorLauncher& editor)
+namespace quellmoor::log {
+
+LogCommands::LogCommands(SyncLog& log, view::CheckMark& mnuLog, view::MessageBox& messageBox,
+                         platform::TextEditorLauncher& editor)
     : log_(log), mnuLog_(mnuLog), messageBox_(messageBox), editor_(editor) {}
 
 void LogCommands::mnuLog_Click() {
@@ -23,7 +25,7 @@ void LogCommands::mnuOpenLog_Click() {
     // that cannot be reached; permissions play no part.
     if (!QFileInfo(log_.LogPath).isFile()) {
         messageBox_.show(LogCommandTexts::NoLogFile, LogCommandTexts::ErrorTitle,
-                         MessageBox::Icon::Critical);
+                         view::MessageBox::Icon::Critical);
         return;
     }
     RunShellExecute(log_.LogPath);
@@ -31,10 +33,12 @@ void LogCommands::mnuOpenLog_Click() {
 
 void LogCommands::RunShellExecute(const QString& path) {
     // Without this the user would click Open Log and see nothing happen, with no clue why.
-    if (const MaybeError failure = editor_.openInTextEditor(path))
+    if (const platform::MaybeError failure = editor_.openInTextEditor(path))
         reportError(LogCommandTexts::EditorNotStarted + *failure);
 }
 
 void LogCommands::reportError(const QString& text) {
-    messageBox_.show(text, LogCommandTexts::ErrorTitle, MessageBox::Icon::Critical);
+    messageBox_.show(text, LogCommandTexts::ErrorTitle, view::MessageBox::Icon::Critical);
 }
+
+} // namespace quellmoor::log

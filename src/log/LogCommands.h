@@ -8,11 +8,13 @@
 #include <QLatin1StringView>
 #include <QString>
 
+namespace quellmoor::log {
+
 // Tools > Logging and File > Open Log: switching the sync log on and off, and showing it.
 class LogCommands {
 public:
-    LogCommands(SyncLog& log, CheckMark& mnuLog, MessageBox& messageBox,
-                TextEditorLauncher& editor);
+    LogCommands(SyncLog& log, view::CheckMark& mnuLog, view::MessageBox& messageBox,
+                platform::TextEditorLauncher& editor);
 
     void mnuLog_Click();
     void mnuOpenLog_Click();
@@ -25,7 +27,9 @@ private:
     void reportError(const QString& text);
 
     SyncLog& log_;
-    CheckMark& mnuLog_;
-    MessageBox& messageBox_;
-    TextEditorLauncher& editor_;
+    view::CheckMark& mnuLog_;
+    view::MessageBox& messageBox_;
+    platform::TextEditorLauncher& editor_;
 };
+
+} // namespace quellmoor::log

@@ -2,6 +2,8 @@
 
 #include <QLatin1StringView>
 
+namespace quellmoor::log {
+
 // Every text the sync log itself reports. %1 is the log file's path.
 namespace LogTexts {
 inline constexpr QLatin1StringView CannotWrite{"Cannot write to the log file %1: %2"};
@@ -55,3 +57,5 @@ inline constexpr QLatin1StringView NoLogFile{"This file does not exist"};
 inline constexpr QLatin1StringView ErrorTitle{"Error"};
 inline constexpr QLatin1StringView EditorNotStarted{"No text editor could be started: "};
 } // namespace LogCommandTexts
+
+} // namespace quellmoor::log

@@ -1,5 +1,7 @@
 #include "LongTimestamp.h"
 
+namespace quellmoor::log {
+
 namespace {
 constexpr int StampCapacity = 64;
 
@@ -10,7 +12,7 @@ void appendTwoDigits(QString& text, int value) {
 } // namespace
 
 // Built in one buffer: every sync writes two of these.
-QString longTimestamp(const QDateTime& local, const LocaleInfo& locale) {
+QString longTimestamp(const QDateTime& local, const platform::LocaleInfo& locale) {
     const QDate date = local.date();
     const QTime time = local.time();
     const int hour12 = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
@@ -31,3 +33,5 @@ QString longTimestamp(const QDateTime& local, const LocaleInfo& locale) {
     text += time.hour() < 12 ? QLatin1StringView(" AM") : QLatin1StringView(" PM");
     return text;
 }
+
+} // namespace quellmoor::log

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <utility>
 
+namespace quellmoor::log {
+
 namespace {
 constexpr std::array<std::pair<SyncOutcome, QLatin1StringView>, 7> OutcomeWords{{
     {SyncOutcome::Completed, QLatin1StringView("completed")},
@@ -119,7 +121,8 @@ std::optional<SyncOutcome> outcomeOfWord(const QString& word) {
     return std::nullopt;
 }
 
-SyncHistory::SyncHistory(const SyncLog& log, LogFileSystem& files) : log_(log), files_(files) {}
+SyncHistory::SyncHistory(const SyncLog& log, platform::LogFileSystem& files)
+    : log_(log), files_(files) {}
 
 QString SyncHistory::path() const {
     if (log_.LogPath.isEmpty())
@@ -127,7 +130,7 @@ QString SyncHistory::path() const {
     return QFileInfo(log_.LogPath).path() + u'/' + FileName;
 }
 
-MaybeError SyncHistory::append(const SyncRecord& record) const {
+platform::MaybeError SyncHistory::append(const SyncRecord& record) const {
     const QString file = path();
     if (!log_.LogEnabled || file.isEmpty())
         return std::nullopt;
@@ -177,3 +180,5 @@ HistoryReading SyncHistory::read(const QString& path) {
     }
     return parse(file.readAll());
 }
+
+} // namespace quellmoor::log

@@ -10,6 +10,8 @@
 #include <QList>
 #include <QString>
 
+namespace quellmoor::log {
+
 // What a reading of the history found.
 struct HistoryReading {
     enum class Found { Missing, Unreadable, Read };
@@ -29,12 +31,12 @@ class SyncHistory {
 public:
     static constexpr QLatin1StringView FileName{"history.jsonl"};
 
-    SyncHistory(const SyncLog& log, LogFileSystem& files);
+    SyncHistory(const SyncLog& log, platform::LogFileSystem& files);
 
     // Beside the log; empty while the log has no place.
     QString path() const;
     // Does nothing while logging is off, or while the log has no place (the log says so).
-    MaybeError append(const SyncRecord& record) const;
+    platform::MaybeError append(const SyncRecord& record) const;
 
     static QByteArray lineOf(const SyncRecord& record);
     static HistoryReading parse(const QByteArray& text);
@@ -42,9 +44,11 @@ public:
 
 private:
     const SyncLog& log_;
-    LogFileSystem& files_;
+    platform::LogFileSystem& files_;
 };
 
 // The outcome's word in the history, and back.
 QLatin1StringView outcomeWord(SyncOutcome outcome);
 std::optional<SyncOutcome> outcomeOfWord(const QString& word);
+
+} // namespace quellmoor::log

@@ -6,6 +6,8 @@
 
 #include <QStringEncoder>
 
+namespace quellmoor::log {
+
 namespace {
 constexpr QLatin1StringView StampMark{"::"};
 constexpr QLatin1StringView LineEnd{"\r\n"};
@@ -42,7 +44,8 @@ QByteArray encodedIn(const QByteArray& characterSet, const QString& text) {
     return bytes;
 }
 
-SyncLog::SyncLog(const Clock& clock, const LocaleInfo& locale, LogFileSystem& files)
+SyncLog::SyncLog(const platform::Clock& clock, const platform::LocaleInfo& locale,
+                 platform::LogFileSystem& files)
     : clock_(clock), locale_(locale), files_(files) {}
 
 QByteArray SyncLog::entryBytes(const QDateTime& local, const QString& message) const {
@@ -51,7 +54,7 @@ QByteArray SyncLog::entryBytes(const QDateTime& local, const QString& message) c
     return encodedIn(locale_.characterSet(), text);
 }
 
-MaybeError SyncLog::AppendLogEntry(const QString& message) const {
+platform::MaybeError SyncLog::AppendLogEntry(const QString& message) const {
     if (!LogEnabled)
         return std::nullopt;
     if (LogPath.isEmpty())
@@ -59,6 +62,8 @@ MaybeError SyncLog::AppendLogEntry(const QString& message) const {
     return appendBytes(entryBytes(clock_.localNow(), message));
 }
 
-MaybeError SyncLog::appendBytes(const QByteArray& bytes) const {
+platform::MaybeError SyncLog::appendBytes(const QByteArray& bytes) const {
     return WholeAppend(files_, LogTexts::CannotWrite).append(LogPath, bytes);
 }
+
+} // namespace quellmoor::log

@@ -7,12 +7,15 @@
 
 #include <QString>
 
+namespace quellmoor::log {
+
 // The sync log: three lines an entry, only ever appended to, each line ending in CR LF.
 class SyncLog {
 public:
     static constexpr QLatin1StringView FileName{"log.dat"};
 
-    SyncLog(const Clock& clock, const LocaleInfo& locale, LogFileSystem& files);
+    SyncLog(const platform::Clock& clock, const platform::LocaleInfo& locale,
+            platform::LogFileSystem& files);
 
     bool LogEnabled = true;
     QString LogPath;
@@ -21,20 +24,22 @@ public:
     // Only a regular file is written to, never through a symbolic link, and an entry goes
     // in whole or not at all, under the file's lock, so that another process's entries are
     // never split or cut. An error names the file and the system's reason.
-    MaybeError AppendLogEntry(const QString& message) const;
+    platform::MaybeError AppendLogEntry(const QString& message) const;
 
     // The three lines of one entry, in the character set of the user's locale; a character
     // that set cannot hold is written as '?'.
     QByteArray entryBytes(const QDateTime& local, const QString& message) const;
 
 private:
-    MaybeError appendBytes(const QByteArray& bytes) const;
+    platform::MaybeError appendBytes(const QByteArray& bytes) const;
 
-    const Clock& clock_;
-    const LocaleInfo& locale_;
-    LogFileSystem& files_;
+    const platform::Clock& clock_;
+    const platform::LocaleInfo& locale_;
+    platform::LogFileSystem& files_;
 };
 
 // Text in the named 8-bit character set, each character it cannot hold as '?'. A set that
 // is not known writes plain ASCII, which every such set holds.
 QByteArray encodedIn(const QByteArray& characterSet, const QString& text);
+
+} // namespace quellmoor::log

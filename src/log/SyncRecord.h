@@ -6,6 +6,8 @@
 
 #include <optional>
 
+namespace quellmoor::log {
+
 // How one sync ended, for callers that need to know (the command-line run, the history).
 enum class SyncOutcome {
     Aborted,
@@ -33,3 +35,5 @@ struct SyncRecord {
     // The log could not take the sync's entry (and says so itself).
     bool logFailed = false;
 };
+
+} // namespace quellmoor::log

@@ -4,9 +4,11 @@
 
 #include <QFileInfo>
 
+namespace quellmoor::log {
+
 namespace {
-QString kindName(LogFileSystem::Kind kind) {
-    using Kind = LogFileSystem::Kind;
+QString kindName(platform::LogFileSystem::Kind kind) {
+    using Kind = platform::LogFileSystem::Kind;
     switch (kind) {
     case Kind::SymbolicLink:
         return LogTexts::SymbolicLink;
@@ -26,7 +28,7 @@ QString kindName(LogFileSystem::Kind kind) {
     return {};
 }
 
-QString notRegular(LogFileSystem::Kind kind) {
+QString notRegular(platform::LogFileSystem::Kind kind) {
     const QString name = kindName(kind);
     if (name.isEmpty())
         return LogTexts::NotRegularAtAll;
@@ -34,40 +36,40 @@ QString notRegular(LogFileSystem::Kind kind) {
 }
 } // namespace
 
-WholeAppend::WholeAppend(LogFileSystem& files, QLatin1StringView cannotWrite)
+WholeAppend::WholeAppend(platform::LogFileSystem& files, QLatin1StringView cannotWrite)
     : files_(files), cannotWrite_(cannotWrite) {}
 
-LogFileSystem::Opened WholeAppend::openFile(const QString& path) const {
-    LogFileSystem::Opened opened = files_.openForAppend(path);
-    if (opened.error && opened.kind == LogFileSystem::Kind::Missing) {
+platform::LogFileSystem::Opened WholeAppend::openFile(const QString& path) const {
+    platform::LogFileSystem::Opened opened = files_.openForAppend(path);
+    if (opened.error && opened.kind == platform::LogFileSystem::Kind::Missing) {
         // The folder may be missing too (the state folder on a first run, or one removed
         // since): it is made, as the file is, and its own failure is the one to tell.
         const QString folder = QFileInfo(path).path();
-        if (MaybeError error = files_.makeFolders(folder))
-            return {LogFileSystem::NoHandle, opened.kind,
+        if (platform::MaybeError error = files_.makeFolders(folder))
+            return {platform::LogFileSystem::NoHandle, opened.kind,
                     QString(LogTexts::FolderNotCreated).arg(folder, *error)};
         opened = files_.openForAppend(path);
     }
     return opened;
 }
 
-MaybeError WholeAppend::append(const QString& path, const QByteArray& bytes) const {
+platform::MaybeError WholeAppend::append(const QString& path, const QByteArray& bytes) const {
     const auto failure = [&](const QString& reason) {
-        return MaybeError(QString(cannotWrite_).arg(path, reason));
+        return platform::MaybeError(QString(cannotWrite_).arg(path, reason));
     };
-    const LogFileSystem::Opened opened = openFile(path);
+    const platform::LogFileSystem::Opened opened = openFile(path);
     if (opened.error) {
-        const bool somethingElseThere = opened.kind != LogFileSystem::Kind::Missing &&
-                                        opened.kind != LogFileSystem::Kind::Regular;
+        const bool somethingElseThere = opened.kind != platform::LogFileSystem::Kind::Missing &&
+                                        opened.kind != platform::LogFileSystem::Kind::Regular;
         return failure(somethingElseThere ? notRegular(opened.kind) : *opened.error);
     }
-    if (opened.kind != LogFileSystem::Kind::Regular) {
+    if (opened.kind != platform::LogFileSystem::Kind::Regular) {
         files_.close(opened.handle);
         return failure(notRegular(opened.kind));
     }
-    MaybeError error = appendLocked(opened.handle, bytes);
+    platform::MaybeError error = appendLocked(opened.handle, bytes);
     // The close lets the lock go, so it comes after the piece is whole or cut away.
-    const MaybeError closeError = files_.close(opened.handle);
+    const platform::MaybeError closeError = files_.close(opened.handle);
     if (error)
         return failure(*error);
     if (closeError)
@@ -79,20 +81,21 @@ MaybeError WholeAppend::append(const QString& path, const QByteArray& bytes) con
 // lock none of them writes between this piece's parts, and the file's length measured before
 // the first part is where this piece begins, whatever came before it. Errors here are bare
 // reasons; append() frames them.
-MaybeError WholeAppend::appendLocked(LogFileSystem::Handle file, const QByteArray& bytes) const {
-    if (MaybeError locked = files_.lockExclusive(file))
+platform::MaybeError WholeAppend::appendLocked(platform::LogFileSystem::Handle file,
+                                               const QByteArray& bytes) const {
+    if (platform::MaybeError locked = files_.lockExclusive(file))
         return locked;
-    const LogFileSystem::Length before = files_.length(file);
+    const platform::LogFileSystem::Length before = files_.length(file);
     if (before.error)
         return before.error;
     return writeWhole(file, bytes, before.bytes);
 }
 
-MaybeError WholeAppend::writeWhole(LogFileSystem::Handle file, const QByteArray& bytes,
-                                   qint64 pieceStart) const {
+platform::MaybeError WholeAppend::writeWhole(platform::LogFileSystem::Handle file,
+                                             const QByteArray& bytes, qint64 pieceStart) const {
     qint64 written = 0;
     while (written < bytes.size()) {
-        const LogFileSystem::Written step = files_.write(file, bytes, written);
+        const platform::LogFileSystem::Written step = files_.write(file, bytes, written);
         if (!step.error && step.bytes > 0) {
             written += step.bytes;
             continue;
@@ -102,9 +105,11 @@ MaybeError WholeAppend::writeWhole(LogFileSystem::Handle file, const QByteArray&
             return reason;
         // Part of the piece is in: cut the file back to where the piece began, so that the
         // next one does not start inside a fragment.
-        if (MaybeError cut = files_.truncate(file, pieceStart))
+        if (platform::MaybeError cut = files_.truncate(file, pieceStart))
             return QString(LogTexts::NotRemoved).arg(reason, *cut);
         return reason;
     }
     return std::nullopt;
 }
+
+} // namespace quellmoor::log

@@ -7,6 +7,8 @@
 #include <QLatin1StringView>
 #include <QString>
 
+namespace quellmoor::log {
+
 // Appends one piece to a file that only ever grows (the log, the history): the folder is made
 // when missing, only a regular file is written, never through a symbolic link, and the piece
 // goes in whole or not at all, under the file's lock, so that another process's pieces are
@@ -14,16 +16,19 @@
 class WholeAppend {
 public:
     // cannotWrite is the error's frame: %1 the file's path, %2 the reason.
-    WholeAppend(LogFileSystem& files, QLatin1StringView cannotWrite);
+    WholeAppend(platform::LogFileSystem& files, QLatin1StringView cannotWrite);
 
-    MaybeError append(const QString& path, const QByteArray& bytes) const;
+    platform::MaybeError append(const QString& path, const QByteArray& bytes) const;
 
 private:
-    LogFileSystem::Opened openFile(const QString& path) const;
-    MaybeError appendLocked(LogFileSystem::Handle file, const QByteArray& bytes) const;
-    MaybeError writeWhole(LogFileSystem::Handle file, const QByteArray& bytes,
-                          qint64 pieceStart) const;
+    platform::LogFileSystem::Opened openFile(const QString& path) const;
+    platform::MaybeError appendLocked(platform::LogFileSystem::Handle file,
+                                      const QByteArray& bytes) const;
+    platform::MaybeError writeWhole(platform::LogFileSystem::Handle file, const QByteArray& bytes,
+                                    qint64 pieceStart) const;
 
-    LogFileSystem& files_;
+    platform::LogFileSystem& files_;
     QLatin1StringView cannotWrite_;
 };
+
+} // namespace quellmoor::log

@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 
+namespace quellmoor::platform {
+
 // The wall clock and a monotonic clock. Waits are measured on the monotonic one so that a
 // clock set meanwhile, midnight or a daylight-saving change cannot stretch or cut them.
 class Clock {
@@ -13,3 +15,5 @@ public:
     // Like the monotonic clock, but it also runs while the machine is suspended.
     virtual qint64 bootTimeMs() const = 0;
 };
+
+} // namespace quellmoor::platform

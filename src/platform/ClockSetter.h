@@ -7,6 +7,8 @@
 
 #include <functional>
 
+namespace quellmoor::platform {
+
 struct ClockSetResult {
     enum Kind {
         Set,     // the system clock now reads the value
@@ -51,3 +53,5 @@ public:
     // decides to leave the clock alone can still tell a query from a sync.
     virtual bool changesClock() const { return true; }
 };
+
+} // namespace quellmoor::platform

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+namespace quellmoor::platform {
+
 // The TCP client the sync talks through (the window's Winsock1).
 class Connection : public QObject {
     Q_OBJECT
@@ -44,3 +46,5 @@ signals:
     // not be reached); reason gives the system's words. Never emitted from inside Connect().
     void failed(const QString& reason);
 };
+
+} // namespace quellmoor::platform

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace quellmoor::platform {
+
 // Whether the display that the environment names for a window system can be reached, asked
 // the way that window system's Qt platform plugin would connect to it.
 class DisplayProbe {
@@ -9,3 +11,5 @@ public:
     virtual ~DisplayProbe() = default;
     virtual bool canConnect(WindowSystem system) const = 0;
 };
+
+} // namespace quellmoor::platform

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+namespace quellmoor::platform {
+
 class LocaleInfo {
 public:
     // Either may be empty: the C locales have no monetary one.
@@ -28,3 +30,5 @@ public:
     // The decimal separators of the user's locale; nothing when the locale cannot be asked.
     virtual std::optional<DecimalSeparators> decimalSeparators() const = 0;
 };
+
+} // namespace quellmoor::platform

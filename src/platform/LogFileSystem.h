@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace quellmoor::platform {
+
 // The file operations the sync log is built from, each one system call, so that the log's
 // own rules (only a regular file is written, an entry goes in whole or not at all) can be
 // tried against every way the system can fail. Errors are the system's own reason, in words.
@@ -51,3 +53,5 @@ public:
     virtual MaybeError truncate(Handle handle, qint64 length) = 0;
     virtual MaybeError close(Handle handle) = 0;
 };
+
+} // namespace quellmoor::platform

@@ -2,6 +2,8 @@
 
 #include <QLatin1StringView>
 
+namespace quellmoor::platform {
+
 // The fixed texts the system's services give back as reasons.
 namespace PlatformTexts {
 inline constexpr QLatin1StringView NoRemoteHost{"No remote host is set for the connection."};
@@ -28,3 +30,5 @@ inline constexpr QLatin1StringView NeedsTerminal{"%1 needs a terminal"};
 inline constexpr QLatin1StringView NotStarted{"%1 could not be started: %2"};
 inline constexpr QLatin1StringView Separator{"; "};
 } // namespace EditorTexts
+
+} // namespace quellmoor::platform

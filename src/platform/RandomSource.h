@@ -1,5 +1,7 @@
 #pragma once
 
+namespace quellmoor::platform {
+
 // A pseudo-random generator that is reseeded from the clock before each draw.
 class RandomSource {
 public:
@@ -8,3 +10,5 @@ public:
     // Uniform in [0, 1).
     virtual float nextUnit() = 0;
 };
+
+} // namespace quellmoor::platform

@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+namespace quellmoor::platform {
+
 // The way from a later start of the program to the instance of the same user that already
 // runs, so that the later start can ask it for its window.
 class RunningInstance : public QObject {
@@ -21,3 +23,5 @@ signals:
     // A later start asked for the window.
     void comeForwardAsked();
 };
+
+} // namespace quellmoor::platform

@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+namespace quellmoor::platform {
+
 class SingleShotTimer : public QObject {
     Q_OBJECT
 public:
@@ -13,3 +15,5 @@ public:
 signals:
     void timeout();
 };
+
+} // namespace quellmoor::platform

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace quellmoor::platform {
+
 // Opens a file in the desktop's plain-text editor, started as a separate program that is not
 // waited for. The path reaches the editor as exactly one argument, whatever it holds.
 class TextEditorLauncher {
@@ -11,3 +13,5 @@ public:
     virtual ~TextEditorLauncher() = default;
     virtual MaybeError openInTextEditor(const QString& path) = 0;
 };
+
+} // namespace quellmoor::platform

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace quellmoor::platform {
+
 class TimeZoneInfo {
 public:
     virtual ~TimeZoneInfo() = default;
@@ -9,3 +11,5 @@ public:
     // and whatever follows); empty when the query fails.
     virtual QString standardNameRecord() const = 0;
 };
+
+} // namespace quellmoor::platform

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringView>
 
+namespace quellmoor::platform {
+
 // Text that came from outside the program (a server's reply, a service's error, the system's
 // words) as it may go into the log, a message box or a terminal: a control character there
 // would end a log line early or act on the terminal, so each is shown as \xHH instead. The
@@ -45,3 +47,5 @@ inline QString visible(QStringView text, Keep keep = Keep::Printable) {
     return result;
 }
 } // namespace VisibleText
+
+} // namespace quellmoor::platform

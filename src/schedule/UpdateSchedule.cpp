@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <utility>
 
-UpdateSchedule::UpdateSchedule(const UpdateMarks& marks, TickSource& tmrUpdate,
+namespace quellmoor::schedule {
+
+UpdateSchedule::UpdateSchedule(const UpdateMarks& marks, view::TickSource& tmrUpdate,
                                std::function<void()> cmdSync_Click)
     : hourly_{marks.mnu1Hour, marks.mnuHour}, twoHourly_{marks.mnu2Hour, marks.mnuHour2},
       tmrUpdate_(tmrUpdate), cmdSync_Click_(std::move(cmdSync_Click)) {}
@@ -91,3 +93,5 @@ void UpdateSchedule::runSync() {
     // but for a catch-up's retries.
     UpdateTicks = 0;
 }
+
+} // namespace quellmoor::schedule

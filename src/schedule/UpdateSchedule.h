@@ -6,13 +6,15 @@
 #include <QtGlobal>
 #include <functional>
 
+namespace quellmoor::schedule {
+
 // The marks of the two Auto-Update choices, in the main window's Tools menu and in the tray
 // menu. Both menus always show the same choice.
 struct UpdateMarks {
-    CheckMark& mnu1Hour;
-    CheckMark& mnu2Hour;
-    CheckMark& mnuHour;
-    CheckMark& mnuHour2;
+    view::CheckMark& mnu1Hour;
+    view::CheckMark& mnu2Hour;
+    view::CheckMark& mnuHour;
+    view::CheckMark& mnuHour2;
 };
 
 // Auto-Update: runs the Sync command every hour or every two hours, counted in the ticks of a
@@ -25,7 +27,7 @@ public:
 
     // cmdSync_Click is the Sync command, called with no argument like the Sync button, in its
     // form that opens no box; it returns at once, and the sync goes on by itself.
-    UpdateSchedule(const UpdateMarks& marks, TickSource& tmrUpdate,
+    UpdateSchedule(const UpdateMarks& marks, view::TickSource& tmrUpdate,
                    std::function<void()> cmdSync_Click);
 
     void mnu1Hour_Click();
@@ -51,8 +53,8 @@ public:
 
 private:
     struct Pair {
-        CheckMark& tools;
-        CheckMark& tray;
+        view::CheckMark& tools;
+        view::CheckMark& tray;
         bool isMarked() const { return tools.isChecked() || tray.isChecked(); }
         void mark(bool checked) {
             tools.setChecked(checked);
@@ -65,7 +67,7 @@ private:
 
     Pair hourly_;
     Pair twoHourly_;
-    TickSource& tmrUpdate_;
+    view::TickSource& tmrUpdate_;
     void runSync();
 
     std::function<void()> cmdSync_Click_;
@@ -74,3 +76,5 @@ private:
     bool retryDue_ = false;
     int retriesLeft_ = 0;
 };
+
+} // namespace quellmoor::schedule

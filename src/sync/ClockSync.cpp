@@ -14,8 +14,10 @@
 #include <cstdlib>
 #include <utility>
 
-using Field = DisplayFields::Field;
-using Phase = Connection::Phase;
+namespace quellmoor::sync {
+
+using Field = view::DisplayFields::Field;
+using Phase = platform::Connection::Phase;
 
 namespace {
 // The system record holds at most this many UTF-16 units of the zone name.
@@ -41,12 +43,13 @@ QString zoneNameFromRecord(const QString& record) {
 ClockSync::ClockSync(const SyncServices& services, QObject* parent)
     : QObject(parent), s_(services), servers_(ServerTable::builtIn()),
       earliestReplyDate_(BuildInfo::buildDate()) {
-    connect(&s_.connection, &Connection::hostFound, this, &ClockSync::onHostFound);
-    connect(&s_.connection, &Connection::connectionUp, this, &ClockSync::onConnectionUp);
-    connect(&s_.connection, &Connection::dataArrival, this, &ClockSync::Winsock1_DataArrival);
-    connect(&s_.connection, &Connection::closedByPeer, this, &ClockSync::onPeerClosed);
-    connect(&s_.connection, &Connection::failed, this, &ClockSync::onConnectionFailed);
-    connect(&s_.deadlineTimer, &SingleShotTimer::timeout, this, &ClockSync::onDeadline);
+    connect(&s_.connection, &platform::Connection::hostFound, this, &ClockSync::onHostFound);
+    connect(&s_.connection, &platform::Connection::connectionUp, this, &ClockSync::onConnectionUp);
+    connect(&s_.connection, &platform::Connection::dataArrival, this,
+            &ClockSync::Winsock1_DataArrival);
+    connect(&s_.connection, &platform::Connection::closedByPeer, this, &ClockSync::onPeerClosed);
+    connect(&s_.connection, &platform::Connection::failed, this, &ClockSync::onConnectionFailed);
+    connect(&s_.deadlineTimer, &platform::SingleShotTimer::timeout, this, &ClockSync::onDeadline);
 }
 
 void ClockSync::setServers(const QList<ServerAddress>& servers) {
@@ -94,7 +97,7 @@ void ClockSync::startSync() {
     received_.clear();
     moments_ = {};
     moments_.connectStarted = s_.clock.monotonicMs();
-    if (MaybeError error = s_.connection.Connect()) {
+    if (platform::MaybeError error = s_.connection.Connect()) {
         // Nothing is undone: the texts stay, and the next call decides by the connection.
         reportError(SyncTexts::ConnectFailed.arg(serverName(server), *error));
         return;
@@ -109,11 +112,11 @@ void ClockSync::startSync() {
 qint64 ClockSync::connectDeadlineMs() const {
     const QDateTime now = s_.clock.localNow();
     const qint64 monotonicNow = s_.clock.monotonicMs();
-    const double timeOfDay = QuellmoorModule::timeOfDaySeconds(now);
-    const int deadline = QuellmoorModule::secondsFromTimeOfDay(timeOfDay, ConnectWaitSeconds);
+    const double timeOfDay = timeOfDaySeconds(now);
+    const int deadline = secondsFromTimeOfDay(timeOfDay, ConnectWaitSeconds);
     double unwrapped = deadline;
     if (deadline < std::nearbyint(timeOfDay))
-        unwrapped += QuellmoorModule::SecondsPerDay;
+        unwrapped += SecondsPerDay;
     return monotonicNow + std::llround((unwrapped - timeOfDay) * 1000.0);
 }
 
@@ -180,7 +183,7 @@ void ClockSync::abortPath() {
     if (state_ == State::AwaitingReply)
         s_.deadlineTimer.stop();
     state_ = State::Idle;
-    end(SyncOutcome::Aborted, SyncTexts::AbortedEntry);
+    end(log::SyncOutcome::Aborted, SyncTexts::AbortedEntry);
 }
 
 void ClockSync::timeoutPath() {
@@ -188,7 +191,7 @@ void ClockSync::timeoutPath() {
     closeConnection();
     s_.display.setSyncCaption(SyncTexts::SyncCaption);
     state_ = State::Idle;
-    end(SyncOutcome::TimedOut, SyncTexts::TimedOutEntry);
+    end(log::SyncOutcome::TimedOut, SyncTexts::TimedOutEntry);
 }
 
 void ClockSync::failedPath(const QString& reason) {
@@ -196,7 +199,7 @@ void ClockSync::failedPath(const QString& reason) {
     closeConnection();
     s_.display.setSyncCaption(SyncTexts::SyncCaption);
     state_ = State::Idle;
-    end(SyncOutcome::ConnectionFailed, SyncTexts::ConnectionFailedEntry + reason);
+    end(log::SyncOutcome::ConnectionFailed, SyncTexts::ConnectionFailedEntry + reason);
 }
 
 void ClockSync::connectedPath() {
@@ -267,8 +270,8 @@ void ClockSync::handleReply() {
     state_ = State::SettingClock;
     if (s_.clockSetter.changesClock())
         setText(Field::Status, SyncTexts::SettingClock);
-    s_.clockSetter.requestUtc(reading.clockValue, [self = QPointer<ClockSync>(this),
-                                                   reading](const ClockSetResult& result) {
+    s_.clockSetter.requestUtc(reading.clockValue, [self = QPointer<ClockSync>(this), reading](
+                                                      const platform::ClockSetResult& result) {
         if (self)
             self->finishReply(self->settled(reading, result));
     });
@@ -277,9 +280,9 @@ void ClockSync::handleReply() {
 void ClockSync::finishReply(const ReplyOutcome& outcome) {
     setText(Field::Difference, outcome.difference);
     setText(Field::Status, outcome.status);
-    const MaybeError logError = appendLog(outcome.message);
+    const platform::MaybeError logError = appendLog(outcome.message);
     if (outcome.readTheTime())
-        setText(Field::LastUpdated, longTimestamp(s_.clock.localNow(), s_.locale));
+        setText(Field::LastUpdated, log::longTimestamp(s_.clock.localNow(), s_.locale));
     s_.display.setSyncCaption(SyncTexts::SyncCaption);
     state_ = State::Idle;
     record(outcome.outcome, outcome.message, logError, &outcome);
@@ -329,8 +332,9 @@ ReplyOutcome ClockSync::FormatDateTime(const QString& NetTime) {
     const qint64 offsetMs = value->toMSecsSinceEpoch() + HalfSecondMs - (localMs - ageMs);
     const qint64 uncertaintyMs = HalfSecondMs + setUpMs() / 2;
     if (secondsOff == 0) {
-        ReplyOutcome outcome = readTime(
-            s_.clockSetter.changesClock() ? SyncOutcome::Completed : SyncOutcome::Queried, 0);
+        ReplyOutcome outcome = readTime(s_.clockSetter.changesClock() ? log::SyncOutcome::Completed
+                                                                      : log::SyncOutcome::Queried,
+                                        0);
         outcome.clockValue = *value;
         outcome.offsetMs = offsetMs;
         outcome.uncertaintyMs = uncertaintyMs;
@@ -339,7 +343,7 @@ ReplyOutcome ClockSync::FormatDateTime(const QString& NetTime) {
 
     // The middle of the named second is the best guess at the server's reading; the time
     // since then is added, so the clock is off by at most half a second either way.
-    ReplyOutcome outcome = readTime(SyncOutcome::Queried, std::llabs(secondsOff));
+    ReplyOutcome outcome = readTime(log::SyncOutcome::Queried, std::llabs(secondsOff));
     outcome.clockValue = value->addMSecs(HalfSecondMs + ageMs);
     outcome.setsClock = true;
     outcome.offsetMs = offsetMs;
@@ -347,16 +351,17 @@ ReplyOutcome ClockSync::FormatDateTime(const QString& NetTime) {
     return outcome;
 }
 
-ReplyOutcome ClockSync::settled(const ReplyOutcome& reading, const ClockSetResult& result) const {
+ReplyOutcome ClockSync::settled(const ReplyOutcome& reading,
+                                const platform::ClockSetResult& result) const {
     ReplyOutcome outcome = reading;
-    if (result.kind == ClockSetResult::Refused)
+    if (result.kind == platform::ClockSetResult::Refused)
         outcome = refusedClockChange(result, reading);
-    else if (result.kind == ClockSetResult::Set)
-        outcome = readTime(SyncOutcome::Completed, secondsMoved());
+    else if (result.kind == platform::ClockSetResult::Set)
+        outcome = readTime(log::SyncOutcome::Completed, secondsMoved());
     outcome.clockValue = reading.clockValue;
     outcome.offsetMs = reading.offsetMs;
     outcome.uncertaintyMs = reading.uncertaintyMs;
-    outcome.clockWasSet = result.kind == ClockSetResult::Set;
+    outcome.clockWasSet = result.kind == platform::ClockSetResult::Set;
     return outcome;
 }
 
@@ -370,11 +375,11 @@ qint64 ClockSync::secondsMoved() const {
 }
 
 // The message is built from the outcome's own texts, as the window shows them.
-ReplyOutcome ClockSync::readTime(SyncOutcome outcome, qint64 differenceSeconds) const {
+ReplyOutcome ClockSync::readTime(log::SyncOutcome outcome, qint64 differenceSeconds) const {
     ReplyOutcome read;
     read.outcome = outcome;
-    read.status = outcome == SyncOutcome::Queried ? QString(SyncTexts::QueryComplete)
-                                                  : QString(SyncTexts::Complete);
+    read.status = outcome == log::SyncOutcome::Queried ? QString(SyncTexts::QueryComplete)
+                                                       : QString(SyncTexts::Complete);
     read.difference = differenceText(differenceSeconds);
     read.message =
         read.status + SyncTexts::DifferenceWith + read.difference + SyncTexts::DifferenceTail;
@@ -383,25 +388,25 @@ ReplyOutcome ClockSync::readTime(SyncOutcome outcome, qint64 differenceSeconds) 
 
 ReplyOutcome ClockSync::invalidReply(const QString& NetTime) const {
     ReplyOutcome invalid;
-    invalid.outcome = SyncOutcome::InvalidReply;
+    invalid.outcome = log::SyncOutcome::InvalidReply;
     invalid.status = SyncTexts::InvalidReply;
     invalid.difference = SyncTexts::NoDifference;
     invalid.message = SyncTexts::InvalidReplyEntry + DaytimeReply::printable(NetTime);
     return invalid;
 }
 
-ReplyOutcome ClockSync::refusedClockChange(const ClockSetResult& result,
+ReplyOutcome ClockSync::refusedClockChange(const platform::ClockSetResult& result,
                                            const ReplyOutcome& reading) {
     ReplyOutcome refused;
-    refused.outcome = SyncOutcome::Failed;
+    refused.outcome = log::SyncOutcome::Failed;
     refused.status = SyncTexts::SyncFailed;
     refused.difference = SyncTexts::NoDifference;
     refused.message = SyncTexts::SyncFailedEntry + result.reason;
-    refused.boxText = result.cause == ClockSetResult::Cause::AutomaticTimeSync
+    refused.boxText = result.cause == platform::ClockSetResult::Cause::AutomaticTimeSync
                           ? SyncTexts::ClockSyncedBySystem.arg(result.reason)
                           : SyncTexts::ClockNotSet.arg(result.reason);
-    refused.boxIcon = MessageBox::Icon::Warning;
-    if (result.cause == ClockSetResult::Cause::AutomaticTimeSync)
+    refused.boxIcon = view::MessageBox::Icon::Warning;
+    if (result.cause == platform::ClockSetResult::Cause::AutomaticTimeSync)
         refused.offerText = SyncTexts::AutomaticTimeOffer.arg(result.reason, reading.difference);
     return refused;
 }
@@ -423,17 +428,17 @@ void ClockSync::abandon() {
 }
 
 // The outcome is told before any box about it opens: a box runs an event loop of its own.
-void ClockSync::end(SyncOutcome outcome, const QString& message) {
-    const MaybeError logError = appendLog(message);
+void ClockSync::end(log::SyncOutcome outcome, const QString& message) {
+    const platform::MaybeError logError = appendLog(message);
     record(outcome, message, logError);
     emit finished(outcome, message);
     if (logError)
         reportError(*logError); // the log's own words name the file
 }
 
-void ClockSync::record(SyncOutcome outcome, const QString& message, const MaybeError& logError,
-                       const ReplyOutcome* reading) {
-    SyncRecord found;
+void ClockSync::record(log::SyncOutcome outcome, const QString& message,
+                       const platform::MaybeError& logError, const ReplyOutcome* reading) {
+    log::SyncRecord found;
     found.utc = s_.clock.utcNow();
     found.server = server_;
     found.outcome = outcome;
@@ -449,7 +454,7 @@ void ClockSync::record(SyncOutcome outcome, const QString& message, const MaybeE
     emit recorded(found);
 }
 
-MaybeError ClockSync::appendLog(const QString& message) {
+platform::MaybeError ClockSync::appendLog(const QString& message) {
     return s_.log.AppendLogEntry(SyncTexts::EntryIndent + message);
 }
 
@@ -475,12 +480,12 @@ void ClockSync::tellRefusal(const ReplyOutcome& outcome) {
 // aged meanwhile (the user read the box, the time service may have asked for a password).
 void ClockSync::switchAutomaticTimeOff() {
     s_.clockSetter.requestAutomaticTimeOff(
-        [self = QPointer<ClockSync>(this)](const ClockSetResult& result) {
+        [self = QPointer<ClockSync>(this)](const platform::ClockSetResult& result) {
             if (!self || self->abandoned_)
                 return;
-            if (result.kind != ClockSetResult::Set) {
+            if (result.kind != platform::ClockSetResult::Set) {
                 self->reportError(SyncTexts::AutomaticTimeNotOff.arg(result.reason),
-                                  MessageBox::Icon::Warning);
+                                  view::MessageBox::Icon::Warning);
                 return;
             }
             // A sync the user started meanwhile sets the clock itself.
@@ -489,7 +494,7 @@ void ClockSync::switchAutomaticTimeOff() {
         });
 }
 
-void ClockSync::reportError(const QString& text, MessageBox::Icon icon) {
+void ClockSync::reportError(const QString& text, view::MessageBox::Icon icon) {
     emit errorShown(text);
     if (showsBoxes_)
         s_.messageBox.show(text, {}, icon);
@@ -520,3 +525,5 @@ QString ClockSync::differenceText(qint64 seconds) {
 void ClockSync::setText(Field field, const QString& text) {
     s_.display.setText(field, text);
 }
+
+} // namespace quellmoor::sync

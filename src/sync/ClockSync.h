@@ -17,33 +17,37 @@
 #include <QObject>
 #include <optional>
 
+namespace quellmoor::log {
 class SyncLog;
+}
+
+namespace quellmoor::sync {
 
 struct SyncServices {
-    Connection& connection;
-    Clock& clock;
-    ClockSetter& clockSetter;
+    platform::Connection& connection;
+    platform::Clock& clock;
+    platform::ClockSetter& clockSetter;
     // The one deadline of the sync: the connect wait's, then the reply wait's.
-    SingleShotTimer& deadlineTimer;
-    RandomSource& random;
-    const TimeZoneInfo& timeZone;
-    const LocaleInfo& locale;
-    MessageBox& messageBox;
-    DisplayFields& display;
-    SyncLog& log;
+    platform::SingleShotTimer& deadlineTimer;
+    platform::RandomSource& random;
+    const platform::TimeZoneInfo& timeZone;
+    const platform::LocaleInfo& locale;
+    view::MessageBox& messageBox;
+    view::DisplayFields& display;
+    log::SyncLog& log;
 };
 
 // What a handled reply comes to: the texts it shows, the message of its log entry (without the
 // entry's indent), the value handed to the clock, and what the user is to be told in a box.
 // While setsClock is true the clock is still to be set, and the texts are those of a query.
 struct ReplyOutcome {
-    SyncOutcome outcome = SyncOutcome::InvalidReply;
+    log::SyncOutcome outcome = log::SyncOutcome::InvalidReply;
     QString status;
     QString difference;
     QString message;
     QDateTime clockValue;
     QString boxText;
-    MessageBox::Icon boxIcon = MessageBox::Icon::None;
+    view::MessageBox::Icon boxIcon = view::MessageBox::Icon::None;
     // When not empty, the user may be asked this instead: to switch automatic time off.
     QString offerText;
     bool setsClock = false;
@@ -53,7 +57,7 @@ struct ReplyOutcome {
     qint64 uncertaintyMs = 0;
 
     bool readTheTime() const {
-        return outcome == SyncOutcome::Completed || outcome == SyncOutcome::Queried;
+        return outcome == log::SyncOutcome::Completed || outcome == log::SyncOutcome::Queried;
     }
 };
 
@@ -108,9 +112,9 @@ public:
 
 signals:
     // What the sync found, for the history; comes just before finished.
-    void recorded(const SyncRecord& record);
+    void recorded(const log::SyncRecord& record);
     // message is the log entry's message line without its indent.
-    void finished(SyncOutcome outcome, const QString& message);
+    void finished(log::SyncOutcome outcome, const QString& message);
     // An error was told: in a message box, unless the schedule started the sync.
     void errorShown(const QString& text);
 
@@ -126,7 +130,7 @@ private:
     void armDeadline();
     void handleReply();
     void finishReply(const ReplyOutcome& outcome);
-    ReplyOutcome settled(const ReplyOutcome& reading, const ClockSetResult& result) const;
+    ReplyOutcome settled(const ReplyOutcome& reading, const platform::ClockSetResult& result) const;
     qint64 secondsMoved() const;
 
     void connectedPath();
@@ -138,22 +142,23 @@ private:
     std::optional<QDateTime> usableTime(const QString& NetTime) const;
     qint64 replyAgeMs() const;
     qint64 setUpMs() const;
-    ReplyOutcome readTime(SyncOutcome outcome, qint64 differenceSeconds) const;
+    ReplyOutcome readTime(log::SyncOutcome outcome, qint64 differenceSeconds) const;
     ReplyOutcome invalidReply(const QString& NetTime) const;
-    static ReplyOutcome refusedClockChange(const ClockSetResult& result,
+    static ReplyOutcome refusedClockChange(const platform::ClockSetResult& result,
                                            const ReplyOutcome& reading);
     void tellRefusal(const ReplyOutcome& outcome);
     void switchAutomaticTimeOff();
-    void end(SyncOutcome outcome, const QString& message);
-    void record(SyncOutcome outcome, const QString& message, const MaybeError& logError,
-                const ReplyOutcome* reading = nullptr);
-    MaybeError appendLog(const QString& message);
-    void reportError(const QString& text, MessageBox::Icon icon = MessageBox::Icon::None);
+    void end(log::SyncOutcome outcome, const QString& message);
+    void record(log::SyncOutcome outcome, const QString& message,
+                const platform::MaybeError& logError, const ReplyOutcome* reading = nullptr);
+    platform::MaybeError appendLog(const QString& message);
+    void reportError(const QString& text,
+                     view::MessageBox::Icon icon = view::MessageBox::Icon::None);
     static QString serverName(const ServerAddress& server);
     void closeConnection();
     QString takeReceived();
     static QString differenceText(qint64 seconds);
-    void setText(DisplayFields::Field field, const QString& text);
+    void setText(view::DisplayFields::Field field, const QString& text);
 
     SyncServices s_;
     QList<ServerAddress> servers_;
@@ -178,3 +183,5 @@ private:
         qint64 connectTime = 0; // when ConnectTime was taken
     } moments_;
 };
+
+} // namespace quellmoor::sync

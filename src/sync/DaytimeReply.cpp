@@ -5,6 +5,8 @@
 #include <QStringView>
 #include <tuple>
 
+namespace quellmoor::sync {
+
 namespace {
 constexpr int DateFrom = 7;
 constexpr int TimeFrom = 16;
@@ -189,7 +191,7 @@ std::optional<QDateTime> DaytimeReply::readUtc(const QString& netTime, const QDa
 QString DaytimeReply::printable(const QString& netTime, int maxLength) {
     QString kept;
     for (QChar c : netTime) {
-        const QString shown = VisibleText::shown(c, VisibleText::Keep::Ascii);
+        const QString shown = platform::VisibleText::shown(c, platform::VisibleText::Keep::Ascii);
         if (kept.size() + shown.size() > maxLength)
             break;
         kept += shown;
@@ -204,3 +206,5 @@ bool DaytimeReply::lineHasEnded(const QString& received) {
     return text < received.size() && received.indexOf(u'\n', text) > text &&
            received.isValidUtf16();
 }
+
+} // namespace quellmoor::sync

@@ -6,6 +6,8 @@
 #include <QTime>
 #include <optional>
 
+namespace quellmoor::sync {
+
 // Reading of the server's Daytime text: the date at positions 7-15 (YY-MM-DD) and the UTC
 // time of day at positions 16-24 (HH:MM:SS), each trimmed of spaces.
 namespace DaytimeReply {
@@ -41,3 +43,5 @@ QString printable(const QString& netTime, int maxLength = 48);
 // once a line end follows some text of it.
 bool lineHasEnded(const QString& received);
 } // namespace DaytimeReply
+
+} // namespace quellmoor::sync

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace quellmoor::sync {
+
 namespace {
 // The remainder that is never negative, for moments before the epoch and negative offsets.
 qint64 floorMod(qint64 value, qint64 modulus) {
@@ -33,3 +35,5 @@ qint64 OffsetEstimate::nextStartMs(qint64 earliestStartMs, qint64 startToReadMs)
     const qint64 serverReading = earliestStartMs + startToReadMs + middleMs();
     return earliestStartMs + floorMod(-serverReading, SecondMs);
 }
+
+} // namespace quellmoor::sync

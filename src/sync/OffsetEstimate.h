@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+namespace quellmoor::sync {
+
 // What Daytime replies tell of the offset between the server's clock and this one (server less
 // local, in milliseconds). A reply names the whole second the server read its clock in, and
 // the server read it at some local moment between two that this side saw (the connection up
@@ -37,3 +39,5 @@ private:
     qint64 low_ = 0;
     qint64 high_ = 0;
 };
+
+} // namespace quellmoor::sync

@@ -11,8 +11,10 @@
 #include <cmath>
 #include <cstdlib>
 
-using Field = DisplayFields::Field;
-using Phase = Connection::Phase;
+namespace quellmoor::sync {
+
+using Field = view::DisplayFields::Field;
+using Phase = platform::Connection::Phase;
 
 namespace {
 constexpr int ConnectWaitMs = ClockSync::ConnectWaitSeconds * 1000;
@@ -32,12 +34,13 @@ PreciseSync::PreciseSync(const SyncServices& services, const QList<ServerAddress
                          const QDate& earliestReplyDate, QObject* parent)
     : QObject(parent), s_(services), servers_(servers.isEmpty() ? ServerTable::builtIn() : servers),
       earliestReplyDate_(earliestReplyDate) {
-    connect(&s_.connection, &Connection::hostFound, this, &PreciseSync::onHostFound);
-    connect(&s_.connection, &Connection::connectionUp, this, &PreciseSync::onConnectionUp);
-    connect(&s_.connection, &Connection::dataArrival, this, &PreciseSync::onData);
-    connect(&s_.connection, &Connection::closedByPeer, this, &PreciseSync::onPeerClosed);
-    connect(&s_.connection, &Connection::failed, this, &PreciseSync::onConnectionFailed);
-    connect(&s_.deadlineTimer, &SingleShotTimer::timeout, this, &PreciseSync::onTimer);
+    connect(&s_.connection, &platform::Connection::hostFound, this, &PreciseSync::onHostFound);
+    connect(&s_.connection, &platform::Connection::connectionUp, this,
+            &PreciseSync::onConnectionUp);
+    connect(&s_.connection, &platform::Connection::dataArrival, this, &PreciseSync::onData);
+    connect(&s_.connection, &platform::Connection::closedByPeer, this, &PreciseSync::onPeerClosed);
+    connect(&s_.connection, &platform::Connection::failed, this, &PreciseSync::onConnectionFailed);
+    connect(&s_.deadlineTimer, &platform::SingleShotTimer::timeout, this, &PreciseSync::onTimer);
 }
 
 void PreciseSync::start() {
@@ -64,7 +67,7 @@ void PreciseSync::start() {
 void PreciseSync::cancel() {
     if (state_ == State::Idle || state_ == State::SettingClock)
         return;
-    end(SyncOutcome::Aborted, SyncTexts::Aborted, SyncTexts::AbortedEntry);
+    end(log::SyncOutcome::Aborted, SyncTexts::Aborted, SyncTexts::AbortedEntry);
 }
 
 void PreciseSync::abandon() {
@@ -83,8 +86,8 @@ void PreciseSync::query() {
     queryStartWallMs_ = wallMs();
     lookupDoneMonoMs_ = s_.clock.monotonicMs();
     showProgress();
-    if (MaybeError error = s_.connection.Connect()) {
-        end(SyncOutcome::ConnectionFailed, SyncTexts::ConnectionFailed,
+    if (platform::MaybeError error = s_.connection.Connect()) {
+        end(log::SyncOutcome::ConnectionFailed, SyncTexts::ConnectionFailed,
             SyncTexts::ConnectionFailedEntry + *error);
         return;
     }
@@ -126,19 +129,19 @@ void PreciseSync::onPeerClosed() {
 
 void PreciseSync::onConnectionFailed(const QString& reason) {
     if (state_ == State::Connecting)
-        end(SyncOutcome::ConnectionFailed, SyncTexts::ConnectionFailed,
+        end(log::SyncOutcome::ConnectionFailed, SyncTexts::ConnectionFailed,
             SyncTexts::ConnectionFailedEntry + reason);
 }
 
 void PreciseSync::onTimer() {
     switch (state_) {
     case State::Connecting:
-        end(SyncOutcome::TimedOut, SyncTexts::TimedOut, SyncTexts::TimedOutEntry);
+        end(log::SyncOutcome::TimedOut, SyncTexts::TimedOut, SyncTexts::TimedOutEntry);
         return;
     case State::AwaitingReply:
         received_ += s_.connection.GetData();
         if (received_.isEmpty())
-            end(SyncOutcome::TimedOut, SyncTexts::TimedOut, SyncTexts::TimedOutEntry);
+            end(log::SyncOutcome::TimedOut, SyncTexts::TimedOut, SyncTexts::TimedOutEntry);
         else
             judgeReply();
         return;
@@ -164,7 +167,7 @@ void PreciseSync::judgeReply() {
     if (value)
         estimate_.add(value->toMSecsSinceEpoch(), earliest, latest);
     if (!value || !estimate_.isConsistent()) {
-        end(SyncOutcome::InvalidReply, SyncTexts::InvalidReply,
+        end(log::SyncOutcome::InvalidReply, SyncTexts::InvalidReply,
             SyncTexts::InvalidReplyEntry + DaytimeReply::printable(NetTime));
         return;
     }
@@ -192,7 +195,7 @@ void PreciseSync::setTheClock() {
         s_.display.setText(Field::Status, SyncTexts::SettingClock);
     const QDateTime target = s_.clock.utcNow().addMSecs(estimate_.middleMs());
     s_.clockSetter.requestUtc(target, [self = QPointer<PreciseSync>(this)](
-                                          const ClockSetResult& result) {
+                                          const platform::ClockSetResult& result) {
         if (!self)
             return;
         const qint64 wholeSeconds = std::llround(std::llabs(self->estimate_.middleMs()) / 1000.0);
@@ -202,36 +205,37 @@ void PreciseSync::setTheClock() {
                    SyncTexts::DifferenceTail + self->estimateText();
         };
         switch (result.kind) {
-        case ClockSetResult::Refused:
-            self->end(SyncOutcome::Failed, SyncTexts::SyncFailed,
+        case platform::ClockSetResult::Refused:
+            self->end(log::SyncOutcome::Failed, SyncTexts::SyncFailed,
                       SyncTexts::SyncFailedEntry + result.reason);
             return;
-        case ClockSetResult::NotSet:
+        case platform::ClockSetResult::NotSet:
             self->s_.display.setText(Field::Difference, difference);
-            self->end(SyncOutcome::Queried, SyncTexts::QueryComplete,
+            self->end(log::SyncOutcome::Queried, SyncTexts::QueryComplete,
                       message(SyncTexts::QueryComplete));
             return;
-        case ClockSetResult::Set:
+        case platform::ClockSetResult::Set:
             self->s_.display.setText(Field::Difference, difference);
-            self->end(SyncOutcome::Completed, SyncTexts::Complete, message(SyncTexts::Complete),
-                      true);
+            self->end(log::SyncOutcome::Completed, SyncTexts::Complete,
+                      message(SyncTexts::Complete), true);
             return;
         }
     });
 }
 
-void PreciseSync::end(SyncOutcome outcome, const QString& status, const QString& message,
+void PreciseSync::end(log::SyncOutcome outcome, const QString& status, const QString& message,
                       bool clockSet) {
-    const bool readTheTime = outcome == SyncOutcome::Completed || outcome == SyncOutcome::Queried;
+    const bool readTheTime =
+        outcome == log::SyncOutcome::Completed || outcome == log::SyncOutcome::Queried;
     s_.deadlineTimer.stop();
     s_.connection.Close();
     state_ = State::Idle;
     s_.display.setText(Field::Status, status);
     s_.display.setSyncCaption(SyncTexts::SyncCaption);
     if (readTheTime)
-        s_.display.setText(Field::LastUpdated, longTimestamp(s_.clock.localNow(), s_.locale));
-    const MaybeError logError = s_.log.AppendLogEntry(SyncTexts::EntryIndent + message);
-    SyncRecord record;
+        s_.display.setText(Field::LastUpdated, log::longTimestamp(s_.clock.localNow(), s_.locale));
+    const platform::MaybeError logError = s_.log.AppendLogEntry(SyncTexts::EntryIndent + message);
+    log::SyncRecord record;
     record.utc = s_.clock.utcNow();
     record.server = server_;
     record.outcome = outcome;
@@ -268,3 +272,5 @@ QString PreciseSync::estimateText() const {
 qint64 PreciseSync::wallMs() const {
     return s_.clock.utcNow().toMSecsSinceEpoch();
 }
+
+} // namespace quellmoor::sync

@@ -5,6 +5,8 @@
 
 #include <QObject>
 
+namespace quellmoor::sync {
+
 // A sync of several queries to one server, drawn as the Sync command draws it, that narrows
 // the one-second resolution of the Daytime protocol down to about the connection's round
 // trip. Each query after the first is timed so that, by the estimate so far, the server's
@@ -36,8 +38,8 @@ public:
 
 signals:
     // As the one-query sync's, with the estimate in the message.
-    void recorded(const SyncRecord& record);
-    void finished(SyncOutcome outcome, const QString& message);
+    void recorded(const log::SyncRecord& record);
+    void finished(log::SyncOutcome outcome, const QString& message);
 
 private:
     void query();
@@ -50,7 +52,7 @@ private:
     void judgeReply();
     void afterReply();
     void setTheClock();
-    void end(SyncOutcome outcome, const QString& status, const QString& message,
+    void end(log::SyncOutcome outcome, const QString& status, const QString& message,
              bool clockSet = false);
     void showProgress();
     QString estimateText() const;
@@ -74,3 +76,5 @@ private:
     // The one-way trip in its last query, and the time from a start to the server's reading.
     qint64 startToReadMs_ = 0;
 };
+
+} // namespace quellmoor::sync

@@ -2,14 +2,18 @@
 
 #include <cmath>
 
-double QuellmoorModule::timeOfDaySeconds(const QDateTime& local) {
+namespace quellmoor::sync {
+
+double timeOfDaySeconds(const QDateTime& local) {
     return local.time().msecsSinceStartOfDay() / 1000.0;
 }
 
-int QuellmoorModule::secondsFromTimeOfDay(double timeOfDay, int n) {
+int secondsFromTimeOfDay(double timeOfDay, int n) {
     const int rounded = static_cast<int>(std::nearbyint(timeOfDay));
     int result = rounded + n;
     if (result > SecondsPerDay - 1)
         result -= SecondsPerDay;
     return result;
 }
+
+} // namespace quellmoor::sync

@@ -2,7 +2,8 @@
 
 #include <QDateTime>
 
-namespace QuellmoorModule {
+namespace quellmoor::sync {
+
 inline constexpr int SecondsPerDay = 86400;
 
 // The time of day in seconds since midnight, with its fraction.
@@ -11,4 +12,5 @@ double timeOfDaySeconds(const QDateTime& local);
 // The second of the day at timeOfDay (rounded, halves to even) plus n, brought back below
 // 86400 by one subtraction.
 int secondsFromTimeOfDay(double timeOfDay, int n);
-} // namespace QuellmoorModule
+
+} // namespace quellmoor::sync

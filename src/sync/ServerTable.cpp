@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace quellmoor::sync {
+
 using ServerTable::ServerProblem;
 
 namespace {
@@ -148,3 +150,5 @@ int ServerTable::entryForDraw(float r, int count) {
     const int entry = static_cast<int>(static_cast<double>(r) * count + 1.0);
     return std::clamp(entry, 1, count);
 }
+
+} // namespace quellmoor::sync

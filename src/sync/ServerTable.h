@@ -4,6 +4,8 @@
 #include <QString>
 #include <optional>
 
+namespace quellmoor::sync {
+
 struct ServerAddress {
     QString host;
     quint16 port = 0;
@@ -42,3 +44,5 @@ std::optional<ServerAddress> parseServer(const QString& text, ServerProblem* pro
 // Entry number 1..count for a draw r in [0, 1): the whole part of r * count + 1.
 int entryForDraw(float r, int count);
 } // namespace ServerTable
+
+} // namespace quellmoor::sync

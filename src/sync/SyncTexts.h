@@ -2,6 +2,8 @@
 
 #include <QLatin1StringView>
 
+namespace quellmoor::sync {
+
 // Every text the sync writes into the window or the log.
 namespace SyncTexts {
 inline constexpr QLatin1StringView SyncCaption{"Sync"};
@@ -66,3 +68,5 @@ inline constexpr QLatin1StringView PreciseProgress{"Precise Sync: %1 of at most 
 inline constexpr QLatin1StringView PreciseSoFar{", offset %1 s +/- %2 s"};
 inline constexpr QLatin1StringView PreciseEstimate{" (offset %1 s +/- %2 s, %3 queries)"};
 } // namespace SyncTexts
+
+} // namespace quellmoor::sync

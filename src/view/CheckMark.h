@@ -1,5 +1,7 @@
 #pragma once
 
+namespace quellmoor::view {
+
 // The check mark of a menu item, the visible copy of a piece of program state.
 class CheckMark {
 public:
@@ -16,3 +18,5 @@ public:
 private:
     bool checked_ = false;
 };
+
+} // namespace quellmoor::view

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace quellmoor::view {
+
 // The window's output surface: five label texts and the Sync button's caption.
 class DisplayFields {
 public:
@@ -27,3 +29,5 @@ private:
     QString texts[5];
     QString caption_;
 };
+
+} // namespace quellmoor::view

@@ -1,5 +1,7 @@
 #include "MainWindowTray.h"
 
+namespace quellmoor::view {
+
 using State = TrayWindow::State;
 
 MainWindowTray::MainWindowTray(const MainWindowTrayServices& services) : s_(services) {}
@@ -110,3 +112,5 @@ void MainWindowTray::removeIcon() {
     s_.tray.remove();
     iconShown_ = false;
 }
+
+} // namespace quellmoor::view

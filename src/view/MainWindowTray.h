@@ -5,6 +5,8 @@
 
 #include <functional>
 
+namespace quellmoor::view {
+
 struct MainWindowTrayServices {
     TrayIcon& tray;
     TrayWindow& window;
@@ -58,3 +60,5 @@ private:
     bool menuUp_ = false;
     bool menuItemRunning_ = false;
 };
+
+} // namespace quellmoor::view

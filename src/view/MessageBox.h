@@ -4,6 +4,8 @@
 
 #include <optional>
 
+namespace quellmoor::view {
+
 // A modal note with an OK button. An empty title means the application's own title.
 class MessageBox {
 public:
@@ -22,3 +24,5 @@ public:
         return std::nullopt;
     }
 };
+
+} // namespace quellmoor::view

@@ -5,14 +5,17 @@
 #include "sync/ClockSync.h"
 #include "sync/SyncTexts.h"
 
+namespace quellmoor::view {
+
 using Field = DisplayFields::Field;
 
 namespace {
 // The monetary separator, or where the locale has none (the C locales) the numeric one, or
 // where even that is missing the point: the caption is empty between "v3" and "7" only when
 // the locale cannot be asked at all.
-QString captionSeparator(const LocaleInfo& locale) {
-    const std::optional<LocaleInfo::DecimalSeparators> separators = locale.decimalSeparators();
+QString captionSeparator(const platform::LocaleInfo& locale) {
+    const std::optional<platform::LocaleInfo::DecimalSeparators> separators =
+        locale.decimalSeparators();
     if (!separators)
         return {};
     if (!separators->monetary.isEmpty())
@@ -36,7 +39,7 @@ Startup::Result Startup::Form_Load() {
                             StartupTexts::CaptionAfterSeparator;
     s_.setCaption(caption);
 
-    const InstanceLock::Check instance = s_.instanceLock.acquire();
+    const platform::InstanceLock::Check instance = s_.instanceLock.acquire();
     if (instance.error) {
         s_.messageBox.show(*instance.error);
         return Result::ShowWindow;
@@ -52,14 +55,16 @@ Startup::Result Startup::Form_Load() {
     // failure here is no reason to trouble the user.
     s_.runningInstance.listen();
 
-    s_.display.setText(Field::LastUpdated, SyncTexts::NoLastUpdate);
-    s_.display.setText(Field::Difference, SyncTexts::NoDifference);
+    s_.display.setText(Field::LastUpdated, sync::SyncTexts::NoLastUpdate);
+    s_.display.setText(Field::Difference, sync::SyncTexts::NoDifference);
     s_.sync.refreshTimeZoneName();
     tmrTime_Timer();
-    s_.log.LogPath = s_.appFolder() + SyncLog::FileName;
+    s_.log.LogPath = s_.appFolder() + log::SyncLog::FileName;
     return Result::ShowWindow;
 }
 
 void Startup::tmrTime_Timer() {
     s_.display.setText(Field::Time, s_.locale.longTimeText(s_.clock.localNow().time()));
 }
+
+} // namespace quellmoor::view

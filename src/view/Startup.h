@@ -11,19 +11,25 @@
 
 #include <functional>
 
+namespace quellmoor::sync {
 class ClockSync;
+}
+namespace quellmoor::log {
 class SyncLog;
+}
+
+namespace quellmoor::view {
 
 struct StartupServices {
-    const LocaleInfo& locale;
-    const Clock& clock;
-    InstanceLock& instanceLock;
-    RunningInstance& runningInstance;
+    const platform::LocaleInfo& locale;
+    const platform::Clock& clock;
+    platform::InstanceLock& instanceLock;
+    platform::RunningInstance& runningInstance;
     MessageBox& messageBox;
     DisplayFields& display;
     CheckMark& logCheckMark;
-    SyncLog& log;
-    ClockSync& sync;
+    log::SyncLog& log;
+    sync::ClockSync& sync;
     std::function<void(const QString&)> setCaption;
     std::function<QString()> appFolder;
 };
@@ -46,3 +52,5 @@ public:
 private:
     StartupServices s_;
 };
+
+} // namespace quellmoor::view

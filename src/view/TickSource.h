@@ -1,5 +1,7 @@
 #pragma once
 
+namespace quellmoor::view {
+
 // A clock that ticks once a period while it is on: the auto-update schedule's one-minute
 // timer. The schedule only switches it; whoever wires the program hands each tick to the
 // schedule, and tests tick by hand.
@@ -12,3 +14,5 @@ public:
     virtual void stop() = 0;
     virtual bool isActive() const = 0;
 };
+
+} // namespace quellmoor::view

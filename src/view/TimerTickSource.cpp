@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <limits>
 
-TimerTickSource::TimerTickSource(QTimer& timer, const Clock& clock)
+namespace quellmoor::view {
+
+TimerTickSource::TimerTickSource(QTimer& timer, const platform::Clock& clock)
     : timer_(timer), clock_(clock), periodMs_(std::max(1, timer.interval())) {
     // A coarse timer may fire a few percent early or late; the grid is only as good as the
     // single shots that hit it.
@@ -49,3 +51,5 @@ void TimerTickSource::armNextTick() {
     const qint64 dueMs = startedAtMs_ + (ticksDelivered_ + 1) * periodMs_;
     timer_.start(int(std::max<qint64>(0, dueMs - clock_.bootTimeMs())));
 }
+
+} // namespace quellmoor::view

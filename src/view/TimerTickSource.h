@@ -7,6 +7,8 @@
 
 class QTimer;
 
+namespace quellmoor::view {
+
 // The window's tmrUpdate as a tick source that keeps to a clock that runs through suspend:
 // tick N comes N periods after the start, however late the ones before it were delivered, and
 // a night asleep counts as the time it was. A repeating timer drifts: a coarse one may go off
@@ -24,7 +26,7 @@ class QTimer;
 class TimerTickSource : public QObject, public TickSource {
     Q_OBJECT
 public:
-    TimerTickSource(QTimer& timer, const Clock& clock);
+    TimerTickSource(QTimer& timer, const platform::Clock& clock);
 
     void start() override;
     void stop() override;
@@ -43,9 +45,11 @@ private:
     void armNextTick();
 
     QTimer& timer_;
-    const Clock& clock_;
+    const platform::Clock& clock_;
     const qint64 periodMs_;
     qint64 startedAtMs_ = 0;
     qint64 ticksDelivered_ = 0;
     quint64 starts_ = 0;
 };
+
+} // namespace quellmoor::view

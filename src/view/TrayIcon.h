@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariant>
 
+namespace quellmoor::view {
+
 // What the notification area shows for the program: the window's picture and a tip. The
 // picture is carried through unchanged from the window to the tray; only the tray
 // implementation looks inside it.
@@ -46,3 +48,5 @@ signals:
     // A notification area appeared or went away, for instance when a panel quits or restarts.
     void availabilityChanged(bool available);
 };
+
+} // namespace quellmoor::view

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVariant>
 
+namespace quellmoor::view {
+
 // What the tray logic does with the main window.
 class TrayWindow {
 public:
@@ -27,3 +29,5 @@ public:
     // user picked has run by then.
     virtual void popUpTrayMenu() = 0;
 };
+
+} // namespace quellmoor::view

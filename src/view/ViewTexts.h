@@ -2,6 +2,8 @@
 
 #include <QLatin1StringView>
 
+namespace quellmoor::view {
+
 // Every text the window's own logic writes.
 
 // The caption is made from the project's version: "Quellmoor v3.7".
@@ -12,3 +14,5 @@ inline constexpr QLatin1StringView CaptionAfterSeparator{QUELLMOOR_VERSION_MINOR
 inline constexpr QLatin1StringView DefaultSeparator{"."};
 inline constexpr QLatin1StringView AlreadyRunning{" is already running."};
 } // namespace StartupTexts
+
+} // namespace quellmoor::view

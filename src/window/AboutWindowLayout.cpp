@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace quellmoor::window {
+
 namespace AboutWindowLayout {
 
 QSize clientSizeInPixels(double twipsPerPixel) {
@@ -26,3 +28,5 @@ QPoint firstClientPosition(const QRect& screen, const QRect& available, QSize cl
 }
 
 } // namespace AboutWindowLayout
+
+} // namespace quellmoor::window

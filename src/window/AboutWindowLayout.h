@@ -7,6 +7,8 @@
 #include <QRect>
 #include <QSize>
 
+namespace quellmoor::window {
+
 // Where everything of the About window sits, in twips like the main window's layout, and
 // converted with the same functions and the same screen ratio.
 namespace AboutWindowLayout {
@@ -41,3 +43,5 @@ QPoint firstClientPosition(const QRect& screen, const QRect& available, QSize cl
                            const QMargins& frame, double twipsPerPixel);
 
 } // namespace AboutWindowLayout
+
+} // namespace quellmoor::window

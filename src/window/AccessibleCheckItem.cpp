@@ -9,6 +9,8 @@
 #include <QWindow>
 #include <algorithm>
 
+namespace quellmoor::window {
+
 namespace {
 
 bool holdsCheckItem(const QMenu* menu) {
@@ -197,3 +199,5 @@ void installCheckItemAccessibility() {
     }();
     Q_UNUSED(installed);
 }
+
+} // namespace quellmoor::window

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace quellmoor::window {
+
 // Makes the checkable items of the window's menus read to a screen reader as check boxes,
 // checked or not. Qt 6.4's bridge passes a menu item's mark only while it is set: the state
 // "checkable" is lost on the way, and no role it knows says "check menu item", so Orca read an
@@ -8,3 +10,5 @@
 // menu-item role among its children, and a reader drops a child its parent does not count.
 // Installed once; harmless to call again.
 void installCheckItemAccessibility();
+
+} // namespace quellmoor::window

@@ -5,9 +5,11 @@
 #include <QAction>
 #include <QPointer>
 
+namespace quellmoor::window {
+
 // The check mark of a menu item, as the logic sees it. Once the window and its menus are gone
 // the mark reads as cleared and setting it does nothing.
-class ActionCheckMark : public CheckMark {
+class ActionCheckMark : public view::CheckMark {
 public:
     explicit ActionCheckMark(QAction* action) : action_(action) {}
     bool isChecked() const override { return action_ && action_->isChecked(); }
@@ -19,3 +21,5 @@ public:
 private:
     QPointer<QAction> action_;
 };
+
+} // namespace quellmoor::window

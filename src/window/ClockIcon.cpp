@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace quellmoor::window {
+
 namespace {
 
 // The picture is designed on a 32 x 32 grid; every measure below is in grid units.
@@ -153,3 +155,5 @@ QImage renderClockIcon(int size) {
 QIcon clockIcon() {
     return QIcon(new ClockIconEngine);
 }
+
+} // namespace quellmoor::window

@@ -7,6 +7,8 @@
 
 class QPainter;
 
+namespace quellmoor::window {
+
 // The program's clock picture: window, tray and About window icon, and the desktop icon.
 // It is drawn afresh for each size rather than scaled from one bitmap, so small sizes stay
 // sharp.
@@ -24,3 +26,5 @@ QImage renderClockIcon(int size);
 
 // Renders itself at whatever size is asked for.
 QIcon clockIcon();
+
+} // namespace quellmoor::window

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+namespace quellmoor::window {
+
 namespace Layout = AboutWindowLayout;
 
 namespace {
@@ -122,3 +124,5 @@ void mnuAbout_Click(QWidget* frmMain) {
     frmAbout.Form_Load();
     frmAbout.exec();
 }
+
+} // namespace quellmoor::window

@@ -6,6 +6,8 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 
+namespace quellmoor::window {
+
 // The About window: the program's caption, what it is and where reports go. It lives for one
 // showing; mnuAbout_Click makes a fresh one every time.
 class FrmAbout : public QDialog {
@@ -47,3 +49,5 @@ private:
 // Help > About: shows a fresh About window of frmMain modally and returns once it is closed.
 // Timers and connections keep running meanwhile.
 void mnuAbout_Click(QWidget* frmMain);
+
+} // namespace quellmoor::window

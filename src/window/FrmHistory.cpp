@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+namespace quellmoor::window {
+
 namespace {
 QLabel* makeLabel(QWidget* parent, bool bold) {
     auto* label = new QLabel(parent);
@@ -36,13 +38,13 @@ FrmHistory::FrmHistory(const QString& historyPath, QWidget* mainWindow)
 }
 
 void FrmHistory::reload() {
-    HistoryReading reading;
+    log::HistoryReading reading;
     if (path_.isEmpty()) {
         summary_ = {};
         summary_.problem = QString(HistoryWindowTexts::NoLocation);
     } else {
-        reading = SyncHistory::read(path_);
-        summary_ = HistorySummary::of(reading, path_);
+        reading = log::SyncHistory::read(path_);
+        summary_ = log::HistorySummary::of(reading, path_);
     }
     QStringList details = summary_.lines;
     if (summary_.problem) {
@@ -65,3 +67,5 @@ void FrmHistory::keyPressEvent(QKeyEvent* event) {
     }
     QWidget::keyPressEvent(event);
 }
+
+} // namespace quellmoor::window

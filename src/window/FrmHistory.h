@@ -4,8 +4,11 @@
 
 #include <QWidget>
 
-class HistoryChart;
 class QLabel;
+
+namespace quellmoor::window {
+
+class HistoryChart;
 
 // The History window: the offsets the syncs found as a chart, the clock's drift and what the
 // history holds, read from the history file. It belongs to the main window but does not block
@@ -21,7 +24,7 @@ public:
     HistoryChart* chart() const { return chart_; }
     QLabel* driftLabel() const { return drift_; }
     QLabel* detailsLabel() const { return details_; }
-    const HistorySummary& summary() const { return summary_; }
+    const log::HistorySummary& summary() const { return summary_; }
 
 protected:
     // Esc closes the window, as it closes a dialog.
@@ -32,5 +35,7 @@ private:
     HistoryChart* chart_;
     QLabel* drift_;
     QLabel* details_;
-    HistorySummary summary_;
+    log::HistorySummary summary_;
 };
+
+} // namespace quellmoor::window

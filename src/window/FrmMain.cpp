@@ -25,6 +25,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace quellmoor::window {
+
 namespace Layout = MainWindowLayout;
 
 namespace {
@@ -36,9 +38,9 @@ constexpr QLatin1StringView LabelOfField[] = {
     QLatin1StringView("lblLastUpdated"),
 };
 static_assert(std::size(LabelOfField) ==
-              static_cast<std::size_t>(DisplayFields::Field::LastUpdated) + 1);
+              static_cast<std::size_t>(view::DisplayFields::Field::LastUpdated) + 1);
 
-int fieldIndex(DisplayFields::Field field) {
+int fieldIndex(view::DisplayFields::Field field) {
     return static_cast<int>(field);
 }
 
@@ -411,3 +413,5 @@ void FrmMain::changeEvent(QEvent* event) {
     if (isMinimized() && !(change->oldState() & Qt::WindowMinimized))
         emit windowMinimised();
 }
+
+} // namespace quellmoor::window

@@ -10,6 +10,9 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QTimer;
+
+namespace quellmoor::window {
+
 class ScreenReaderNotice;
 
 // The main window as a plain view: the controls, menus and timers of the layout tables, the
@@ -19,7 +22,7 @@ class ScreenReaderNotice;
 // Check marks change only when the program sets them. A user's click on a checkable item
 // arrives as triggered() with the mark still as it was, so a handler can read the mark and
 // decide, then set it.
-class FrmMain : public QMainWindow, public DisplayFields {
+class FrmMain : public QMainWindow, public view::DisplayFields {
     Q_OBJECT
 public:
     explicit FrmMain(QWidget* parent = nullptr);
@@ -95,3 +98,5 @@ private:
     // The marks as a screen reader was last told them; none is set at creation.
     QHash<const QAction*, bool> announcedMarks_;
 };
+
+} // namespace quellmoor::window

@@ -8,6 +8,8 @@
 #include <array>
 #include <cmath>
 
+namespace quellmoor::window {
+
 namespace Texts = HistoryWindowTexts;
 
 namespace {
@@ -83,10 +85,10 @@ private:
     Range time_, seconds_;
 };
 
-Range timeRange(const QList<SyncRecord>& records) {
+Range timeRange(const QList<log::SyncRecord>& records) {
     double first = double(records.constFirst().utc.toMSecsSinceEpoch());
     double last = first;
-    for (const SyncRecord& record : records) {
+    for (const log::SyncRecord& record : records) {
         first = std::min(first, double(record.utc.toMSecsSinceEpoch()));
         last = std::max(last, double(record.utc.toMSecsSinceEpoch()));
     }
@@ -95,9 +97,9 @@ Range timeRange(const QList<SyncRecord>& records) {
 }
 
 // Every reading with its uncertainty, and zero, on whole steps of the axis.
-Range offsetRange(const QList<SyncRecord>& records, double* step) {
+Range offsetRange(const QList<log::SyncRecord>& records, double* step) {
     double low = 0, high = 0;
-    for (const SyncRecord& record : records) {
+    for (const log::SyncRecord& record : records) {
         if (!record.offsetMs)
             continue;
         low = std::min(low, (*record.offsetMs - record.uncertaintyMs) / 1000.0);
@@ -189,9 +191,9 @@ void drawDot(QPainter& painter, QPointF at, bool filled, bool failed) {
     painter.setBrush(Qt::NoBrush);
 }
 
-void drawReadings(QPainter& painter, const Scale& scale, const QList<SyncRecord>& records) {
+void drawReadings(QPainter& painter, const Scale& scale, const QList<log::SyncRecord>& records) {
     QPainterPath trace;
-    for (const SyncRecord& record : records) {
+    for (const log::SyncRecord& record : records) {
         if (!record.offsetMs)
             continue;
         const QPointF at(scale.x(record.utc), scale.y(*record.offsetMs / 1000.0));
@@ -202,7 +204,7 @@ void drawReadings(QPainter& painter, const Scale& scale, const QList<SyncRecord>
     }
     painter.setPen(QPen(Trace, 1.2));
     painter.drawPath(trace);
-    for (const SyncRecord& record : records) {
+    for (const log::SyncRecord& record : records) {
         if (!record.offsetMs)
             continue;
         const double x = scale.x(record.utc);
@@ -214,9 +216,9 @@ void drawReadings(QPainter& painter, const Scale& scale, const QList<SyncRecord>
         painter.drawLine(QPointF(x - 3, top), QPointF(x + 3, top));
         painter.drawLine(QPointF(x - 3, bottom), QPointF(x + 3, bottom));
     }
-    for (const SyncRecord& record : records) {
-        const bool failed =
-            record.outcome != SyncOutcome::Completed && record.outcome != SyncOutcome::Queried;
+    for (const log::SyncRecord& record : records) {
+        const bool failed = record.outcome != log::SyncOutcome::Completed &&
+                            record.outcome != log::SyncOutcome::Queried;
         if (record.offsetMs)
             drawDot(painter, QPointF(scale.x(record.utc), scale.y(*record.offsetMs / 1000.0)),
                     record.clockSet, failed);
@@ -255,7 +257,7 @@ HistoryChart::HistoryChart(QWidget* parent) : QWidget(parent) {
     setAutoFillBackground(false);
 }
 
-void HistoryChart::setRecords(const QList<SyncRecord>& records) {
+void HistoryChart::setRecords(const QList<log::SyncRecord>& records) {
     records_ = records;
     message_.clear();
     update();
@@ -308,3 +310,5 @@ void HistoryChart::paintEvent(QPaintEvent*) {
     painter.setClipping(false);
     drawLegend(painter, plot);
 }
+
+} // namespace quellmoor::window

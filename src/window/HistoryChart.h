@@ -5,6 +5,8 @@
 #include <QList>
 #include <QWidget>
 
+namespace quellmoor::window {
+
 // The offsets the syncs found, over time: each reading a dot (filled where it set the clock)
 // with its uncertainty as a bar, the failed syncs as crosses, in the strip below the chart
 // when they read no time. Instead of the chart it can show a message.
@@ -12,10 +14,10 @@ class HistoryChart : public QWidget {
 public:
     explicit HistoryChart(QWidget* parent = nullptr);
 
-    void setRecords(const QList<SyncRecord>& records);
+    void setRecords(const QList<log::SyncRecord>& records);
     void setMessage(const QString& message);
     QString message() const { return message_; }
-    const QList<SyncRecord>& records() const { return records_; }
+    const QList<log::SyncRecord>& records() const { return records_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -24,6 +26,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QList<SyncRecord> records_;
+    QList<log::SyncRecord> records_;
     QString message_;
 };
+
+} // namespace quellmoor::window

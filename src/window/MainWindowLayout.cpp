@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace quellmoor::window {
+
 namespace MainWindowLayout {
 
 double twipsPerPixelAt(double logicalDpi) {
@@ -33,3 +35,5 @@ QRect line1InPixels(double twipsPerPixel) {
 }
 
 } // namespace MainWindowLayout
+
+} // namespace quellmoor::window

@@ -8,6 +8,8 @@
 #include <QSize>
 #include <array>
 
+namespace quellmoor::window {
+
 // Where everything of the main window sits, what it is called and what it reads at creation.
 // Positions are in twips (1/1440 inch) from the top-left corner of the container: the client
 // area below the menu bar, or the frame for a label inside one. Nothing here knows widgets;
@@ -47,7 +49,7 @@ inline constexpr std::array<Control, 12> Controls{{
     {QLatin1StringView("cmdQuit"), ControlKind::CommandButton, {},
         {2760, 1680, 1815, 255}, WindowTexts::Quit, FontRole::Window, false, 4},
     {QLatin1StringView("cmdSync"), ControlKind::CommandButton, {},
-        {2760, 1320, 1815, 255}, SyncTexts::SyncCaption, FontRole::Window, false, 3},
+        {2760, 1320, 1815, 255}, sync::SyncTexts::SyncCaption, FontRole::Window, false, 3},
     {QLatin1StringView("fraStatus"), ControlKind::Frame, {},
         {2520, 600, 2295, 495}, WindowTexts::Status, FontRole::Window, false, 2},
     {QLatin1StringView("lblStatus"), ControlKind::Label, QLatin1StringView("fraStatus"),
@@ -185,3 +187,5 @@ QSize clientSizeInPixels(double twipsPerPixel);
 QRect line1InPixels(double twipsPerPixel);
 
 } // namespace MainWindowLayout
+
+} // namespace quellmoor::window

@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QStyleHints>
 
+namespace quellmoor::window {
+
 namespace {
 const QString StatusNotifierWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString StatusNotifierWatcherPath = QStringLiteral("/StatusNotifierWatcher");
@@ -34,12 +36,12 @@ bool x11SystemTrayRunning() {
     if (!onX11())
         return false;
     const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 && x11SystemTrayRunning(x11->connection());
+    return x11 && platform::x11SystemTrayRunning(x11->connection());
 }
 } // namespace
 
 QtTrayIcon::QtTrayIcon(QMenu* trayMenu, QObject* parent)
-    : TrayIcon(parent), trayMenu_(trayMenu),
+    : view::TrayIcon(parent), trayMenu_(trayMenu),
       statusNotifierWatcher_(StatusNotifierWatcher, QDBusConnection::sessionBus(),
                              QDBusServiceWatcher::WatchForOwnerChange),
       available_(isSystemTrayAvailable()) {
@@ -75,7 +77,7 @@ bool QtTrayIcon::isSystemTrayAvailable() const {
     return statusNotifierHostRegistered() || x11SystemTrayRunning();
 }
 
-void QtTrayIcon::add(const NotifyIconData& data) {
+void QtTrayIcon::add(const view::NotifyIconData& data) {
     pendingHide_.stop();
     if (!icon_)
         makeIcon();
@@ -121,7 +123,7 @@ void QtTrayIcon::reportActivation(QSystemTrayIcon::ActivationReason reason) {
     emit activated(activationFor(reason));
 }
 
-TrayIcon::Activation QtTrayIcon::activationFor(QSystemTrayIcon::ActivationReason reason) {
+view::TrayIcon::Activation QtTrayIcon::activationFor(QSystemTrayIcon::ActivationReason reason) {
     switch (reason) {
     case QSystemTrayIcon::Trigger:
         return Activation::Primary;
@@ -148,3 +150,5 @@ void QtTrayIcon::recheckAvailability() {
     available_ = available;
     emit availabilityChanged(available);
 }
+
+} // namespace quellmoor::window

@@ -12,6 +12,8 @@
 class QMenu;
 class QScreen;
 
+namespace quellmoor::window {
+
 // The tray icon over QSystemTrayIcon. Qt shows it as a StatusNotifierItem when a panel's
 // watcher is on the session bus (the panel then draws the menu from what Qt exports over D-Bus)
 // and otherwise embeds it into an X11 system tray (where Qt pops the menu up at the pointer on
@@ -21,14 +23,14 @@ class QScreen;
 // icon is made or its availability first asked, and never looks again. So this class asks the
 // session bus and the X server itself, and makes the QSystemTrayIcon only when the icon is
 // first shown: by then a panel that started after the program is there and gets the icon.
-class QtTrayIcon : public TrayIcon {
+class QtTrayIcon : public view::TrayIcon {
     Q_OBJECT
 public:
     explicit QtTrayIcon(QMenu* trayMenu, QObject* parent = nullptr);
     ~QtTrayIcon() override;
 
     bool isSystemTrayAvailable() const override;
-    void add(const NotifyIconData& data) override;
+    void add(const view::NotifyIconData& data) override;
     void remove() override;
 
     // Qt reports the first press of a double click as Trigger and the second one as
@@ -58,3 +60,5 @@ private:
     QElapsedTimer sinceLeftPress_;
     QTimer pendingHide_;
 };
+
+} // namespace quellmoor::window

@@ -4,6 +4,8 @@
 #include <QAccessibleObject>
 #include <QWidget>
 
+namespace quellmoor::window {
+
 namespace {
 
 // A notification node whose parent is the window. The window does not list it among its
@@ -42,3 +44,5 @@ void ScreenReaderNotice::tell(const QString& text) {
     QAccessibleEvent shown(this, QAccessible::ObjectShow);
     QAccessible::updateAccessibility(&shown);
 }
+
+} // namespace quellmoor::window

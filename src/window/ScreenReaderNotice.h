@@ -5,6 +5,8 @@
 
 class QWidget;
 
+namespace quellmoor::window {
+
 // Tells a screen reader something that has just happened in a window, without moving the
 // focus or changing what the window shows. Qt 6.4 has no announcement for screen readers, and
 // Orca reads no change of a label that lacks the focus; a notification that appears it reads
@@ -22,3 +24,5 @@ private:
     QWidget* window_;
     QString text_;
 };
+
+} // namespace quellmoor::window

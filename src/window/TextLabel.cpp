@@ -2,6 +2,8 @@
 
 #include <QAccessibleWidget>
 
+namespace quellmoor::window {
+
 namespace {
 
 class AccessibleTextLabel : public QAccessibleWidget {
@@ -18,7 +20,8 @@ public:
 };
 
 QAccessibleInterface* accessibleTextLabel(const QString& className, QObject* object) {
-    if (className == QLatin1StringView("TextLabel") && object && object->isWidgetType())
+    if (className == QLatin1StringView(TextLabel::staticMetaObject.className()) && object &&
+        object->isWidgetType())
         return new AccessibleTextLabel(static_cast<QWidget*>(object));
     return nullptr;
 }
@@ -35,3 +38,5 @@ TextLabel::TextLabel(QWidget* parent) : QLabel(parent) {
     setTextFormat(Qt::PlainText);
     setWordWrap(true);
 }
+
+} // namespace quellmoor::window

@@ -2,6 +2,8 @@
 
 #include <QLabel>
 
+namespace quellmoor::window {
+
 // A label that shows plain text and reads to a screen reader as exactly that text. Qt's own
 // label falls back to its frame's title when it is empty, so an empty field would be heard as
 // if it held the title; this one is heard as empty. The frame still labels it, as the frame
@@ -11,3 +13,5 @@ class TextLabel : public QLabel {
 public:
     explicit TextLabel(QWidget* parent = nullptr);
 };
+
+} // namespace quellmoor::window

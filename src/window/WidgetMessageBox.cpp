@@ -2,6 +2,8 @@
 
 #include <QPushButton>
 
+namespace quellmoor::window {
+
 void WidgetMessageBox::show(const QString& text, const QString& title, Icon icon,
                             bool systemModal) {
     makeBox(text, title, icon, systemModal)->exec();
@@ -49,3 +51,5 @@ std::unique_ptr<QMessageBox> WidgetMessageBox::makeBox(const QString& text, cons
         box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     return box;
 }
+
+} // namespace quellmoor::window

@@ -6,8 +6,10 @@
 #include <QPointer>
 #include <memory>
 
+namespace quellmoor::window {
+
 // Message boxes as Qt dialogs: OK only, and the application's title when none is given.
-class WidgetMessageBox : public MessageBox {
+class WidgetMessageBox : public view::MessageBox {
 public:
     // parent, if any, is the window the box is centred over.
     explicit WidgetMessageBox(const QString& applicationTitle, QWidget* parent = nullptr)
@@ -29,3 +31,5 @@ private:
     QString applicationTitle_;
     QPointer<QWidget> parent_;
 };
+
+} // namespace quellmoor::window

@@ -8,6 +8,8 @@
 #include <QMenu>
 #include <QTimer>
 
+namespace quellmoor::window {
+
 QString WidgetTrayWindow::caption() const {
     return window_.windowTitle();
 }
@@ -34,7 +36,7 @@ void WidgetTrayWindow::hide() {
     window_.hide();
 }
 
-TrayWindow::State WidgetTrayWindow::windowState() const {
+view::TrayWindow::State WidgetTrayWindow::windowState() const {
     return window_.isMinimized() ? State::Minimised : State::Normal;
 }
 
@@ -64,3 +66,5 @@ void WidgetTrayWindow::popUpTrayMenu() {
     QObject::connect(menu, &QMenu::aboutToHide, &open, &QEventLoop::quit);
     open.exec();
 }
+
+} // namespace quellmoor::window

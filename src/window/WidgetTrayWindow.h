@@ -2,10 +2,12 @@
 
 #include "view/TrayWindow.h"
 
+namespace quellmoor::window {
+
 class FrmMain;
 
 // The main window as the tray logic sees it.
-class WidgetTrayWindow : public TrayWindow {
+class WidgetTrayWindow : public view::TrayWindow {
 public:
     explicit WidgetTrayWindow(FrmMain& window) : window_(window) {}
 
@@ -21,3 +23,5 @@ public:
 private:
     FrmMain& window_;
 };
+
+} // namespace quellmoor::window

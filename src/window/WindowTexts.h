@@ -2,6 +2,8 @@
 
 #include <QLatin1StringView>
 
+namespace quellmoor::window {
+
 // Every fixed text the main window shows of its own. The Sync button's caption belongs to
 // the sync, which changes it, so it lives in SyncTexts; the title of untitled message boxes is
 // the application's, given by the program.
@@ -76,3 +78,5 @@ inline constexpr QLatin1StringView Description{
 inline constexpr QLatin1StringView ReportAddress{QUELLMOOR_REPORT_ADDRESS};
 inline constexpr QLatin1StringView Farewell{"    Enjoy!"};
 } // namespace AboutTexts
+
+} // namespace quellmoor::window

@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+using namespace quellmoor::app;
+
 using Action = CommandLine::Action;
 
 namespace {

@@ -10,6 +10,12 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace quellmoor::platform;
+using namespace quellmoor::log;
+using namespace quellmoor::view;
+using namespace quellmoor::app;
+using namespace quellmoor::fakes;
+
 namespace {
 QString replyAt(const QString& time) {
     return QStringLiteral("\n61104 26-03-05 ") + time +

@@ -19,6 +19,12 @@
 #include <QTimer>
 #include <functional>
 
+using namespace quellmoor::log;
+using namespace quellmoor::schedule;
+using namespace quellmoor::view;
+using namespace quellmoor::window;
+using namespace quellmoor::app;
+
 using Field = DisplayFields::Field;
 
 namespace {

@@ -2,6 +2,9 @@
 
 #include <QTest>
 
+using namespace quellmoor::platform;
+using namespace quellmoor::app;
+
 using WindowSystem = DisplayProbe::WindowSystem;
 
 namespace {

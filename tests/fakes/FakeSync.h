@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QStringList>
 
+namespace quellmoor::fakes {
+
 // The message lines of a log's entries, in order (the log the fakes write is UTF-8).
 inline QStringList logMessageLines(const QString& path) {
     QFile file(path);
@@ -52,8 +54,10 @@ struct FakeSync {
     FakeTimeZone timeZone;
     FakeLocale locale;
     FakeMessageBox messages;
-    MemoryDisplayFields display;
+    view::MemoryDisplayFields display;
     FakeLogFiles logFiles;
-    SyncLog log;
-    ClockSync sync;
+    log::SyncLog log;
+    sync::ClockSync sync;
 };
+
+} // namespace quellmoor::fakes

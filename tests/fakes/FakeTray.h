@@ -5,11 +5,13 @@
 
 #include <functional>
 
+namespace quellmoor::fakes {
+
 // The notification area: at most one icon, as QSystemTrayIcon keeps it.
-class FakeTrayIcon : public TrayIcon {
+class FakeTrayIcon : public view::TrayIcon {
 public:
     bool isSystemTrayAvailable() const override { return available; }
-    void add(const NotifyIconData& data) override {
+    void add(const view::NotifyIconData& data) override {
         present = true;
         shown = data;
         ++adds;
@@ -21,14 +23,14 @@ public:
 
     bool available = true;
     bool present = false;
-    NotifyIconData shown;
+    view::NotifyIconData shown;
     int adds = 0;
     int removes = 0;
 };
 
 // The main window; a minimised window is still visible, as in Qt. Its task-bar entry comes
 // and goes with the window, as on Linux desktops.
-class FakeTrayWindow : public TrayWindow {
+class FakeTrayWindow : public view::TrayWindow {
 public:
     QString caption() const override { return caption_; }
     QVariant icon() const override { return QStringLiteral("clock picture"); }
@@ -55,3 +57,5 @@ public:
     int menus = 0;
     std::function<void()> onMenu;
 };
+
+} // namespace quellmoor::fakes

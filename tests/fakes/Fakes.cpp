@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QLocale>
 
+namespace quellmoor::fakes {
+
 FakeClock::FakeClock(const QDateTime& localStart, int utcOffsetSeconds)
     : offset_(utcOffsetSeconds) {
     setLocal(localStart);
@@ -38,7 +40,7 @@ void FakeClock::setLocal(const QDateTime& local) {
     utc_ = QDateTime(local.date(), local.time(), Qt::UTC).addSecs(-offset_);
 }
 
-MaybeError FakeConnection::Connect() {
+platform::MaybeError FakeConnection::Connect() {
     ++connectCalls;
     if (connectError)
         return connectError;
@@ -89,53 +91,53 @@ QString FakeLocale::longTimeText(const QTime& time) const {
     return time.toString(QStringLiteral("h%1mm%1ss AP").arg(separator));
 }
 
-std::optional<LocaleInfo::DecimalSeparators> FakeLocale::decimalSeparators() const {
+std::optional<platform::LocaleInfo::DecimalSeparators> FakeLocale::decimalSeparators() const {
     if (failQueries)
         return std::nullopt;
     return DecimalSeparators{monetarySeparator, numericSeparator};
 }
 
-ClockSetResult FakeClockSetter::setUtc(const QDateTime& utc) {
+platform::ClockSetResult FakeClockSetter::setUtc(const QDateTime& utc) {
     calls.append(utc);
     callTimesMs.append(clock_.monotonicMs());
     switch (behaviour) {
-    case ClockSetResult::Set:
+    case platform::ClockSetResult::Set:
         clock_.setUtc(utc);
-        return ClockSetResult::set();
-    case ClockSetResult::NotSet:
-        return ClockSetResult::notSet();
-    case ClockSetResult::Refused:
+        return platform::ClockSetResult::set();
+    case platform::ClockSetResult::NotSet:
+        return platform::ClockSetResult::notSet();
+    case platform::ClockSetResult::Refused:
         break;
     }
-    return ClockSetResult::refused(refusal, refusalCause);
+    return platform::ClockSetResult::refused(refusal, refusalCause);
 }
 
-void FakeClockSetter::requestUtc(const QDateTime& utc, ClockSetAnswer answer) {
+void FakeClockSetter::requestUtc(const QDateTime& utc, platform::ClockSetAnswer answer) {
     if (!answersLater) {
-        ClockSetter::requestUtc(utc, std::move(answer));
+        platform::ClockSetter::requestUtc(utc, std::move(answer));
         return;
     }
     pendingOffsetMs_ = clock_.utcNow().msecsTo(utc);
     pendingAnswer_ = std::move(answer);
 }
 
-void FakeClockSetter::requestAutomaticTimeOff(ClockSetAnswer answer) {
+void FakeClockSetter::requestAutomaticTimeOff(platform::ClockSetAnswer answer) {
     ++automaticTimeOffRequests;
     if (!automaticTimeSwitchable) {
-        answer(ClockSetResult::refused(QStringLiteral("Access denied")));
+        answer(platform::ClockSetResult::refused(QStringLiteral("Access denied")));
         return;
     }
-    behaviour = ClockSetResult::Set;
-    refusalCause = ClockSetResult::Cause::Other;
-    answer(ClockSetResult::set());
+    behaviour = platform::ClockSetResult::Set;
+    refusalCause = platform::ClockSetResult::Cause::Other;
+    answer(platform::ClockSetResult::set());
 }
 
 void FakeClockSetter::answer() {
-    const ClockSetAnswer answer = std::exchange(pendingAnswer_, {});
+    const platform::ClockSetAnswer answer = std::exchange(pendingAnswer_, {});
     answer(setUtc(clock_.utcNow().addMSecs(pendingOffsetMs_)));
 }
 
-MaybeError FakeLogFiles::makeFolders(const QString& folder) {
+platform::MaybeError FakeLogFiles::makeFolders(const QString& folder) {
     ++folderMakes;
     if (folderError)
         return folderError;
@@ -144,7 +146,7 @@ MaybeError FakeLogFiles::makeFolders(const QString& folder) {
     return std::nullopt;
 }
 
-LogFileSystem::Opened FakeLogFiles::openForAppend(const QString& path) {
+platform::LogFileSystem::Opened FakeLogFiles::openForAppend(const QString& path) {
     ++opens;
     if (failedOpen)
         return *failedOpen;
@@ -160,7 +162,8 @@ LogFileSystem::Opened FakeLogFiles::openForAppend(const QString& path) {
     return {handle, openedKind.value_or(Kind::Regular), std::nullopt};
 }
 
-LogFileSystem::Written FakeLogFiles::write(Handle handle, const QByteArray& bytes, qint64 from) {
+platform::LogFileSystem::Written FakeLogFiles::write(Handle handle, const QByteArray& bytes,
+                                                     qint64 from) {
     qint64 wanted = bytes.size() - from;
     if (writeStep >= 0)
         wanted = std::min(wanted, writeStep);
@@ -191,7 +194,7 @@ void FakeLogFiles::otherWriterAppends() {
     waitingPath_.clear();
 }
 
-MaybeError FakeLogFiles::lockExclusive(Handle handle) {
+platform::MaybeError FakeLogFiles::lockExclusive(Handle handle) {
     ++locks;
     if (lockError)
         return lockError;
@@ -199,13 +202,13 @@ MaybeError FakeLogFiles::lockExclusive(Handle handle) {
     return std::nullopt;
 }
 
-LogFileSystem::Length FakeLogFiles::length(Handle handle) {
+platform::LogFileSystem::Length FakeLogFiles::length(Handle handle) {
     if (lengthError)
         return {0, lengthError};
     return {files_.at(handle)->size(), std::nullopt};
 }
 
-MaybeError FakeLogFiles::truncate(Handle handle, qint64 length) {
+platform::MaybeError FakeLogFiles::truncate(Handle handle, qint64 length) {
     truncations.append(length);
     if (truncateError)
         return truncateError;
@@ -213,7 +216,7 @@ MaybeError FakeLogFiles::truncate(Handle handle, qint64 length) {
     return std::nullopt;
 }
 
-MaybeError FakeLogFiles::close(Handle handle) {
+platform::MaybeError FakeLogFiles::close(Handle handle) {
     files_.erase(handle);
     if (handle == lockHolder_) {
         lockHolder_ = NoHandle;
@@ -222,3 +225,5 @@ MaybeError FakeLogFiles::close(Handle handle) {
     }
     return closeError;
 }
+
+} // namespace quellmoor::fakes

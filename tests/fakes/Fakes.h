@@ -22,8 +22,10 @@
 #include <map>
 #include <memory>
 
+namespace quellmoor::fakes {
+
 // Local time is UTC+offsetSeconds (no daylight saving) so tests do not depend on the machine.
-class FakeClock : public Clock {
+class FakeClock : public platform::Clock {
 public:
     explicit FakeClock(const QDateTime& localStart = QDateTime(QDate(2026, 3, 5), QTime(10, 0)),
                        int utcOffsetSeconds = 3600);
@@ -48,13 +50,13 @@ private:
     qint64 bootTime_ = 2'000'000;
 };
 
-class FakeConnection : public Connection {
+class FakeConnection : public platform::Connection {
 public:
     void setRemoteHost(const QString& host) override { host_ = host; }
     QString remoteHost() const override { return host_; }
     void setRemotePort(quint16 port) override { port_ = port; }
     quint16 remotePort() const override { return port_; }
-    MaybeError Connect() override;
+    platform::MaybeError Connect() override;
     Phase State() const override { return state; }
     QString GetData() override;
     void Close() override;
@@ -68,7 +70,7 @@ public:
 
     Phase state = Phase::Closed;
     QString pending;
-    MaybeError connectError;
+    platform::MaybeError connectError;
     int connectCalls = 0;
     int closeCalls = 0;
     QStringList connectedHosts;
@@ -79,7 +81,7 @@ private:
 };
 
 // A timer that fires when the test says so. Given a clock, it also remembers when it was due.
-class FakeTimer : public SingleShotTimer {
+class FakeTimer : public platform::SingleShotTimer {
 public:
     explicit FakeTimer(const FakeClock* clock = nullptr) : clock_(clock) {}
     void start(int milliseconds) override {
@@ -104,7 +106,7 @@ private:
     bool active_ = false;
 };
 
-class FakeRandom : public RandomSource {
+class FakeRandom : public platform::RandomSource {
 public:
     void reseedFromClock() override { ++reseeds; }
     float nextUnit() override { return draws.isEmpty() ? 0.0f : draws.takeFirst(); }
@@ -112,14 +114,14 @@ public:
     int reseeds = 0;
 };
 
-class FakeTimeZone : public TimeZoneInfo {
+class FakeTimeZone : public platform::TimeZoneInfo {
 public:
     QString standardNameRecord() const override { return record; }
     QString record = QStringLiteral("Central European Standard Time");
 };
 
 // English names, ':' as the time separator, a 12-hour long time format.
-class FakeLocale : public LocaleInfo {
+class FakeLocale : public platform::LocaleInfo {
 public:
     QString dayName(int dayOfWeek) const override;
     QString monthName(int month) const override;
@@ -135,7 +137,7 @@ public:
     bool failQueries = false;
 };
 
-class FakeMessageBox : public MessageBox {
+class FakeMessageBox : public view::MessageBox {
 public:
     struct Shown {
         QString text, title;
@@ -163,29 +165,29 @@ public:
 // Sets the fake clock, or refuses with a reason. With answersLater, a request waits until the
 // test calls answer(), as a time service asking the user for a password would; it then moves
 // the clock by the offset asked for, as the time service's relative setting does.
-class FakeClockSetter : public ClockSetter {
+class FakeClockSetter : public platform::ClockSetter {
 public:
     explicit FakeClockSetter(FakeClock& clock) : clock_(clock) {}
-    ClockSetResult setUtc(const QDateTime& utc) override;
-    void requestUtc(const QDateTime& utc, ClockSetAnswer answer) override;
+    platform::ClockSetResult setUtc(const QDateTime& utc) override;
+    void requestUtc(const QDateTime& utc, platform::ClockSetAnswer answer) override;
     // Switched off, the system lets the clock be set from then on.
-    void requestAutomaticTimeOff(ClockSetAnswer answer) override;
+    void requestAutomaticTimeOff(platform::ClockSetAnswer answer) override;
     bool automaticTimeSwitchable = true;
     int automaticTimeOffRequests = 0;
     void answer();
     bool isAsked() const { return bool(pendingAnswer_); }
     bool answersLater = false;
-    bool changesClock() const override { return behaviour != ClockSetResult::NotSet; }
-    ClockSetResult::Kind behaviour = ClockSetResult::Set;
+    bool changesClock() const override { return behaviour != platform::ClockSetResult::NotSet; }
+    platform::ClockSetResult::Kind behaviour = platform::ClockSetResult::Set;
     QString refusal = QStringLiteral("Operation not permitted");
-    ClockSetResult::Cause refusalCause = ClockSetResult::Cause::Other;
+    platform::ClockSetResult::Cause refusalCause = platform::ClockSetResult::Cause::Other;
     QList<QDateTime> calls;
     // The monotonic moment of each call.
     QList<qint64> callTimesMs;
 
 private:
     FakeClock& clock_;
-    ClockSetAnswer pendingAnswer_;
+    platform::ClockSetAnswer pendingAnswer_;
     qint64 pendingOffsetMs_ = 0;
 };
 
@@ -193,22 +195,22 @@ private:
 // with the system's failures to order: an open that fails or lands on something that is no
 // regular file, a disk that fills up part-way through a write, a cut or close that fails,
 // another process appending while the log is being written.
-class FakeLogFiles : public LogFileSystem {
+class FakeLogFiles : public platform::LogFileSystem {
 public:
     bool isOwnWritableFolder(const QString& folder) const override {
         return ownFolders.contains(folder);
     }
-    MaybeError makeFolders(const QString& folder) override;
+    platform::MaybeError makeFolders(const QString& folder) override;
     Opened openForAppend(const QString& path) override;
     Written write(Handle handle, const QByteArray& bytes, qint64 from) override;
     Length length(Handle handle) override;
-    MaybeError truncate(Handle handle, qint64 length) override;
-    MaybeError close(Handle handle) override;
+    platform::MaybeError truncate(Handle handle, qint64 length) override;
+    platform::MaybeError close(Handle handle) override;
     // Held by the handle until it is closed.
-    MaybeError lockExclusive(Handle handle) override;
+    platform::MaybeError lockExclusive(Handle handle) override;
 
     QSet<QString> ownFolders;
-    MaybeError folderError;
+    platform::MaybeError folderError;
     // When set, every open fails this way.
     std::optional<Opened> failedOpen;
     // When set, opens succeed on a handle of this kind.
@@ -218,10 +220,10 @@ public:
     // Room left on the disk: once it is used up, writes fail with diskFullReason.
     qint64 room = -1;
     QString diskFullReason = QStringLiteral("No space left on device");
-    MaybeError lengthError;
-    MaybeError truncateError;
-    MaybeError closeError;
-    MaybeError lockError;
+    platform::MaybeError lengthError;
+    platform::MaybeError truncateError;
+    platform::MaybeError closeError;
+    platform::MaybeError lockError;
     // Another process's whole entry, arriving just after this fake's write numbered
     // otherWriterAfterWrite (from 1): at once, or, while a handle holds the lock, as soon as
     // that handle lets it go, as a writer that waits for the lock would.
@@ -246,7 +248,7 @@ private:
 };
 
 // A tick source that only remembers how it was switched; tests deliver the ticks themselves.
-class FakeTickSource : public TickSource {
+class FakeTickSource : public view::TickSource {
 public:
     void start() override {
         active = true;
@@ -261,3 +263,5 @@ public:
     int starts = 0;
     int stops = 0;
 };
+
+} // namespace quellmoor::fakes

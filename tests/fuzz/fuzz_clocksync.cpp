@@ -19,6 +19,12 @@
 
 #include <cstdlib>
 
+using namespace quellmoor::platform;
+using namespace quellmoor::log;
+using namespace quellmoor::sync;
+using namespace quellmoor::view;
+using namespace quellmoor::fakes;
+
 namespace {
 constexpr int MaxOperations = 64;
 // The fake's local time, an hour ahead of UTC.

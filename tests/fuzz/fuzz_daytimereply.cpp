@@ -11,6 +11,8 @@
 
 #include <QRegularExpression>
 
+using namespace quellmoor::sync;
+
 namespace {
 // Past this many characters a cut no longer changes the reading of any layout a server
 // sends; longer inputs are still read whole.

@@ -19,6 +19,8 @@
 
 #include <unistd.h>
 
+using namespace quellmoor::platform;
+
 namespace {
 // The state letter of every process whose parent is this one, by pid.
 QMap<qint64, QChar> childStates() {

@@ -6,6 +6,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace quellmoor::platform;
+using namespace quellmoor::log;
+using namespace quellmoor::view;
+using namespace quellmoor::fakes;
+
 namespace {
 class FakeLauncher : public TextEditorLauncher {
 public:

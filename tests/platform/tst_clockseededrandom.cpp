@@ -4,6 +4,8 @@
 
 #include <array>
 
+using namespace quellmoor::platform;
+
 class ClockSeededRandomTest : public QObject {
     Q_OBJECT
 

@@ -18,6 +18,9 @@
 #include <cerrno>
 #include <cstring>
 
+using namespace quellmoor::platform;
+using namespace quellmoor::fakes;
+
 namespace {
 constexpr int CapSysTime = 25;
 constexpr qint64 UsPerSecond = 1'000'000;

@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 
+using namespace quellmoor::platform;
+
 using WindowSystem = DisplayProbe::WindowSystem;
 
 namespace {

@@ -7,6 +7,8 @@
 
 // The locales are compiled with localedef into a folder of our own that LOCPATH points at, so
 // the test needs no locale installed on the machine.
+using namespace quellmoor::platform;
+
 class GlibcLocaleTest : public QObject {
     Q_OBJECT
 

@@ -4,6 +4,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+using namespace quellmoor::platform;
+
 class QtSingleShotTimerTest : public QObject {
     Q_OBJECT
 

@@ -10,6 +10,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+using namespace quellmoor::platform;
+
 namespace {
 QString socketIn(const QTemporaryDir& dir) {
     return dir.filePath(QStringLiteral("quellmoor.socket"));

@@ -3,6 +3,8 @@
 #include <QtTest>
 
 // Runs with TZ=America/New_York, so that local and UTC readings differ.
+using namespace quellmoor::platform;
+
 class SystemClockTest : public QObject {
     Q_OBJECT
 

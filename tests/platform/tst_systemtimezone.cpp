@@ -3,6 +3,8 @@
 #include <QtTest>
 
 // Runs with LC_ALL=C so that the zone names come in English.
+using namespace quellmoor::platform;
+
 class SystemTimeZoneTest : public QObject {
     Q_OBJECT
 

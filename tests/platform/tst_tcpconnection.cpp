@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+using namespace quellmoor::platform;
+
 namespace {
 constexpr qint64 ReadLimit = 4096;
 }

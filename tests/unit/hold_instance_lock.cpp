@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+using namespace quellmoor::platform;
+
 int main() {
     FlockInstanceLock lock;
     const InstanceLock::Check check = lock.acquire();

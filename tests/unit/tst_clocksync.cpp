@@ -7,6 +7,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace quellmoor::platform;
+using namespace quellmoor::log;
+using namespace quellmoor::sync;
+using namespace quellmoor::view;
+using namespace quellmoor::fakes;
+
 using Field = DisplayFields::Field;
 Q_DECLARE_METATYPE(ClockSetResult::Cause)
 

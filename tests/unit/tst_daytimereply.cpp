@@ -5,6 +5,8 @@
 #include <QTest>
 
 // A reply as the servers lay it out: newline, day number, date, time, health fields.
+using namespace quellmoor::sync;
+
 static QString reply(const QString& date, const QString& time) {
     return QStringLiteral("\n61117 ") + date + u' ' + time +
            QStringLiteral(" 00 0 0 123.4 UTC(NIST) *\n");
@@ -239,7 +241,7 @@ private slots:
     void secondsFromNow() {
         QFETCH(double, timeOfDay);
         QFETCH(int, expected);
-        QCOMPARE(QuellmoorModule::secondsFromTimeOfDay(timeOfDay, 5), expected);
+        QCOMPARE(secondsFromTimeOfDay(timeOfDay, 5), expected);
     }
 
     void serverDraws_data() {

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace quellmoor::platform;
+
 namespace {
 constexpr uid_t Nobody = 65534;
 

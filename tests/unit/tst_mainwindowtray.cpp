@@ -4,6 +4,9 @@
 
 #include <QTest>
 
+using namespace quellmoor::view;
+using namespace quellmoor::fakes;
+
 using State = TrayWindow::State;
 using Activation = TrayIcon::Activation;
 

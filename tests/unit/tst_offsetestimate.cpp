@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 
+using namespace quellmoor::sync;
+
 namespace {
 // A loopback-like network: the server reads its clock this long after the query starts, within
 // a window this wide (connection up to first bytes).

@@ -12,6 +12,12 @@
 
 #include <cstdlib>
 
+using namespace quellmoor::platform;
+using namespace quellmoor::log;
+using namespace quellmoor::sync;
+using namespace quellmoor::view;
+using namespace quellmoor::fakes;
+
 namespace {
 QString nistReplyAt(const QDateTime& utc, char health = '0') {
     return QStringLiteral("\n61117 ") + utc.toString(QStringLiteral("yy-MM-dd HH:mm:ss")) +

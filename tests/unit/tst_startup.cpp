@@ -3,6 +3,10 @@
 
 #include <QTest>
 
+using namespace quellmoor::platform;
+using namespace quellmoor::view;
+using namespace quellmoor::fakes;
+
 using Field = DisplayFields::Field;
 
 namespace {

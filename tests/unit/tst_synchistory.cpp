@@ -9,6 +9,10 @@
 #include <QTest>
 #include <cmath>
 
+using namespace quellmoor::platform;
+using namespace quellmoor::log;
+using namespace quellmoor::fakes;
+
 namespace {
 const QDateTime Start(QDate(2026, 3, 1), QTime(0, 0), Qt::UTC);
 constexpr qint64 HourMs = 3'600'000;

@@ -8,6 +8,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace quellmoor::platform;
+using namespace quellmoor::log;
+using namespace quellmoor::fakes;
+
 namespace {
 using Kind = LogFileSystem::Kind;
 
@@ -377,9 +381,9 @@ private slots:
         QFETCH(bool, own);
         QFETCH(QString, stateHome);
         QFETCH(QString, expected);
-        QCOMPARE(QuellmoorModule::appFolderFor(
-                     {exeFolder, [=](const QString&) { return own; }, stateHome, "/home/u"}),
-                 expected);
+        QCOMPARE(
+            appFolderFor({exeFolder, [=](const QString&) { return own; }, stateHome, "/home/u"}),
+            expected);
     }
 };
 

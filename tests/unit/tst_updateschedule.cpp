@@ -6,6 +6,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace quellmoor::log;
+using namespace quellmoor::sync;
+using namespace quellmoor::schedule;
+using namespace quellmoor::view;
+using namespace quellmoor::fakes;
+
 namespace {
 enum class State { Off, Hourly, TwoHourly };
 enum class Choice { mnu1Hour, mnu2Hour, mnuHour, mnuHour2 };

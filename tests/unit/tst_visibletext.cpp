@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+using namespace quellmoor::platform;
+
 using VisibleText::Keep;
 
 Q_DECLARE_METATYPE(Keep)

@@ -4,6 +4,8 @@
 #include <QTest>
 #include <cmath>
 
+using namespace quellmoor::window;
+
 namespace {
 
 enum class Expect { Transparent, Rim, Dial, Ink };

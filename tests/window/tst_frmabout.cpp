@@ -15,6 +15,8 @@
 #include <QWindow>
 #include <functional>
 
+using namespace quellmoor::window;
+
 namespace {
 
 double expectedTwipsPerPixel() {

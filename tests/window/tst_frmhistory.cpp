@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace quellmoor::log;
+using namespace quellmoor::window;
+
 namespace {
 constexpr qint64 HourMs = 3'600'000;
 

@@ -17,6 +17,9 @@
 #include <QTimer>
 #include <memory>
 
+using namespace quellmoor::view;
+using namespace quellmoor::window;
+
 using Field = DisplayFields::Field;
 
 namespace {

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+using namespace quellmoor::window;
+
 namespace Layout = MainWindowLayout;
 
 class TestMainWindowLayout : public QObject {

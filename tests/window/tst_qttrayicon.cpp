@@ -7,6 +7,10 @@
 #include <QMenu>
 #include <QTest>
 
+using namespace quellmoor::view;
+using namespace quellmoor::window;
+using namespace quellmoor::fakes;
+
 using Reason = QSystemTrayIcon::ActivationReason;
 using Activation = TrayIcon::Activation;
 

@@ -6,6 +6,9 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace quellmoor::view;
+using namespace quellmoor::fakes;
+
 namespace {
 constexpr int Minute = 60000;
 

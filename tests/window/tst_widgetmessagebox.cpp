@@ -5,6 +5,9 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace quellmoor::view;
+using namespace quellmoor::window;
+
 using Icon = MessageBox::Icon;
 Q_DECLARE_METATYPE(MessageBox::Icon)
 

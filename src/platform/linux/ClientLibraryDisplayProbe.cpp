@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace quellmoor::platform {
+
 namespace {
 // A library opened for one question, closed when the question has been answered.
 class OpenedLibrary {
@@ -104,3 +106,5 @@ bool ClientLibraryDisplayProbe::canConnect(WindowSystem system) const {
     }
     return false;
 }
+
+} // namespace quellmoor::platform

@@ -2,6 +2,8 @@
 
 #include "platform/DisplayProbe.h"
 
+namespace quellmoor::platform {
+
 // Connects to the display through the window system's own client library (libwayland-client,
 // libxcb), so that it reads the environment exactly as Qt's plugins do: WAYLAND_DISPLAY with
 // its default and the runtime folder, DISPLAY with its host, screen and authority file. The
@@ -11,3 +13,5 @@ class ClientLibraryDisplayProbe : public DisplayProbe {
 public:
     bool canConnect(WindowSystem system) const override;
 };
+
+} // namespace quellmoor::platform

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+namespace quellmoor::platform {
+
 namespace {
 constexpr int FloatMantissaBits = 24;
 constexpr int HalfWordBits = 32;
@@ -47,3 +49,5 @@ float ClockSeededRandom::unitFromBits(quint32 bits) {
     constexpr float scale = 1.0f / float(1u << FloatMantissaBits);
     return float(bits >> (32 - FloatMantissaBits)) * scale;
 }
+
+} // namespace quellmoor::platform

@@ -4,6 +4,8 @@
 
 #include <QtGlobal>
 
+namespace quellmoor::platform {
+
 // SplitMix64 seeded from the nanoseconds of the wall clock and the monotonic clock, so that
 // syncs started at different moments draw different servers. The generator is reseeded before
 // every draw, so its seeding must be cheap: one 64-bit word, where a Mersenne Twister fills
@@ -24,3 +26,5 @@ private:
 
     quint64 state_ = 0;
 };
+
+} // namespace quellmoor::platform

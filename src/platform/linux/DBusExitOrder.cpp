@@ -2,6 +2,8 @@
 
 #include <QMetaType>
 
+namespace quellmoor::platform {
+
 namespace {
 // Any type of our own will do: registering it is what makes the registry.
 struct RegistryAnchor {};
@@ -10,3 +12,5 @@ struct RegistryAnchor {};
 void buildMetaTypeRegistryBeforeDBus() {
     qRegisterMetaType<RegistryAnchor>();
 }
+
+} // namespace quellmoor::platform

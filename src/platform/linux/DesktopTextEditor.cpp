@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+namespace quellmoor::platform {
+
 namespace {
 constexpr char PlainText[] = "text/plain";
 
@@ -155,3 +157,5 @@ bool DesktopTextEditor::openWithKnownEditor(const QString& path, QStringList& fa
         failures << EditorTexts::NoKnownEditor.arg(knownEditors().join(u", "));
     return false;
 }
+
+} // namespace quellmoor::platform

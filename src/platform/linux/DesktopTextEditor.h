@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace quellmoor::platform {
+
 // The desktop's plain-text editor: the text/plain handler that GIO finds in the user's and the
 // system's mimeapps.list files and desktop entries (the default first, then the others that
 // declare text/plain); failing that, the first well-known graphical editor on PATH. A generic
@@ -23,3 +25,5 @@ private:
     static bool openWithHandler(const QString& path, QStringList& failures);
     static bool openWithKnownEditor(const QString& path, QStringList& failures);
 };
+
+} // namespace quellmoor::platform

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace quellmoor::platform {
+
 namespace {
 constexpr char LockFileName[] = "quellmoor.lock";
 constexpr mode_t PrivateFolderMode = 0700;
@@ -114,3 +116,5 @@ InstanceLock::Check FlockInstanceLock::acquire() {
     fd_ = fd;
     return {};
 }
+
+} // namespace quellmoor::platform

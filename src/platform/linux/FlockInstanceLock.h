@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace quellmoor::platform {
+
 // An advisory lock (flock) on a file in the user's runtime folder ($XDG_RUNTIME_DIR). Where
 // there is none, the file goes into a folder of the user's own in the temporary folder
 // ($TMPDIR, else /tmp), which exists for every user and is local to the machine.
@@ -28,3 +30,5 @@ private:
     QString privateFolder_;
     int fd_ = -1;
 };
+
+} // namespace quellmoor::platform

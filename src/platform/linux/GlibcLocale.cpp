@@ -9,6 +9,8 @@
 #include <langinfo.h>
 #include <locale.h>
 
+namespace quellmoor::platform {
+
 struct GlibcLocale::Handle {
     locale_t locale = nullptr;
     ~Handle() {
@@ -262,3 +264,5 @@ QByteArray GlibcLocale::fieldSeparatorOf(const QByteArray& format) {
     }
     return {};
 }
+
+} // namespace quellmoor::platform

@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 
+namespace quellmoor::platform {
+
 // Day and month names, the long time format and the decimal separators from the C
 // library's locale data (nl_langinfo), in the locale the environment names. Texts are decoded
 // from the locale's own character set, so an ISO-8859-1 locale reads as well as a UTF-8 one.
@@ -65,3 +67,5 @@ private:
     std::unique_ptr<Handle> handle_;
     mutable std::optional<TimeFormats> timeFormats_;
 };
+
+} // namespace quellmoor::platform

@@ -13,6 +13,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace quellmoor::platform {
+
 namespace {
 // A new log file gets the usual rights of a user's file, narrowed by the umask.
 constexpr mode_t NewFileMode = 0666;
@@ -148,3 +150,5 @@ MaybeError PosixLogFileSystem::close(Handle handle) {
         return systemError(errno);
     return std::nullopt;
 }
+
+} // namespace quellmoor::platform

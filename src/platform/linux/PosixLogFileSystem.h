@@ -2,6 +2,8 @@
 
 #include "platform/LogFileSystem.h"
 
+namespace quellmoor::platform {
+
 // The log's file operations on open(2), write(2), flock(2), fstat(2), ftruncate(2) and
 // close(2).
 class PosixLogFileSystem : public LogFileSystem {
@@ -21,3 +23,5 @@ public:
     MaybeError truncate(Handle handle, qint64 length) override;
     MaybeError close(Handle handle) override;
 };
+
+} // namespace quellmoor::platform

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace quellmoor::platform {
+
 QtSingleShotTimer::QtSingleShotTimer(QObject* parent) : SingleShotTimer(parent), timer_(this) {
     timer_.setSingleShot(true);
     // The user sees this wait end; a coarse timer may end it up to 5 % early.
@@ -20,3 +22,5 @@ void QtSingleShotTimer::stop() {
 bool QtSingleShotTimer::isActive() const {
     return timer_.isActive();
 }
+
+} // namespace quellmoor::platform

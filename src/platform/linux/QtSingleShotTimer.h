@@ -4,6 +4,8 @@
 
 #include <QTimer>
 
+namespace quellmoor::platform {
+
 class QtSingleShotTimer : public SingleShotTimer {
     Q_OBJECT
 public:
@@ -16,3 +18,5 @@ public:
 private:
     QTimer timer_;
 };
+
+} // namespace quellmoor::platform

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <ctime>
 
+namespace quellmoor::platform {
+
 namespace {
 constexpr qint64 MsPerSecond = 1000;
 constexpr long NsPerMs = 1'000'000;
@@ -28,3 +30,5 @@ ClockSetResult SettimeClockSetter::setUtc(const QDateTime& utc) {
             VisibleText::visible(QString::fromLocal8Bit(std::strerror(errno))));
     return ClockSetResult::set();
 }
+
+} // namespace quellmoor::platform

@@ -2,9 +2,13 @@
 
 #include "platform/ClockSetter.h"
 
+namespace quellmoor::platform {
+
 // Sets CLOCK_REALTIME directly. Needs CAP_SYS_TIME; without it the result is Refused with the
 // system's words for the failure ("Operation not permitted").
 class SettimeClockSetter : public ClockSetter {
 public:
     ClockSetResult setUtc(const QDateTime& utc) override;
 };
+
+} // namespace quellmoor::platform

@@ -4,6 +4,8 @@
 #include <ctime>
 #include <time.h>
 
+namespace quellmoor::platform {
+
 namespace {
 // How long the zone that tzset() loaded is trusted before it is looked at again.
 constexpr qint64 ZoneRecheckMs = 1000;
@@ -44,3 +46,5 @@ qint64 SystemClock::bootTimeMs() const {
     clock_gettime(CLOCK_BOOTTIME, &now);
     return qint64(now.tv_sec) * MsPerSecond + now.tv_nsec / NanosecondsPerMs;
 }
+
+} // namespace quellmoor::platform

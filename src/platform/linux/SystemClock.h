@@ -4,6 +4,8 @@
 
 #include <optional>
 
+namespace quellmoor::platform {
+
 // The machine's wall clock and its monotonic clock. Local readings carry the zone's offset
 // of that moment (Qt::OffsetFromUTC), so that working with them costs no further look-ups of
 // the zone.
@@ -17,3 +19,5 @@ public:
 private:
     mutable std::optional<qint64> zoneLoadedAtMs_;
 };
+
+} // namespace quellmoor::platform

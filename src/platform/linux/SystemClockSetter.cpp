@@ -1,5 +1,7 @@
 #include "SystemClockSetter.h"
 
+namespace quellmoor::platform {
+
 SystemClockSetter::SystemClockSetter(const Clock& clock, const QDBusConnection& bus)
     : timedated_(clock, bus) {}
 
@@ -31,3 +33,5 @@ void SystemClockSetter::requestAutomaticTimeOff(ClockSetAnswer answer) {
     }
     timedated_.requestAutomaticTimeOff(std::move(answer));
 }
+
+} // namespace quellmoor::platform

@@ -3,6 +3,8 @@
 #include "SettimeClockSetter.h"
 #include "TimedatedClockSetter.h"
 
+namespace quellmoor::platform {
+
 // The clock setter of a normal run: timedated when the system bus offers it (it asks polkit,
 // so an ordinary user can be allowed), otherwise clock_settime, which needs CAP_SYS_TIME.
 // The choice is made on every call. A refusal by timedated stands: going around it would
@@ -19,3 +21,5 @@ private:
     TimedatedClockSetter timedated_;
     SettimeClockSetter settime_;
 };
+
+} // namespace quellmoor::platform

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace quellmoor::platform {
+
 namespace {
 // Qt asks ICU for a zone's long name only after walking ICU's whole list of zones to check
 // the id, a third of what a --sync run costs; ICU checks the id itself for a fraction of
@@ -75,3 +77,5 @@ QString SystemTimeZone::standardNameOf(const QTimeZone& zone, const QDateTime& w
         name = QString::fromUtf8(zone.id());
     return name;
 }
+
+} // namespace quellmoor::platform

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+namespace quellmoor::platform {
+
 // The standard-time name of the system's zone in the user's language, as Qt's zone data
 // (ICU on Debian) gives it: "Central European Standard Time" for Europe/Berlin, "Eastern
 // Standard Time" for America/New_York, "UTC" for UTC. Where no long name exists the zone's
@@ -20,3 +22,5 @@ private:
     mutable std::optional<QString> cachedKey_;
     mutable QString cachedName_;
 };
+
+} // namespace quellmoor::platform

@@ -17,6 +17,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace quellmoor::platform {
+
 struct TcpConnection::Address {
     sockaddr_storage storage{};
     socklen_t length = 0;
@@ -297,3 +299,5 @@ void TcpConnection::release() {
     streamEnded_ = false;
     phase_ = Phase::Closed;
 }
+
+} // namespace quellmoor::platform

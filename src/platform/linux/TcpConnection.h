@@ -9,6 +9,8 @@
 
 class QSocketNotifier;
 
+namespace quellmoor::platform {
+
 // The Daytime client over a plain non-blocking socket, watched by the event loop. An address
 // is used as it stands; a name is looked up on a thread of its own, so the event loop (and
 // with it the Cancel button) keeps running meanwhile. Each address the lookup gives is tried
@@ -71,3 +73,5 @@ private:
     QByteArray received_;
     bool streamEnded_ = false;
 };
+
+} // namespace quellmoor::platform

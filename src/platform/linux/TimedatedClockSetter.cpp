@@ -7,6 +7,8 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 
+namespace quellmoor::platform {
+
 namespace {
 constexpr QLatin1StringView SetTimeMethod{"SetTime"};
 constexpr QLatin1StringView SetNtpMethod{"SetNTP"};
@@ -128,3 +130,5 @@ bool TimedatedClockSetter::isAvailable() const {
     const QDBusReply<QStringList> activatable = bus->activatableServiceNames();
     return activatable.isValid() && activatable.value().contains(Service);
 }
+
+} // namespace quellmoor::platform

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+namespace quellmoor::platform {
+
 // Sets the clock through systemd-timedated (org.freedesktop.timedate1.SetTime) on the system
 // bus, which honours DBUS_SYSTEM_BUS_ADDRESS. The time goes over as an offset from the local
 // clock, measured just before the call, so a wait for polkit's password prompt does not
@@ -57,3 +59,5 @@ private:
     // Owns the calls still waiting for an answer, so that none outlives the setter.
     QObject pendingCalls_;
 };
+
+} // namespace quellmoor::platform

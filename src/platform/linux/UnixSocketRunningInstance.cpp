@@ -12,6 +12,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+namespace quellmoor::platform {
+
 namespace {
 constexpr QLatin1StringView SocketFileName{"quellmoor.socket"};
 
@@ -102,3 +104,5 @@ void UnixSocketRunningInstance::askToComeForward() {
     ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     ::close(fd);
 }
+
+} // namespace quellmoor::platform

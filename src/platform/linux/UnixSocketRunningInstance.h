@@ -8,6 +8,8 @@
 
 class QSocketNotifier;
 
+namespace quellmoor::platform {
+
 // A Unix socket that only its owner may connect to, beside the single-instance lock in the
 // user's own folder. A connection is the whole request: nothing is read from it.
 class UnixSocketRunningInstance : public RunningInstance {
@@ -28,3 +30,5 @@ private:
     int listener_ = -1;
     std::unique_ptr<QSocketNotifier> notifier_;
 };
+
+} // namespace quellmoor::platform

@@ -2,6 +2,8 @@
 
 #include <csignal>
 
+namespace quellmoor::platform {
+
 namespace {
 void onSignal(int) {}
 
@@ -21,3 +23,5 @@ void letWritesPastTheFileSizeLimitFail() {
 void letWritesToAClosedPipeFail() {
     letFail(SIGPIPE);
 }
+
+} // namespace quellmoor::platform

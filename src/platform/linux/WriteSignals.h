@@ -1,5 +1,7 @@
 #pragma once
 
+namespace quellmoor::platform {
+
 // Signals that end the process in the middle of a write by default. With these, such a write
 // fails as a write, which the caller reports: a handler that does nothing is used rather than
 // ignoring the signal, as an ignored signal would stay ignored in the programs we start (the
@@ -14,3 +16,5 @@ void letWritesPastTheFileSizeLimitFail();
 // with SIGPIPE before it could say so. It fails with EPIPE instead, which standard output's
 // writer reports.
 void letWritesToAClosedPipeFail();
+
+} // namespace quellmoor::platform

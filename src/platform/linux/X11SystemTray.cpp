@@ -6,6 +6,8 @@
 #include <memory>
 #include <xcb/xcb.h>
 
+namespace quellmoor::platform {
+
 namespace {
 int screenOfDisplay() {
     int display = 0;
@@ -39,3 +41,5 @@ bool x11SystemTrayRunning(xcb_connection_t* connection) {
         &std::free);
     return owner && owner->owner != XCB_WINDOW_NONE;
 }
+
+} // namespace quellmoor::platform
