@@ -1,8 +1,8 @@
 # Run as a script: installs everything into PREFIX and checks that the installed program
 # runs, that it does not load Qt Widgets, Gui, D-Bus or Network for itself (its private
-# modules do, when they are wanted), and that it finds its window part
-# through its run path: with a platform plugin that does not exist, Qt Gui (from the window
-# part) must be the one to complain.
+# modules do, when they are wanted), and that it finds its window module beside itself: with
+# a platform plugin that does not exist, Qt Gui (from the window module) must be the one to
+# complain.
 
 function(fail message)
     message(FATAL_ERROR "${message}")

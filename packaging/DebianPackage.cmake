@@ -51,9 +51,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${QUELLMOOR_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# A private library of the program (installed to lib/quellmoor, found through the binary's
-# $ORIGIN run path) needs nothing here: dpkg-shlibdeps follows the run path into the package
-# and counts the library as the package's own. CPack then adds ldconfig calls as maintainer
-# scripts, which are harmless.
+# The program's private modules (lib/quellmoor) are opened by their path and linked by
+# nothing, so they need nothing here: dpkg-shlibdeps reads each one's own needs like the
+# program's. CPack adds ldconfig calls as maintainer scripts for them, which are harmless.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

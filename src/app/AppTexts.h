@@ -91,6 +91,8 @@ inline constexpr QLatin1StringView ExecutableName{"quellmoor"};
 namespace ModuleTexts {
 inline constexpr QLatin1StringView ClockPartMissing{"The part of Quellmoor that sets the clock "
                                                     "cannot be loaded (%1). Reinstall Quellmoor."};
+// The loader's own reason where the module's file is not there at all; %1 is its path.
+inline constexpr QLatin1StringView FileMissing{"%1 is missing"};
 inline constexpr QLatin1StringView WindowMissing{"The window cannot be shown: %1\n"
                                                  "Use --sync to sync once without a window."};
 } // namespace ModuleTexts

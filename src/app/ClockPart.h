@@ -3,16 +3,22 @@
 #include "platform/Clock.h"
 #include "platform/ClockSetter.h"
 
+#include <QtGlobal>
+
 #include <memory>
+
+// The clock module's one entry, defined in the module and looked up by the program: the
+// setter that really sets the clock (timedated over D-Bus, else clock_settime). It is a
+// module of its own so that a dry run never loads Qt D-Bus and the libraries below it.
+extern "C" Q_DECL_EXPORT quellmoor::platform::ClockSetter*
+quellmoor_make_clock_setter(const quellmoor::platform::Clock* clock);
 
 namespace quellmoor::app {
 
-// The setter that really sets the clock (timedated over D-Bus, else clock_settime) is a
-// private module, so that a dry run never loads Qt D-Bus and the libraries below it.
 namespace ClockPart {
 inline constexpr char FileName[] = "libquellmoor-clock.so";
 inline constexpr char EntryName[] = "quellmoor_make_clock_setter";
-using Entry = platform::ClockSetter* (*)(const platform::Clock* clock);
+using Entry = decltype(&quellmoor_make_clock_setter);
 } // namespace ClockPart
 
 // The module's setter, or one that refuses every setting when the module cannot be loaded.

@@ -1,11 +1,8 @@
 #include "AppTexts.h"
 #include "ClockPart.h"
 #include "PrivateModule.h"
-#include "platform/VisibleText.h"
 
 #include <QString>
-
-#include <dlfcn.h>
 
 namespace quellmoor::app {
 
@@ -25,16 +22,13 @@ private:
 } // namespace
 
 // Loaded as the run starts, not at the first setting, so that the loading never stands
-// between the reading of the server's time and the setting of the clock. The module stays
-// loaded until the process ends: the setter's code lives in it.
+// between the reading of the server's time and the setting of the clock.
 std::unique_ptr<platform::ClockSetter> makeSystemClockSetter(const platform::Clock& clock) {
-    void* part = dlopen(privateModulePath(ClockPart::FileName).constData(), RTLD_NOW | RTLD_LOCAL);
-    const auto entry =
-        part ? reinterpret_cast<ClockPart::Entry>(dlsym(part, ClockPart::EntryName)) : nullptr;
-    if (!entry)
-        return std::make_unique<MissingClockSetter>(
-            platform::VisibleText::visible(QString::fromLocal8Bit(dlerror())));
-    return std::unique_ptr<platform::ClockSetter>(entry(&clock));
+    const ModuleEntry entry = privateModuleEntry(ClockPart::FileName, ClockPart::EntryName);
+    if (!entry.function)
+        return std::make_unique<MissingClockSetter>(entry.error);
+    const auto make = reinterpret_cast<ClockPart::Entry>(entry.function);
+    return std::unique_ptr<platform::ClockSetter>(make(&clock));
 }
 
 } // namespace quellmoor::app

@@ -1,18 +1,35 @@
 #include "PrivateModule.h"
+#include "AppTexts.h"
 
-#include <QFile>
+#include "platform/VisibleText.h"
+
 #include <QFileInfo>
-#include <QString>
+#include <QLibrary>
 
 namespace quellmoor::app {
 
-QByteArray privateModulePath(const char* fileName) {
+namespace {
+QString privateModulePath(const char* fileName) {
     const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
     if (program.isEmpty())
-        return fileName;
-    return QFile::encodeName(QFileInfo(program).path() + u'/' +
-                             QLatin1StringView(QUELLMOOR_PRIVATE_MODULE_FOLDER) + u'/' +
-                             QLatin1StringView(fileName));
+        return QString::fromLatin1(fileName);
+    return QFileInfo(program).path() + u'/' + QLatin1StringView(QUELLMOOR_PRIVATE_MODULE_FOLDER) +
+           u'/' + QLatin1StringView(fileName);
+}
+} // namespace
+
+ModuleEntry privateModuleEntry(const char* fileName, const char* entryName) {
+    const QString path = privateModulePath(fileName);
+    // QLibrary goes on to try other names for a file that is not there, and reports the last.
+    if (!QFileInfo::exists(path))
+        return {nullptr, platform::VisibleText::visible(ModuleTexts::FileMissing.arg(path))};
+    QLibrary module(path);
+    // Every symbol is bound as the module loads, so that a module that does not fit the
+    // libraries installed fails here, with a reason, and never half-way through a run.
+    module.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+    if (const QFunctionPointer entry = module.resolve(entryName))
+        return {entry, {}};
+    return {nullptr, platform::VisibleText::visible(module.errorString())};
 }
 
 } // namespace quellmoor::app

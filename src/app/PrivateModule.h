@@ -1,13 +1,20 @@
 #pragma once
 
-#include <QByteArray>
+#include <QFunctionPointer>
+#include <QString>
 
 namespace quellmoor::app {
 
-// The program's private shared modules (the window, the clock setter) are installed beside
-// its own libraries, lib/quellmoor/ next to bin/, and opened by their full path. Left to the
-// run path, the search would start from whatever calls dlopen(): under AddressSanitizer that
-// is the sanitizer's own library, which has no run path, and LD_LIBRARY_PATH would come first.
-QByteArray privateModulePath(const char* fileName);
+// The entry of one of the program's private shared modules (the window, the clock setter),
+// or why there is none. The modules are installed in lib/quellmoor/ next to bin/ and opened by
+// their full path: a search by name would look in LD_LIBRARY_PATH first.
+struct ModuleEntry {
+    QFunctionPointer function = nullptr;
+    QString error; // the loader's words, made visible
+};
+
+// Loads the module and finds its entry. The module stays loaded until the process ends: what
+// it made lives in its code, and Qt keeps pointers into it (metaobjects, plugin factories).
+ModuleEntry privateModuleEntry(const char* fileName, const char* entryName);
 
 } // namespace quellmoor::app

@@ -1,16 +1,18 @@
-// The entry of the window part, the one symbol this shared module exports. The program's
-// main() loads the module only when the window is wanted, so that a sync from the command
-// line never loads Qt Widgets and Gui.
+// The window module: its one entry, the only symbol it exports.
 
 #include "WindowPart.h"
+#include "MainWindowApp.h"
 
-namespace quellmoor::app {
+#include "window/ClockIcon.h"
 
-int runWindow(int argc, char** argv, const CommandLine& options);
+#include <QApplication>
 
-extern "C" Q_DECL_EXPORT int quellmoor_run_window(int argc, char** argv,
-                                                  const CommandLine* options) {
-    return runWindow(argc, argv, *options);
+extern "C" int quellmoor_run_window(int argc, char** argv,
+                                    const quellmoor::app::CommandLine* options) {
+    QApplication app(argc, argv);
+    QApplication::setWindowIcon(quellmoor::window::clockIcon());
+    // Lets the desktop match the window to its launcher and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(QUELLMOOR_APP_ID));
+    quellmoor::app::MainWindowApp window(*options);
+    return window.run();
 }
-
-} // namespace quellmoor::app

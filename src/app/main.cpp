@@ -5,6 +5,7 @@
 #include "ConsoleOutput.h"
 #include "HistoryCommand.h"
 #include "PlatformServices.h"
+#include "WindowPart.h"
 #include "WindowPlatform.h"
 
 #include "log/AppFolder.h"
@@ -97,8 +98,6 @@ QStringList argumentsOf(int argc, char** argv) {
     return arguments;
 }
 } // namespace
-
-int runWindow(int argc, char** argv, const CommandLine& options);
 
 // Everything main() does, in the program's own namespace.
 int runProgram(int argc, char** argv) {
