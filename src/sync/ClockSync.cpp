@@ -90,7 +90,7 @@ void ClockSync::startSync() {
     s_.random.reseedFromClock();
     const int entry = ServerTable::entryForDraw(s_.random.nextUnit(), int(servers_.size()));
     const ServerAddress& server = servers_.at(entry - 1);
-    server_ = serverName(server);
+    server_ = ServerTable::serverName(server);
     s_.connection.setRemoteHost(server.host);
     s_.connection.setRemotePort(server.port);
     const qint64 deadline = connectDeadlineMs();
@@ -99,7 +99,7 @@ void ClockSync::startSync() {
     moments_.connectStarted = s_.clock.monotonicMs();
     if (platform::MaybeError error = s_.connection.Connect()) {
         // Nothing is undone: the texts stay, and the next call decides by the connection.
-        reportError(SyncTexts::ConnectFailed.arg(serverName(server), *error));
+        reportError(SyncTexts::ConnectFailed.arg(ServerTable::serverName(server), *error));
         return;
     }
     connectWaits_.append(deadline);
@@ -508,14 +508,6 @@ void ClockSync::closeConnection() {
 QString ClockSync::takeReceived() {
     const QString data = s_.connection.GetData();
     return data.left(std::max<qsizetype>(0, MaxReplyBytes - received_.size()));
-}
-
-// The server as the user would name it: "HOST", or "HOST:PORT" ("[V6]:PORT") off port 13.
-QString ClockSync::serverName(const ServerAddress& server) {
-    if (server.port == ServerTable::DaytimePort)
-        return server.host;
-    const QString host = server.host.contains(u':') ? u'[' + server.host + u']' : server.host;
-    return host + u':' + QString::number(server.port);
 }
 
 QString ClockSync::differenceText(qint64 seconds) {

@@ -154,7 +154,6 @@ private:
     platform::MaybeError appendLog(const QString& message);
     void reportError(const QString& text,
                      view::MessageBox::Icon icon = view::MessageBox::Icon::None);
-    static QString serverName(const ServerAddress& server);
     void closeConnection();
     QString takeReceived();
     static QString differenceText(qint64 seconds);

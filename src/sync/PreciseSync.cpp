@@ -53,9 +53,7 @@ void PreciseSync::start() {
     const ServerAddress& server = servers_.at(entry - 1);
     s_.connection.setRemoteHost(server.host);
     s_.connection.setRemotePort(server.port);
-    server_ = server.port == ServerTable::DaytimePort
-                  ? server.host
-                  : server.host + u':' + QString::number(server.port);
+    server_ = ServerTable::serverName(server);
     estimate_ = {};
     s_.display.setSyncCaption(SyncTexts::CancelCaption);
     s_.display.setText(Field::LastUpdated, SyncTexts::NoLastUpdate);
@@ -104,9 +102,9 @@ void PreciseSync::onConnectionUp() {
     if (state_ != State::Connecting)
         return;
     state_ = State::AwaitingReply;
-    upMonoMs_ = s_.clock.monotonicMs();
+    const qint64 upMonoMs = s_.clock.monotonicMs();
     upWallMs_ = wallMs();
-    setUpMs_ = std::max<qint64>(0, upMonoMs_ - lookupDoneMonoMs_);
+    setUpMs_ = std::max<qint64>(0, upMonoMs - lookupDoneMonoMs_);
     s_.deadlineTimer.start(ClockSync::ReplyWaitMs);
 }
 

@@ -34,7 +34,6 @@ public:
     // set is still answered for, and its outcome logged.
     void abandon();
     State state() const { return state_; }
-    const OffsetEstimate& estimate() const { return estimate_; }
 
 signals:
     // As the one-query sync's, with the estimate in the message.
@@ -69,7 +68,6 @@ private:
     QString received_;
     qint64 queryStartWallMs_ = 0;
     qint64 lookupDoneMonoMs_ = 0;
-    qint64 upMonoMs_ = 0;
     qint64 upWallMs_ = 0;
     qint64 firstBytesWallMs_ = -1;
     qint64 setUpMs_ = 0;

@@ -151,4 +151,11 @@ int ServerTable::entryForDraw(float r, int count) {
     return std::clamp(entry, 1, count);
 }
 
+QString ServerTable::serverName(const ServerAddress& server) {
+    if (server.port == DaytimePort)
+        return server.host;
+    const QString host = server.host.contains(u':') ? u'[' + server.host + u']' : server.host;
+    return host + u':' + QString::number(server.port);
+}
+
 } // namespace quellmoor::sync

@@ -41,6 +41,9 @@ inline constexpr int LabelMaxLength = 63;
 // resolver. On failure `problem`, when given, says why.
 std::optional<ServerAddress> parseServer(const QString& text, ServerProblem* problem = nullptr);
 
+// The server as the user would name it: "HOST", or "HOST:PORT" ("[V6]:PORT") off port 13.
+QString serverName(const ServerAddress& server);
+
 // Entry number 1..count for a draw r in [0, 1): the whole part of r * count + 1.
 int entryForDraw(float r, int count);
 } // namespace ServerTable

@@ -25,7 +25,14 @@ QString nistReplyAt(const QDateTime& utc, char health = '0') {
 }
 
 struct Rig : FakeSync {
-    Rig() : FakeSync(QDateTime(QDate(2026, 3, 5), QTime(10, 0, 0, 123))) {
+    explicit Rig(const QList<ServerAddress>& servers = {})
+        : FakeSync(QDateTime(QDate(2026, 3, 5), QTime(10, 0, 0, 123))), precise{{connection, clock,
+                                                                                 setter, timer,
+                                                                                 random, timeZone,
+                                                                                 locale, messages,
+                                                                                 display, log},
+                                                                                servers,
+                                                                                EarliestReplyDate} {
         log.LogPath = dir.filePath(QStringLiteral("log.dat"));
     }
 
@@ -68,10 +75,7 @@ struct Rig : FakeSync {
 
     QTemporaryDir dir;
     FakeTimer timer{&clock};
-    PreciseSync precise{
-        {connection, clock, setter, timer, random, timeZone, locale, messages, display, log},
-        {},
-        EarliestReplyDate};
+    PreciseSync precise;
     QList<qint64> connectedAtMs;
 };
 } // namespace
@@ -110,6 +114,28 @@ private slots:
         QCOMPARE(rig.display.text(DisplayFields::Field::Difference),
                  QString::number(std::llround(std::llabs(offsetMs) / 1000.0)) +
                      QStringLiteral(" seconds"));
+    }
+
+    // The history names the server as the one-query sync does, an IPv6 address in brackets
+    // before a port of its own.
+    void theRecordNamesTheServerAsTheUserWould_data() {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("name, Daytime port") << "time.example" << 13 << "time.example";
+        QTest::newRow("name, own port") << "time.example" << 1313 << "time.example:1313";
+        QTest::newRow("IPv6, Daytime port") << "::1" << 13 << "::1";
+        QTest::newRow("IPv6, own port") << "::1" << 1313 << "[::1]:1313";
+    }
+    void theRecordNamesTheServerAsTheUserWould() {
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        QFETCH(QString, expected);
+        Rig rig({{host, quint16(port)}});
+        QSignalSpy recorded(&rig.precise, &PreciseSync::recorded);
+        QCOMPARE(rig.run(500), SyncOutcome::Completed);
+        QCOMPARE(recorded.size(), 1);
+        QCOMPARE(recorded.constFirst().at(0).value<SyncRecord>().server, expected);
     }
 
     // A query that fails ends the whole sync with that query's outcome, as the one-query sync
