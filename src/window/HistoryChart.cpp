@@ -165,7 +165,9 @@ void drawTimeAxis(QPainter& painter, const Scale& scale, double bottom) {
             text = utc.toString(Texts::DayFormat);
         }
         previousDay = utc.date();
-        painter.drawText(QRectF(x - 50, bottom + 4, 100, 2 * lineHeight), Qt::AlignHCenter, text);
+        painter.drawText(HistoryChart::tickLabelRect(painter.fontMetrics(), text, x, bottom + 4,
+                                                     painter.device()->width()),
+                         Qt::AlignHCenter, text);
     }
     QFont bold = painter.font();
     bold.setBold(true);
@@ -267,6 +269,14 @@ void HistoryChart::setMessage(const QString& message) {
     records_.clear();
     message_ = message;
     update();
+}
+
+QRectF HistoryChart::tickLabelRect(const QFontMetrics& metrics, const QString& text, double x,
+                                   double top, double chartWidth) {
+    const QRect lines = metrics.boundingRect(QRect(), Qt::AlignHCenter, text);
+    const double width = lines.width() + 2.0;
+    const double left = std::clamp(x - width / 2, 0.0, std::max(0.0, chartWidth - width));
+    return QRectF(left, top, width, lines.height());
 }
 
 QSize HistoryChart::sizeHint() const {

@@ -2,7 +2,9 @@
 
 #include "log/SyncRecord.h"
 
+#include <QFontMetrics>
 #include <QList>
+#include <QRectF>
 #include <QWidget>
 
 namespace quellmoor::window {
@@ -18,6 +20,11 @@ public:
     void setMessage(const QString& message);
     QString message() const { return message_; }
     const QList<log::SyncRecord>& records() const { return records_; }
+
+    // Where a tick's label goes: centred under the tick, but moved in to stay whole inside a
+    // chart `chartWidth` wide, as the last tick often sits near the right edge.
+    static QRectF tickLabelRect(const QFontMetrics& metrics, const QString& text, double x,
+                                double top, double chartWidth);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -121,6 +121,29 @@ private slots:
         QVERIFY(pixelsLike(picture, FailureRed) > 30);
     }
 
+    // A tick's label is centred under it where there is room, and kept whole at the chart's
+    // edges: the last date once ran off the right edge, cut in half.
+    void tickLabelsStayWholeInsideTheChart_data() {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<bool>("centred");
+        QTest::newRow("middle") << 400.0 << true;
+        QTest::newRow("near the left edge") << 3.0 << false;
+        QTest::newRow("near the right edge") << 815.0 << false;
+        QTest::newRow("at the right edge") << 820.0 << false;
+    }
+    void tickLabelsStayWholeInsideTheChart() {
+        QFETCH(double, x);
+        QFETCH(bool, centred);
+        const QFontMetrics metrics(QApplication::font());
+        const QString text = QStringLiteral("09:00\n2026-03-05");
+        const QRectF label = HistoryChart::tickLabelRect(metrics, text, x, 500, 820);
+        QVERIFY(label.left() >= 0);
+        QVERIFY2(label.right() <= 820, qPrintable(QString::number(label.right())));
+        QVERIFY(label.width() >= metrics.horizontalAdvance(QStringLiteral("2026-03-05")));
+        QVERIFY(label.height() >= 2 * metrics.height());
+        QCOMPARE(qFuzzyCompare(label.center().x(), x), centred);
+    }
+
     // Nothing to draw, and nothing breaks: the window says why in words.
     void emptyMissingOrDamagedHistoryShowsAMessage_data() {
         QTest::addColumn<QByteArray>("content"); // "missing": no file; "folder": a folder
