@@ -11,23 +11,9 @@ binary=$1
 artefacts=$2
 window_test=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
-mkdir -p "$artefacts"
-rm -f "$artefacts/a11y-failure.png"
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    import -window root "$artefacts/a11y-failure.png" 2>/dev/null || true
-    exit 1
-}
 source "$here/x_desktop.sh"
+begin_x_test a11y
 
 export DBUS_SYSTEM_BUS_ADDRESS=unix:path=$work/no-bus XDG_STATE_HOME=$work/state
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1

@@ -8,32 +8,15 @@ set -euo pipefail
 binary=$1
 artefacts=$2
 here=$(cd "$(dirname "$0")" && pwd)
-mkdir -p "$artefacts"
-rm -f "$artefacts/history-failure.png"
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    import -window root "$artefacts/history-failure.png" 2>/dev/null || true
-    exit 1
-}
 source "$here/x_desktop.sh"
+begin_x_test history
 
 export DBUS_SESSION_BUS_ADDRESS=disabled: DBUS_SYSTEM_BUS_ADDRESS=unix:path=$work/no-bus
 start_x_desktop
 
 # A server a second ahead, so that the new sync reads the time and sets nothing (dry run).
-/usr/bin/python3 "$here/daytime_server.py" "$work/port" 1 &
-pids+=($!)
-wait_for 300 test -s "$work/port" || fail "Daytime server did not start"
-port=$(cat "$work/port")
+start_daytime_server 1
 
 mkdir "$work/app"
 cp "$binary" "$work/app/quellmoor"

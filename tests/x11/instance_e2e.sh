@@ -7,28 +7,14 @@ set -euo pipefail
 binary=$1
 artefacts=$2
 here=$(cd "$(dirname "$0")" && pwd)
-mkdir -p "$artefacts"
-rm -f "$artefacts/instance-failure.png"
 if [ "$(id -u)" != 0 ]; then
     echo "SKIPPED: runs the program as nobody, which needs root"
     exit 77
 fi
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    tail -n 5 "$work"/out-* >&2 2>/dev/null || true
-    import -window root "$artefacts/instance-failure.png" 2>/dev/null || true
-    exit 1
-}
+failure_details() { tail -n 5 "$work"/out-* >&2 2>/dev/null || true; }
 source "$here/x_desktop.sh"
+begin_x_test instance
 
 export DBUS_SESSION_BUS_ADDRESS=disabled: DBUS_SYSTEM_BUS_ADDRESS=unix:path=$work/no-bus
 start_x_desktop

@@ -10,27 +10,16 @@ binary=$1
 artefacts=$2
 address=$3
 here=$(cd "$(dirname "$0")" && pwd)
-mkdir -p "$artefacts"
-rm -f "$artefacts"/orca-*
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    import -window root "$artefacts/orca-failure.png" 2>/dev/null || true
+failure_details() {
     cp "$work/speech.txt" "$artefacts/orca-speech.txt" 2>/dev/null || true
     cp "$work/orca.debug" "$artefacts/orca-debug.txt" 2>/dev/null || true
     echo "Orca said:" >&2
     cat "$work/speech.txt" >&2 || true
-    exit 1
 }
 source "$here/x_desktop.sh"
+begin_x_test orca
+rm -f "$artefacts"/orca-*
 
 export DBUS_SYSTEM_BUS_ADDRESS=unix:path=$work/no-bus XDG_STATE_HOME=$work/state
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1

@@ -12,8 +12,6 @@ set -euo pipefail
 binary=$1
 artefacts=$2
 here=$(cd "$(dirname "$0")" && pwd)
-mkdir -p "$artefacts"
-rm -f "$artefacts/schedule-failure.png"
 
 # Fake minutes per real second. 5 fake seconds (the connect and reply waits) are 3.5 ms of real
 # time, which a loopback server that answers at once meets even on a busy machine.
@@ -21,28 +19,16 @@ speed=1440
 tick_ms=$((60000 / speed))
 
 command -v faketime >/dev/null || { echo "FAIL: faketime is not installed" >&2; exit 1; }
-work=$(mktemp -d)
-pids=()
 busy=()
 stop_busy() {
     for pid in "${busy[@]}"; do kill "$pid" 2>/dev/null || true; done
     for pid in "${busy[@]}"; do wait "$pid" 2>/dev/null || true; done
     busy=()
 }
-cleanup() {
-    stop_busy
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    import -window root "$artefacts/schedule-failure.png" 2>/dev/null || true
-    [ -f "${log:-}" ] && cp "$log" "$artefacts/schedule-failure-log.dat"
-    exit 1
-}
+before_cleanup() { stop_busy; }
+failure_details() { [ -f "${log:-}" ] && cp "$log" "$artefacts/schedule-failure-log.dat" || true; }
 source "$here/x_desktop.sh"
+begin_x_test schedule
 # Real seconds for a span of fake minutes.
 real_seconds() { awk -v m="$1" -v s="$speed" 'BEGIN { printf "%.3f", m * 60 / s }'; }
 make_busy() {

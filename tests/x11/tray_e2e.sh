@@ -18,25 +18,13 @@ set -euo pipefail
 binary=$1
 artefacts=$2
 here=$(cd "$(dirname "$0")" && pwd)
-mkdir -p "$artefacts"
-rm -f "$artefacts/failure.png"
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
 step() { echo "-- $*"; }
-fail() {
-    echo "FAIL: $*" >&2
-    import -window root "$artefacts/failure.png" 2>/dev/null || true
+failure_details() {
     for out in "$work"/*/out; do [ -f "$out" ] && { echo "$out:"; cat "$out"; } >&2; done
-    exit 1
 }
 source "$here/x_desktop.sh"
+begin_x_test tray
 shot() { sleep 0.3; import -window root "$artefacts/$1.png"; }
 
 export DBUS_SESSION_BUS_ADDRESS=disabled: DBUS_SYSTEM_BUS_ADDRESS=unix:path=$work/no-bus

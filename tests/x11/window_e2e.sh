@@ -9,19 +9,9 @@ binary=$1
 artefacts=$2
 in_process_test=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
-mkdir -p "$artefacts"
-rm -f "$artefacts/failure.png"
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; import -window root "$artefacts/failure.png" 2>/dev/null || true; exit 1; }
 source "$here/x_desktop.sh"
+begin_x_test window
 
 export DBUS_SESSION_BUS_ADDRESS=disabled: DBUS_SYSTEM_BUS_ADDRESS=unix:path=$work/no-bus
 start_x_desktop

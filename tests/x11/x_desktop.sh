@@ -1,5 +1,29 @@
-# Shared by the X tests, sourced after they have set $work (a scratch folder), the array $pids
-# (what the clean-up ends) and fail().
+# Shared by the X tests, sourced once they have set $artefacts (where pictures of failures go).
+
+# Opens a test named $1: a scratch folder $work, the array $pids that the clean-up ends (the
+# newest first), and fail(), which says why, keeps a picture of the screen beside the other
+# artefacts and ends the test. A test may define before_cleanup, run first at the end, and
+# failure_details, run when it fails.
+begin_x_test() {
+    x_test_name=$1
+    mkdir -p "$artefacts"
+    rm -f "$artefacts/$x_test_name-failure.png"
+    work=$(mktemp -d)
+    pids=()
+    trap end_x_test EXIT
+    fail() {
+        echo "FAIL: $*" >&2
+        import -window root "$artefacts/$x_test_name-failure.png" 2>/dev/null || true
+        if declare -F failure_details >/dev/null; then failure_details; fi
+        exit 1
+    }
+}
+end_x_test() {
+    if declare -F before_cleanup >/dev/null; then before_cleanup; fi
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
 
 # Polls a command for up to $1 tenths of a second.
 wait_for() {
@@ -30,9 +54,9 @@ start_x_desktop() {
         fail "no window manager"
 }
 
-# The loopback Daytime server beside this file; sets port.
+# The loopback Daytime server beside this file, $1 seconds ahead (3 unless told); sets port.
 start_daytime_server() {
-    /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/daytime_server.py" "$work/port" 3 &
+    /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/daytime_server.py" "$work/port" "${1:-3}" &
     pids+=($!)
     wait_for 300 test -s "$work/port" || fail "Daytime server did not start"
     port=$(cat "$work/port")
