@@ -67,14 +67,7 @@ pids+=($!)
 wait_for 300 test -S "$XDG_RUNTIME_DIR/quellmoor-wayland" || fail "weston did not start"
 export WAYLAND_DISPLAY=quellmoor-wayland
 
-dbus-daemon --session --nofork --print-address=4 4>"$work/bus" 2>"$work/dbus.log" &
-pids+=($!)
-wait_for 300 test -s "$work/bus" || fail "no session bus"
-export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus")
-/usr/libexec/at-spi-bus-launcher --launch-immediately --a11y=1 >"$work/atspi.log" 2>&1 &
-pids+=($!)
-wait_for 300 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
-    org.a11y.Bus.GetAddress || fail "no accessibility bus"
+start_accessibility_bus
 
 start_daytime_server
 install_window_part "$work"

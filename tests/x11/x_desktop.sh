@@ -54,6 +54,19 @@ start_x_desktop() {
         fail "no window manager"
 }
 
+# A session bus of the test's own, with the accessibility bus on it; sets
+# DBUS_SESSION_BUS_ADDRESS.
+start_accessibility_bus() {
+    dbus-daemon --session --nofork --print-address=4 4>"$work/bus" 2>"$work/dbus.log" &
+    pids+=($!)
+    wait_for 300 test -s "$work/bus" || fail "no session bus"
+    export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus")
+    /usr/libexec/at-spi-bus-launcher --launch-immediately --a11y=1 >"$work/atspi.log" 2>&1 &
+    pids+=($!)
+    wait_for 300 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
+        org.a11y.Bus.GetAddress || fail "no accessibility bus"
+}
+
 # The loopback Daytime server beside this file, $1 seconds ahead (3 unless told); sets port.
 start_daytime_server() {
     /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/daytime_server.py" "$work/port" "${1:-3}" &
