@@ -1615,39 +1615,6 @@ private slots:
     }
 
 #ifdef QUELLMOOR_HAVE_MOCK_TIMEDATED
-    void unhealthyReplyInPiecesSetsNothing_data() {
-        QTest::addColumn<QList<int>>("pieces");
-        QTest::addColumn<int>("delayMs");
-        QTest::addColumn<char>("health");
-        QTest::newRow("cut at 24, health 2") << QList<int>{24} << 300 << '2';
-        QTest::newRow("slow drip, health 1") << QList<int>(40, 1) << 15 << '1';
-    }
-    // A server that says its time is not to be used is heard, wherever its reply is cut: the
-    // time service is never asked.
-    void unhealthyReplyInPiecesSetsNothing() {
-        QFETCH(QList<int>, pieces);
-        QFETCH(int, delayMs);
-        QFETCH(char, health);
-        MockTimeService service;
-        QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
-        DaytimeServer::Behaviour behaviour;
-        behaviour.reply = DaytimeServer::nistReply(QDateTime::currentDateTimeUtc().addSecs(100));
-        QCOMPARE(behaviour.reply.at(30), '0'); // the health digit
-        behaviour.reply[30] = health;
-        behaviour.pieces = pieces;
-        behaviour.pieceDelayMs = delayMs;
-        DaytimeServer server(behaviour);
-        QVERIFY(server.start());
-        Sandbox box;
-        QVERIFY(box.isValid());
-
-        const Run run = box.setClockThrough(server, service.busAddress());
-        VERIFY_RUN_ENDED(run);
-        QVERIFY2(run.out.startsWith("Invalid Reply from Server: "), run.out.constData());
-        QCOMPARE(run.exitCode, ExitNoUsableTime);
-        QVERIFY(service.setTimeCalls().isEmpty());
-    }
-
     void setsClockThroughTimeService_data() {
         QTest::addColumn<qint64>("offset");
         QTest::addColumn<bool>("activatable");
@@ -1824,22 +1791,36 @@ private slots:
     void noUsableTimeLeavesClockAlone_data() {
         QTest::addColumn<bool>("closeAtOnce");
         QTest::addColumn<QByteArray>("reply");
-        QTest::newRow("closed without a word") << true << QByteArray();
-        QTest::newRow("30 February") << false << replyWith("26-02-30", "10:00:00");
-        QTest::newRow("second 60") << false << replyWith("26-03-01", "23:59:60");
-        QTest::newRow("dated before this build") << false << replyWith("00-02-29", "10:00:00");
+        QTest::addColumn<QList<int>>("pieces"); // the reply in these pieces, if any
+        QTest::addColumn<int>("pieceDelayMs");
+        QTest::newRow("closed without a word") << true << QByteArray() << QList<int>() << 0;
+        QTest::newRow("30 February")
+            << false << replyWith("26-02-30", "10:00:00") << QList<int>() << 0;
+        QTest::newRow("second 60")
+            << false << replyWith("26-03-01", "23:59:60") << QList<int>() << 0;
+        QTest::newRow("dated before this build")
+            << false << replyWith("00-02-29", "10:00:00") << QList<int>() << 0;
         QTest::newRow("server says it is unhealthy")
-            << false << replyAt(30).replace(" 00 0 0 ", " 00 0 1 ");
+            << false << replyAt(30).replace(" 00 0 0 ", " 00 0 1 ") << QList<int>() << 0;
+        // A server that says its time is not to be used is heard wherever its reply is cut.
+        QTest::newRow("unhealthy, cut at 24")
+            << false << replyAt(100).replace(" 00 0 0 ", " 00 0 2 ") << QList<int>{24} << 300;
+        QTest::newRow("unhealthy, a slow drip")
+            << false << replyAt(100).replace(" 00 0 0 ", " 00 0 1 ") << QList<int>(40, 1) << 15;
     }
     void noUsableTimeLeavesClockAlone() {
         QFETCH(bool, closeAtOnce);
         QFETCH(QByteArray, reply);
+        QFETCH(QList<int>, pieces);
+        QFETCH(int, pieceDelayMs);
         MockTimeService service;
         QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
         DaytimeServer::Behaviour behaviour;
         behaviour.mode =
             closeAtOnce ? DaytimeServer::Mode::CloseAtOnce : DaytimeServer::Mode::Reply;
         behaviour.reply = reply;
+        behaviour.pieces = pieces;
+        behaviour.pieceDelayMs = pieceDelayMs;
         DaytimeServer server(behaviour);
         QVERIFY(server.start());
         Sandbox box;
