@@ -14,6 +14,7 @@
 //
 // Usage: bench_speed [--rounds N] [--process-runs N] [--window-starts N] [--idle-seconds S]
 
+#include "Medians.h"
 #include "PlainDaytime.h"
 #include "SyncRounds.h"
 
@@ -64,25 +65,6 @@ using Clock = std::chrono::steady_clock;
 
 double microsecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-// The median of the round-by-round ratios of two series run in turns: a change in the
-// machine's load between rounds moves both sides of a ratio alike.
-double medianRatio(const std::vector<double>& ours, const std::vector<double>& reference) {
-    std::vector<double> ratios;
-    for (size_t i = 0; i < std::min(ours.size(), reference.size()); ++i) {
-        if (reference[i] > 0)
-            ratios.push_back(ours[i] / reference[i]);
-    }
-    return median(ratios);
 }
 
 // ---- child processes ---------------------------------------------------------------------

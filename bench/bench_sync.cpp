@@ -11,6 +11,7 @@
 // Usage: bench_sync [ROUNDS]   (default 200)
 
 #include "DaytimeServer.h"
+#include "Medians.h"
 #include "PlainDaytime.h"
 #include "SyncRounds.h"
 
@@ -78,21 +79,6 @@ struct InProcessSync {
     SyncLog log;
     ClockSync sync;
 };
-
-double median(std::vector<double> values) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-double medianRatio(const std::vector<double>& ours, const std::vector<double>& reference) {
-    std::vector<double> ratios;
-    for (size_t i = 0; i < std::min(ours.size(), reference.size()); ++i)
-        ratios.push_back(reference[i] > 0 ? ours[i] / reference[i] : 0);
-    return median(ratios);
-}
 
 // The plain server in a process of its own: it prints its port, and ends when its standard
 // input is closed.
