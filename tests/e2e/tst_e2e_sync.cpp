@@ -393,6 +393,14 @@ QByteArray replyAt(qint64 offsetSeconds) {
     return DaytimeServer::nistReply(QDateTime::currentDateTimeUtc().addSecs(offsetSeconds));
 }
 
+// Whether a server `offsetSeconds` from this machine's clock is dated before the day the
+// program was built, which the program refuses (the row "dated before this build"): a server
+// behind this clock is, for a while after midnight UTC of that day.
+bool datedBeforeTheBuild(qint64 offsetSeconds) {
+    return QDateTime::currentDateTimeUtc().addSecs(offsetSeconds).date() <
+           QDate::fromString(QStringLiteral(QUELLMOOR_BUILD_DATE), Qt::ISODate);
+}
+
 // A NIST reply with its date and time fields replaced.
 QByteArray replyWith(const QByteArray& date, const QByteArray& time) {
     return "\n61104 " + date + ' ' + time + " 00 0 0  50.0 UTC(NIST) * \n";
@@ -577,6 +585,8 @@ private slots:
         QFETCH(qint64, offset);
         QFETCH(QString, zone);
         QFETCH(bool, closeAfterReply);
+        if (datedBeforeTheBuild(offset))
+            QSKIP("the server's time is before the program's build day");
         DaytimeServer::Behaviour behaviour;
         behaviour.offsetSeconds = offset;
         behaviour.closeAfterReply = closeAfterReply;
@@ -1631,6 +1641,8 @@ private slots:
         QFETCH(qint64, offset);
         QFETCH(bool, activatable);
         QFETCH(int, answerDelayMs);
+        if (datedBeforeTheBuild(offset))
+            QSKIP("the server's time is before the program's build day");
         MockTimeService::Parameters parameters;
         parameters.setTimeDelayMs = answerDelayMs;
         parameters.presence = activatable ? MockTimeService::Parameters::Presence::Activatable
