@@ -603,7 +603,7 @@ private slots:
             app.window().close();
         });
         QCOMPARE(QApplication::exec(), 0);
-        QCOMPARE(status, QStringLiteral("Precise Sync: 0 of at most 8 replies"));
+        QCOMPARE(status, QStringLiteral("Precise Sync: 0 of 8"));
         QCOMPARE(caption, QStringLiteral("Cancel"));
         QCOMPARE(app.window().text(Field::Status), QStringLiteral("Connection Aborted"));
         QCOMPARE(app.window().cmdSync()->text(), QStringLiteral("Sync"));
