@@ -95,8 +95,11 @@ void MainWindowApp::connectSignals() {
         &sync_, &sync::ClockSync::finished, &frmMain_, [this](log::SyncOutcome outcome) {
             schedule_.automaticSyncEnded(outcome == log::SyncOutcome::ConnectionFailed);
         });
-    // The fields change without a word to a screen reader; the outcome is told once they hold it.
+    // The fields change without a word to a screen reader; the outcome is told once they hold it,
+    // whichever sync wrote it.
     QObject::connect(&sync_, &sync::ClockSync::finished, &frmMain_,
+                     &window::FrmMain::tellSyncOutcome);
+    QObject::connect(&precise_, &sync::PreciseSync::finished, &frmMain_,
                      &window::FrmMain::tellSyncOutcome);
 
     // Quit, File > Exit and the tray menu's Close all end the program as the close box does:

@@ -28,6 +28,16 @@ QString signedSeconds(qint64 ms) {
 QString seconds(qint64 ms) {
     return QString::number(ms / 1000.0, 'f', 3);
 }
+
+// Milliseconds tell something of a clock a few seconds out; of one that is days or years out
+// they would only push the field's text past its edge.
+QString offsetSoFar(qint64 ms) {
+    constexpr qint64 DayMs = 86'400'000;
+    if (std::llabs(ms) < DayMs)
+        return signedSeconds(ms);
+    return (ms < 0 ? QStringLiteral("-") : QStringLiteral("+")) +
+           QString::number(std::llround(std::llabs(ms) / 1000.0));
+}
 } // namespace
 
 PreciseSync::PreciseSync(const SyncServices& services, const QList<ServerAddress>& servers,
@@ -230,8 +240,12 @@ void PreciseSync::end(log::SyncOutcome outcome, const QString& status, const QSt
     state_ = State::Idle;
     s_.display.setText(Field::Status, status);
     s_.display.setSyncCaption(SyncTexts::SyncCaption);
-    if (readTheTime)
+    if (readTheTime) {
         s_.display.setText(Field::LastUpdated, log::longTimestamp(s_.clock.localNow(), s_.locale));
+    } else {
+        // The estimate shown while it ran is no outcome.
+        s_.display.setText(Field::Difference, SyncTexts::NoDifference);
+    }
     const platform::MaybeError logError = s_.log.AppendLogEntry(SyncTexts::EntryIndent + message);
     log::SyncRecord record;
     record.utc = s_.clock.utcNow();
@@ -251,14 +265,17 @@ void PreciseSync::end(log::SyncOutcome outcome, const QString& status, const QSt
         s_.messageBox.show(*logError);
 }
 
+// The count in the status and the estimate in the time difference: neither field holds more
+// than one short line.
 void PreciseSync::showProgress() {
-    const QString soFar = estimate_.replies() == 0 ? QString()
-                                                   : QString(SyncTexts::PreciseSoFar)
-                                                         .arg(signedSeconds(estimate_.middleMs()),
-                                                              seconds(estimate_.widthMs() / 2));
     s_.display.setText(
         Field::Status,
-        QString(SyncTexts::PreciseProgress).arg(estimate_.replies()).arg(MaxQueries).arg(soFar));
+        QString(SyncTexts::PreciseProgress).arg(estimate_.replies()).arg(MaxQueries));
+    if (estimate_.replies() == 0)
+        return;
+    s_.display.setText(Field::Difference, QString(SyncTexts::PreciseSoFar)
+                                              .arg(offsetSoFar(estimate_.middleMs()),
+                                                   seconds(estimate_.widthMs() / 2)));
 }
 
 QString PreciseSync::estimateText() const {

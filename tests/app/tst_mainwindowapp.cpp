@@ -5,6 +5,7 @@
 #include "window/FrmAbout.h"
 #include "window/FrmHistory.h"
 #include "window/HistoryChart.h"
+#include "window/ScreenReaderNotice.h"
 
 #include <QAction>
 #include <QApplication>
@@ -603,13 +604,45 @@ private slots:
             app.window().close();
         });
         QCOMPARE(QApplication::exec(), 0);
-        QCOMPARE(status, QStringLiteral("Precise Sync: 0 of at most 8 replies"));
+        QCOMPARE(status, QStringLiteral("Precise Sync: 0 of 8"));
         QCOMPARE(caption, QStringLiteral("Cancel"));
         QCOMPARE(app.window().text(Field::Status), QStringLiteral("Connection Aborted"));
         QCOMPARE(app.window().cmdSync()->text(), QStringLiteral("Sync"));
         QFile log(app.log().LogPath);
         QVERIFY(log.open(QIODevice::ReadOnly));
         QVERIFY(log.readAll().contains("\r\n    Connection Aborted by User\r\n"));
+    }
+
+    // A screen reader is told how either sync ended, as the fields show it, a cancelled one too.
+    void theOutcomeOfEitherSyncIsTold_data() {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("one-query sync") << "cmdSync";
+        QTest::newRow("precise sync") << "mnuPreciseSync";
+    }
+    void theOutcomeOfEitherSyncIsTold() {
+        QFETCH(QString, command);
+        BlackholeListener blackhole;
+        QVERIFY(blackhole.start());
+        MainWindowApp app(optionsAgainst(blackhole));
+        QVERIFY(app.start());
+        QVERIFY(QTest::qWaitForWindowActive(&app.window()));
+        app.log().LogPath = logs_.filePath(QStringLiteral("told.dat"));
+        QTimer::singleShot(0, &app.window(), [&] {
+            if (command == QLatin1StringView("cmdSync"))
+                app.window().cmdSync()->click();
+            else
+                app.window().action(QLatin1StringView("mnuPreciseSync"))->trigger();
+        });
+        QString caption;
+        QTimer::singleShot(300, &app.window(), [&] {
+            caption = app.window().cmdSync()->text();
+            app.window().cmdSync()->click();
+            app.window().close();
+        });
+        QCOMPARE(QApplication::exec(), 0);
+        QCOMPARE(caption, QStringLiteral("Cancel"));
+        QCOMPARE(app.window().notice()->text(),
+                 QStringLiteral("Status: Connection Aborted. Time Difference: --"));
     }
 
     void closingDuringAWaitEndsItQuietly() {
