@@ -431,7 +431,7 @@ QString japaneseTimestamp(const QDateTime& local) {
 }
 
 // The program's long timestamp under the locale of tests/support/locales/zz_ZZ, whose names
-// and time separator hold control characters: each shown as \\xHH, a backslash as \\\\.
+// and time separator hold control characters: each shown as \xHH, a backslash as \\.
 QString controlLocaleTimestamp(const QDateTime& local) {
     static const char* const Days[] = {"Mon\\x1b[2Jday",  "Tue\\\\day",  "Wed\\x0dday",
                                        "Thu\\x0aday",     "Fri\\x85day", "Sat\\x1bday",
@@ -1359,7 +1359,7 @@ private slots:
     }
 
     // A locale's names and time separator are outside text: with CR, LF and ESC in them the
-    // entry is still three lines, each control character shown as \\xHH.
+    // entry is still three lines, each control character shown as \xHH.
     void logShowsControlCharactersOfTheLocale() {
         if (QStandardPaths::findExecutable(QStringLiteral("localedef")).isEmpty())
             QSKIP("localedef is not installed");
