@@ -58,7 +58,7 @@ passed_total=0
 failed_total=0
 every_half_counted=true
 summary_line() { # name status label
-    local name=$1 status=$2 label=$3 counts verdict=passed
+    local name=$1 status=$2 label=$3 counts verdict=passed failed total
     [ "$status" -eq 0 ] || verdict=FAILED
     counts=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$outputs/$name" |
         tail -n1)
