@@ -430,13 +430,33 @@ QString japaneseTimestamp(const QDateTime& local) {
            QString::fromUtf8("月") + english.mid(english.indexOf(u' ', english.indexOf(u' ') + 1));
 }
 
-// Compiles the locale into `folder` for LOCPATH; what localedef said when it failed.
-QString buildLocale(const QTemporaryDir& folder, const char* name, const char* charset) {
+// The program's long timestamp under the locale of tests/support/locales/zz_ZZ, whose names
+// and time separator hold control characters: each shown as \xHH, a backslash as \\.
+QString controlLocaleTimestamp(const QDateTime& local) {
+    static const char* const Days[] = {"Mon\\x1b[2Jday",  "Tue\\\\day",  "Wed\\x0dday",
+                                       "Thu\\x0aday",     "Fri\\x85day", "Sat\\x1bday",
+                                       "Sun\\x0d\\x0aday"};
+    static const char* const Months[] = {"Jan\\x0auary", "Feb\\x0druary", "M\xc3\xa4r\\x1bch",
+                                         "Apr\\x85il",   "May\\x0d\\x0a", "June",
+                                         "July",         "August",        "September",
+                                         "October",      "November",      "December"};
+    const QDate d = local.date();
+    // The day of the month, the time and AM or PM, as in English but for the separator.
+    QString rest = longTimestamp(local).section(u' ', 2);
+    return QString::fromUtf8(Days[d.dayOfWeek() - 1]) + u' ' +
+           QString::fromUtf8(Months[d.month() - 1]) + u' ' +
+           rest.replace(u':', QStringLiteral("\\x0d\\x0a\\x1b"));
+}
+
+// Compiles the locale into `folder` for LOCPATH, from the installed source of that name or
+// from the file `source`; what localedef said when it failed.
+QString buildLocale(const QTemporaryDir& folder, const char* name, const char* charset,
+                    const QString& source = {}) {
     QProcess build;
     build.setProcessChannelMode(QProcess::MergedChannels);
     build.start(QStandardPaths::findExecutable(QStringLiteral("localedef")),
-                {QStringLiteral("-i"), QLatin1String(name), QStringLiteral("-f"),
-                 QLatin1String(charset),
+                {QStringLiteral("-i"), source.isEmpty() ? QLatin1String(name) : source,
+                 QStringLiteral("-f"), QLatin1String(charset),
                  folder.filePath(QLatin1String(name) + u'.' + QLatin1String(charset))});
     if (!build.waitForFinished(ChildLimitMs) || build.exitCode() != 0)
         return QStringLiteral("localedef: ") + QString::fromLocal8Bit(build.readAll());
@@ -444,11 +464,12 @@ QString buildLocale(const QTemporaryDir& folder, const char* name, const char* c
 }
 
 // One dry-run sync against a loopback server of its own, under a locale built for it with
-// localedef; *failure says why the locale could not be built.
-Run syncInBuiltLocale(const Sandbox& box, const char* locale, const char* charset,
-                      QString* failure) {
+// localedef (from `source` when one is named); *failure says why the locale could not be
+// built.
+Run syncInBuiltLocale(const Sandbox& box, const char* locale, const char* charset, QString* failure,
+                      const QString& source = {}) {
     QTemporaryDir locales;
-    *failure = locales.isValid() ? buildLocale(locales, locale, charset)
+    *failure = locales.isValid() ? buildLocale(locales, locale, charset, source)
                                  : QStringLiteral("no folder for the locale");
     DaytimeServer server;
     if (failure->isEmpty() && !server.start())
@@ -1335,6 +1356,30 @@ private slots:
             expected.append(QStringLiteral("::%1::").arg(japaneseTimestamp(second)));
         const QString stamp = QStringDecoder("EUC-JP").decode(stampLine);
         QVERIFY2(expected.contains(stamp), qPrintable(stamp));
+    }
+
+    // A locale's names and time separator are outside text: with CR, LF and ESC in them the
+    // entry is still three lines, each control character shown as \xHH.
+    void logShowsControlCharactersOfTheLocale() {
+        if (QStandardPaths::findExecutable(QStringLiteral("localedef")).isEmpty())
+            QSKIP("localedef is not installed");
+        Sandbox box;
+        QVERIFY(box.isValid());
+        QString failure;
+        const Run run = syncInBuiltLocale(box, "zz_ZZ", "UTF-8", &failure,
+                                          QStringLiteral(QUELLMOOR_CONTROL_LOCALE));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        VERIFY_QUERY(run, 0);
+        const QByteArray log = box.log();
+        QCOMPARE(log.count("\r\n"), 3);
+        QVERIFY2(std::none_of(log.begin(), log.end(),
+                              [](char c) { return uchar(c) < 0x20 && c != '\r' && c != '\n'; }),
+                 log.toPercentEncoding().constData());
+        QList<QByteArray> expected;
+        for (const QDateTime& second : secondsOf(run, QTimeZone("UTC")))
+            expected.append("::" + controlLocaleTimestamp(second).toUtf8() + "::\r\n    " +
+                            run.out.chopped(1) + "\r\n" + Separator + "\r\n");
+        QVERIFY2(expected.contains(log), log.constData());
     }
 
     void installedCopyLogsToStateFolder_data() {
