@@ -916,6 +916,59 @@ private slots:
         QCOMPARE(lines.at(3), "1 line(s) of the history could not be read and were skipped.");
     }
 
+    // The history is read as the log is written: a regular file only, never through a link,
+    // never waiting. A named pipe once held --history for good, and a link to an endless
+    // device grew it until it died; a line far longer than any the program writes is skipped.
+    void historyCommandReadsOnlyARegularFile_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("said"); // the start of the line on standard error or out
+        QTest::newRow("a named pipe") << QStringLiteral("fifo") << ExitNoUsableTime
+                                      << QByteArray("it is a named pipe, not a regular file");
+        QTest::newRow("a link to an endless device")
+            << QStringLiteral("zero") << ExitNoUsableTime
+            << QByteArray("it is a symbolic link, not a regular file");
+        QTest::newRow("a link to a good history")
+            << QStringLiteral("link") << ExitNoUsableTime
+            << QByteArray("it is a symbolic link, not a regular file");
+        QTest::newRow("a line of 8 MiB without a line feed")
+            << QStringLiteral("long") << ExitSynced
+            << QByteArray("1 line(s) of the history could not be read and were skipped.");
+    }
+    void historyCommandReadsOnlyARegularFile() {
+        QFETCH(QString, kind);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, said);
+        Sandbox box;
+        QVERIFY(box.isValid());
+        const QString history = box.folder() + QStringLiteral("/history.jsonl");
+        const QByteArray good =
+            "{\"utc\":\"2026-03-01T00:00:00.000Z\",\"server\":\"s\",\"outcome\":\"completed\","
+            "\"offset_ms\":0,\"uncertainty_ms\":540,\"round_trip_ms\":80,\"clock_set\":true}\n";
+        const QByteArray path = QFile::encodeName(history);
+        if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        } else if (kind == QLatin1String("zero")) {
+            QCOMPARE(::symlink("/dev/zero", path.constData()), 0);
+        } else if (kind == QLatin1String("link")) {
+            const QString target = box.root() + QStringLiteral("/elsewhere.jsonl");
+            QVERIFY(writeAll(target, good));
+            QVERIFY(QFile::link(target, history));
+        } else {
+            QVERIFY(writeAll(history, good + QByteArray(8 << 20, 'x') + '\n' + good));
+        }
+        const Run run = box.run({QStringLiteral("--history")}, box.environment());
+        QVERIFY2(run.exitCode == exitCode, run.err.constData());
+        if (exitCode == ExitSynced) {
+            QVERIFY2(run.out.contains("\n2 syncs from "), run.out.constData());
+            QVERIFY2(run.out.contains("\n" + said + "\n"), run.out.constData());
+            return;
+        }
+        QCOMPARE(run.out, QByteArray());
+        QVERIFY2(run.err.startsWith("The history file " + path + " cannot be read: " + said),
+                 run.err.constData());
+    }
+
     void unwritableLog_data() {
         QTest::addColumn<bool>("serverAnswers");
         QTest::addColumn<int>("exitCode");

@@ -202,6 +202,9 @@ public:
     }
     platform::MaybeError makeFolders(const QString& folder) override;
     Opened openForAppend(const QString& path) override;
+    // Reads the real file at the path; openedKind, when set, makes it fail as that kind.
+    Opened openForReading(const QString& path) override;
+    Read read(Handle handle, char* into, qint64 size) override;
     Written write(Handle handle, const QByteArray& bytes, qint64 from) override;
     Length length(Handle handle) override;
     platform::MaybeError truncate(Handle handle, qint64 length) override;

@@ -3,6 +3,7 @@
 #include "log/DriftFit.h"
 #include "log/HistorySummary.h"
 #include "log/SyncHistory.h"
+#include "platform/linux/PosixLogFileSystem.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -273,13 +274,14 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(QString, problem);
         QTemporaryDir folder;
+        PosixLogFileSystem posix;
         const QString path = folder.filePath(QStringLiteral("history.jsonl"));
         if (content != "missing") {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(content);
         }
-        const HistorySummary summary = HistorySummary::of(SyncHistory::read(path), path);
+        const HistorySummary summary = HistorySummary::of(SyncHistory::read(posix, path), path);
         QVERIFY(summary.problem);
         QVERIFY2(summary.problem->contains(problem), qPrintable(*summary.problem));
         QVERIFY(summary.problem->contains(path));
@@ -287,7 +289,8 @@ private slots:
 
     void folderInPlaceOfTheFileCannotBeRead() {
         QTemporaryDir folder;
-        const HistoryReading read = SyncHistory::read(folder.path());
+        PosixLogFileSystem posix;
+        const HistoryReading read = SyncHistory::read(posix, folder.path());
         QCOMPARE(read.found, HistoryReading::Found::Unreadable);
         QVERIFY(!read.error.isEmpty());
     }

@@ -102,7 +102,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         keepPicture(window, QStringLiteral("history"));
 
-        QCOMPARE(window.chart()->records().size(), 72);
+        QCOMPARE(window.chart()->marks().size(), 72);
         QVERIFY(window.chart()->message().isEmpty());
         // 62 ms an hour is 1.488 s a day; the readings' scatter leaves it within its bounds.
         const DriftFit& drift = window.summary().drift;
@@ -170,7 +170,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY2(window.chart()->message().contains(message),
                  qPrintable(window.chart()->message()));
-        QVERIFY(window.chart()->records().isEmpty());
+        QVERIFY(window.chart()->marks().isEmpty());
         QVERIFY(!window.driftLabel()->isVisible());
         const QImage picture = window.chart()->grab().toImage();
         QCOMPARE(pixelsLike(picture, ReadingBlue), 0);
@@ -186,11 +186,11 @@ private slots:
         const QList<SyncRecord> records = threeDays();
         QVERIFY(writeFile(file, linesOf(records.mid(0, 1))));
         FrmHistory window(file, nullptr);
-        QCOMPARE(window.chart()->records().size(), 1);
+        QCOMPARE(window.chart()->marks().size(), 1);
         QVERIFY(window.driftLabel()->text().startsWith(QStringLiteral("Drift: too few")));
         QVERIFY(writeFile(file, linesOf(records)));
         window.reload();
-        QCOMPARE(window.chart()->records().size(), 72);
+        QCOMPARE(window.chart()->marks().size(), 72);
         QVERIFY(QFile::remove(file));
         window.reload();
         QVERIFY(window.chart()->message().startsWith(QStringLiteral("There is no history")));
