@@ -242,6 +242,37 @@ private slots:
         // A span that runs backwards (a clock set back by other means) tells nothing.
         QList<SyncRecord> backwards{reading(HourMs, 0, true), reading(0, -50, true)};
         QTest::newRow("span backwards") << backwards << false << 0.0 << 0 << 0;
+
+        // A dry run with this clock 51 years ahead: the reading finds it that far ahead, which
+        // no quartz clock runs off. It is a step, whether or not spans around it tell.
+        const qint64 yearsAheadMs = Start.msecsTo(Start.addYears(51));
+        const SyncRecord decadesAhead = reading(yearsAheadMs, -yearsAheadMs, false);
+        QTest::newRow("a reading decades off after good ones")
+            << hourlySets(25, 50) + QList<SyncRecord>{decadesAhead} << true << 1.2 << 25 << 1;
+        QTest::newRow("a reading decades off alone")
+            << QList<SyncRecord>{reading(0, 0, true), decadesAhead} << false << 0.0 << 0 << 1;
+        // Three minutes that found 10.9 s: 5232 s a day, a step.
+        QTest::newRow("three minutes, seconds off")
+            << QList<SyncRecord>{reading(0, 0, true), reading(180'000, 10'900, false)} << false
+            << 0.0 << 0 << 1;
+        // Three minutes within the readings' uncertainty tell nothing either way.
+        QTest::newRow("three minutes, within uncertainty")
+            << QList<SyncRecord>{reading(0, 0, true), reading(180'000, -100, false)} << false << 0.0
+            << 2 << 0;
+        // A line dated thousands of years off whose offset says the server agreed: its span,
+        // by far the longest, would decide everything.
+        const qint64 toYear9999 = Start.msecsTo(QDateTime(QDate(9999, 1, 1), QTime(0, 0), Qt::UTC));
+        QTest::newRow("a line dated 9999 at the end")
+            << hourlySets(25, 50) + QList<SyncRecord>{reading(toYear9999, 0, true)} << true << 1.2
+            << 25 << 1;
+        const qint64 fromYear1 = Start.msecsTo(QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC));
+        QTest::newRow("a line dated 0001 at the start")
+            << QList<SyncRecord>{reading(fromYear1, 0, true)} + hourlySets(25, 50) << true << 1.2
+            << 25 << 1;
+        QTest::newRow("a line dated 9999 in the middle")
+            << hourlySets(12, 50) + QList<SyncRecord>{reading(toYear9999, -50, true)} +
+                   hourlySets(25, 50).mid(12)
+            << true << 1.2 << 25 << 1;
     }
     void driftFit() {
         QFETCH(QList<SyncRecord>, records);
@@ -249,8 +280,10 @@ private slots:
         QFETCH(double, secondsPerDay);
         QFETCH(int, syncs);
         QFETCH(int, steps);
-        const DriftFit drift = DriftFit::fit(records);
+        // Read a month after the first sync.
+        const DriftFit drift = DriftFit::fit(records, ReadingBounds::until(Start.addDays(30)));
         QCOMPARE(drift.gain.has_value(), told);
+        QCOMPARE(drift.verdict == DriftFit::Verdict::Told, told);
         QCOMPARE(drift.syncs, syncs);
         QCOMPARE(drift.steps, steps);
         if (!told)
@@ -314,6 +347,41 @@ private slots:
                                              "moved more than drift explains."),
                               QStringLiteral("2 line(s) of the history could not be read and "
                                              "were skipped.")}));
+    }
+
+    // A drift no quartz clock has, or one the syncs cannot tell from their uncertainty, is no
+    // number of seconds a day; the counts say "sync" of one sync.
+    void summarySaysWhyItTellsNoDrift_data() {
+        QTest::addColumn<QList<SyncRecord>>("records");
+        QTest::addColumn<QString>("counts");
+        QTest::addColumn<QString>("drift");
+        const qint64 yearsAheadMs = Start.msecsTo(Start.addYears(51));
+        QTest::newRow("one sync")
+            << QList<SyncRecord>{reading(0, -50, false)}
+            << QStringLiteral("1 sync from 2026-03-01 00:00 to 2026-03-01 00:00 UTC: 1 read the "
+                              "time, 0 set the clock, 0 failed.")
+            << QStringLiteral("Drift: too few syncs to tell.");
+        QTest::newRow("a reading decades off")
+            << QList<SyncRecord>{reading(0, 0, true), reading(yearsAheadMs, -yearsAheadMs, false)}
+            << QStringLiteral("2 syncs from 2026-03-01 00:00 to 2077-03-01 00:00 UTC")
+            << QStringLiteral("Drift: too little to go on. Every span between syncs was a step");
+        QTest::newRow("three minutes")
+            << QList<SyncRecord>{reading(0, 0, true), reading(180'000, -100, false)}
+            << QStringLiteral("2 syncs from ")
+            << QStringLiteral("Drift: too little to go on. The syncs span too short a time");
+    }
+    void summarySaysWhyItTellsNoDrift() {
+        QFETCH(QList<SyncRecord>, records);
+        QFETCH(QString, counts);
+        QFETCH(QString, drift);
+        HistoryReading history;
+        history.found = HistoryReading::Found::Read;
+        history.records = records;
+        const HistorySummary summary = HistorySummary::of(history, QStringLiteral("h"));
+        QVERIFY(!summary.problem);
+        QVERIFY2(summary.lines.at(0).startsWith(counts), qPrintable(summary.lines.at(0)));
+        QVERIFY2(summary.lines.at(1).startsWith(drift), qPrintable(summary.lines.at(1)));
+        QVERIFY(!summary.drift.gain);
     }
 
     void summarySaysWhenThereAreTooFew() {
