@@ -5,10 +5,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace quellmoor::log;
 using namespace quellmoor::window;
@@ -194,6 +198,82 @@ private slots:
         QVERIFY(QFile::remove(file));
         window.reload();
         QVERIFY(window.chart()->message().startsWith(QStringLiteral("There is no history")));
+    }
+
+    // Only a regular file is read, never through a link and never waiting: a named pipe once
+    // froze the window for good, a link to an endless device filled the memory.
+    void onlyARegularFileIsRead_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a named pipe")
+            << QStringLiteral("fifo") << QStringLiteral("it is a named pipe, not a regular file");
+        QTest::newRow("a link to an endless device")
+            << QStringLiteral("zero")
+            << QStringLiteral("it is a symbolic link, not a regular file");
+    }
+    void onlyARegularFileIsRead() {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        const QString file = path(kind + QStringLiteral(".jsonl"));
+        const QByteArray name = QFile::encodeName(file);
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+        else
+            QCOMPARE(::symlink("/dev/zero", name.constData()), 0);
+        FrmHistory window(file, nullptr);
+        QVERIFY(!window.isReading());
+        QVERIFY2(window.chart()->message().contains(QStringLiteral("cannot be read: ") + message),
+                 qPrintable(window.chart()->message()));
+        QVERIFY(window.chart()->marks().isEmpty());
+    }
+
+    // A long history is read beside the window, which says so and answers meanwhile; then
+    // each pixel column shows what its syncs come to.
+    void longHistoryIsReadBesideTheWindow() {
+        const QList<SyncRecord> days = threeDays();
+        QList<SyncRecord> records;
+        const int copies = 600; // 43200 syncs, some 6.7 MB
+        for (int copy = 0; copy < copies; ++copy) {
+            for (SyncRecord record : days) {
+                record.utc = record.utc.addDays(3 * copy);
+                records.append(record);
+            }
+        }
+        const QString file = path(QStringLiteral("long.jsonl"));
+        QVERIFY(writeFile(file, linesOf(records)));
+        QVERIFY(QFileInfo(file).size() > FrmHistory::ReadAtOnceBytes);
+        FrmHistory window(file, nullptr);
+        window.resize(820, 560);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isReading(), 120'000);
+        QCOMPARE(window.chart()->marks().size(), records.size());
+        QVERIFY2(window.detailsLabel()->text().startsWith(QStringLiteral("43200 syncs from ")),
+                 qPrintable(window.detailsLabel()->text()));
+        const DriftFit& drift = window.summary().drift;
+        QVERIFY2(std::abs(drift.secondsPerDay() - 1.488) < 0.1,
+                 qPrintable(window.driftLabel()->text()));
+        keepPicture(window, QStringLiteral("history-long"));
+        const QImage picture = window.chart()->grab().toImage();
+        QVERIFY(pixelsLike(picture, ReadingBlue) > 500);
+        QVERIFY(pixelsLike(picture, FailureRed) > 30);
+    }
+
+    void closingWhileReadingStopsTheReading() {
+        QList<SyncRecord> records;
+        for (int copy = 0; copy < 600; ++copy)
+            records += threeDays();
+        const QString file = path(QStringLiteral("closed.jsonl"));
+        QVERIFY(writeFile(file, linesOf(records)));
+        auto* window = new FrmHistory(file, nullptr);
+        QPointer<FrmHistory> watched = window;
+        // The reading ends through the event loop, which has not run yet.
+        QVERIFY(window->isReading());
+        QVERIFY2(window->chart()->message().startsWith(QStringLiteral("Reading the history ")),
+                 qPrintable(window->chart()->message()));
+        window->show();
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!watched);
     }
 
     void escapeClosesTheWindow() {
