@@ -304,7 +304,10 @@ public:
             }
             const QByteArrayView line = bytes.first(feed);
             if (pending_.isEmpty() && !overlong_) {
-                take(line);
+                if (line.size() > SyncHistory::LongestLine)
+                    ++reading_.skippedLines;
+                else
+                    take(line);
             } else {
                 gather(line);
                 if (!overlong_)

@@ -181,7 +181,8 @@ platform::LogFileSystem::Opened FakeLogFiles::openForReading(const QString& path
 }
 
 platform::LogFileSystem::Read FakeLogFiles::read(Handle handle, char* into, qint64 size) {
-    const qint64 got = files_.at(handle)->read(into, size);
+    const qint64 got =
+        files_.at(handle)->read(into, readStep >= 0 ? std::min(size, readStep) : size);
     if (got < 0)
         return {0, files_.at(handle)->errorString()};
     return {got, std::nullopt};

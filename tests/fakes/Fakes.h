@@ -220,6 +220,8 @@ public:
     std::optional<Kind> openedKind;
     // Each write takes at most this many bytes; -1 is no limit.
     qint64 writeStep = -1;
+    // Each read gives at most this many bytes; -1 is no limit.
+    qint64 readStep = -1;
     // Room left on the disk: once it is used up, writes fail with diskFullReason.
     qint64 room = -1;
     QString diskFullReason = QStringLiteral("No space left on device");

@@ -63,6 +63,7 @@ struct Rig {
 } // namespace
 
 Q_DECLARE_METATYPE(QList<SyncRecord>)
+Q_DECLARE_METATYPE(LogFileSystem::Kind)
 
 class TestSyncHistory : public QObject {
     Q_OBJECT
@@ -155,6 +156,125 @@ private slots:
             SyncHistory::parse(SyncHistory::lineOf(reading(0, -5, true)).chopped(1));
         QCOMPARE(read.records.size(), 1);
         QCOMPARE(read.skippedLines, 0);
+    }
+
+    // The file comes in pieces of any size: a line cut across pieces is read whole, a line of
+    // the longest length is still read, and one byte more is skipped without being gathered.
+    void linesAreReadWholeAcrossPieces_data() {
+        QTest::addColumn<qint64>("readStep");
+        QTest::newRow("a byte at a time") << qint64(1);
+        QTest::newRow("7 bytes") << qint64(7);
+        QTest::newRow("4 KiB") << qint64(4096);
+        QTest::newRow("as much as asked") << qint64(-1);
+    }
+    void linesAreReadWholeAcrossPieces() {
+        QFETCH(qint64, readStep);
+        Rig rig;
+        const QByteArray first = SyncHistory::lineOf(reading(0, 0, true));
+        const QByteArray last = SyncHistory::lineOf(reading(HourMs, -100, true));
+        // JSON allows blanks after the object: a good record as long as a line may be.
+        const QByteArray longest =
+            first.chopped(1).leftJustified(SyncHistory::LongestLine, ' ') + '\n';
+        const QByteArray tooLong =
+            first.chopped(1).leftJustified(SyncHistory::LongestLine + 1, ' ') + '\n';
+        QFile file(rig.history.path());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(first + "{\"utc\":\n" + longest + tooLong + tooLong + last.chopped(1));
+        file.close();
+        rig.files.readStep = readStep;
+        QList<qint64> offsets;
+        const HistoryReading read =
+            SyncHistory::scan(rig.files, rig.history.path(), [&](const SyncRecord& record) {
+                offsets.append(record.offsetMs.value_or(-1));
+            });
+        QCOMPARE(read.found, HistoryReading::Found::Read);
+        QCOMPARE(offsets, QList<qint64>({0, 0, -100}));
+        QCOMPARE(read.skippedLines, 3);
+        QCOMPARE(rig.files.openHandles(), 0);
+    }
+
+    // Whatever is no regular file is not read, and says what it is.
+    void onlyARegularFileIsRead_data() {
+        QTest::addColumn<LogFileSystem::Kind>("kind");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("a named pipe") << LogFileSystem::Kind::NamedPipe
+                                      << QStringLiteral("it is a named pipe, not a regular file");
+        QTest::newRow("a link") << LogFileSystem::Kind::SymbolicLink
+                                << QStringLiteral("it is a symbolic link, not a regular file");
+        QTest::newRow("a device") << LogFileSystem::Kind::Device
+                                  << QStringLiteral("it is a device, not a regular file");
+        QTest::newRow("something else")
+            << LogFileSystem::Kind::Other << QStringLiteral("Invalid argument");
+    }
+    void onlyARegularFileIsRead() {
+        QFETCH(LogFileSystem::Kind, kind);
+        QFETCH(QString, error);
+        Rig rig;
+        QVERIFY(!rig.history.append(reading(0, 0, true)));
+        rig.files.openedKind = kind;
+        const HistoryReading read = SyncHistory::read(rig.files, rig.history.path());
+        QCOMPARE(read.found, HistoryReading::Found::Unreadable);
+        QCOMPARE(read.error, error);
+        QVERIFY(read.records.isEmpty());
+    }
+
+    // A line laid out as this program writes it is read without a JSON document; any other is
+    // read as JSON. Both ways come to the same record, or to none.
+    void ownLayoutAndJsonAgree_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<qint64>("offsetMs");
+        const QByteArray good = SyncHistory::lineOf(reading(0, -740, true)).chopped(1);
+        QTest::newRow("as written") << good << true << qint64(-740);
+        QTest::newRow("blanks between fields")
+            << QByteArray(good).replace(",", " , ") << true << qint64(-740);
+        QTest::newRow("fields in another order")
+            << QByteArray(good).replace("\"clock_set\":true}", "\"clock_set\":true,\"x\":1}")
+            << true << qint64(-740);
+        QTest::newRow("offset with an exponent")
+            << QByteArray(good).replace("-740", "-7.4e2") << true << qint64(-740);
+        QTest::newRow("offset with a leading zero")
+            << QByteArray(good).replace("-740", "-0740") << false << qint64(0);
+        QTest::newRow("offset of 16 digits")
+            << QByteArray(good).replace("-740", "-1234567890123456") << true
+            << qint64(-1234567890123456);
+        QTest::newRow("offset past what a double holds")
+            << QByteArray(good).replace("-740", "-90071992547409930") << false << qint64(0);
+        QTest::newRow("minus zero") << QByteArray(good).replace("-740", "-0") << true << qint64(0);
+        QTest::newRow("a server with an escape")
+            << QByteArray(good).replace("time.example.org", "time\\u002eexample.org") << true
+            << qint64(-740);
+        QTest::newRow("a server beyond ASCII")
+            << QByteArray(good).replace("time.example.org", "zeit.beispiel.\xc3\xa9") << true
+            << qint64(-740);
+        QTest::newRow("year 0") << QByteArray(good).replace("2026-", "0000-") << false << qint64(0);
+        QTest::newRow("second 60")
+            << QByteArray(good).replace(":00.000Z", ":60.000Z") << false << qint64(0);
+        QTest::newRow("a carriage return at the end") << good + '\r' << true << qint64(-740);
+        QTest::newRow("true in capitals")
+            << QByteArray(good).replace("true", "TRUE") << false << qint64(0);
+    }
+    void ownLayoutAndJsonAgree() {
+        QFETCH(QByteArray, line);
+        QFETCH(bool, read);
+        QFETCH(qint64, offsetMs);
+        const HistoryReading parsed = SyncHistory::parse(line + '\n');
+        QCOMPARE(parsed.records.size(), read ? 1 : 0);
+        QCOMPARE(parsed.skippedLines, read ? 0 : 1);
+        if (!read)
+            return;
+        const SyncRecord& record = parsed.records.constFirst();
+        QCOMPARE(record.offsetMs, offsetMs);
+        QCOMPARE(record.utc, Start);
+        QCOMPARE(record.utc.timeSpec(), Qt::UTC);
+        QCOMPARE(record.uncertaintyMs, 540);
+        QCOMPARE(record.roundTripMs, 80);
+        QVERIFY(record.clockSet);
+        QCOMPARE(record.outcome, SyncOutcome::Completed);
+        if (!line.contains("zeit"))
+            QCOMPARE(record.server, QStringLiteral("time.example.org"));
+        else
+            QCOMPARE(record.server, QStringLiteral("zeit.beispiel.\u00e9"));
     }
 
     void appendFollowsTheLoggingSwitch() {
