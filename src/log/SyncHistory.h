@@ -20,9 +20,11 @@ namespace quellmoor::log {
 struct HistoryReading {
     enum class Found { Missing, Unreadable, Read };
     Found found = Found::Missing;
-    QList<SyncRecord> records; // in the order they were appended; no message
-    qint64 skippedLines = 0;   // lines that could not be read
-    QString error;             // why the file could not be read
+    // In the order they were appended, without a message; read() and parse() keep them, scan()
+    // hands them on instead.
+    QList<SyncRecord> records;
+    qint64 skippedLines = 0; // lines that could not be read
+    QString error;           // why the file could not be read
 };
 
 // The clock's history beside the log: one JSON object a line for every sync, appended whole

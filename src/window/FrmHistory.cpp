@@ -102,13 +102,15 @@ void FrmHistory::reload() {
     details_->setVisible(false);
     reading_ = read;
     reader_ = QThread::create([read] { readInto(*read); });
-    connect(reader_, &QThread::finished, this, [this] {
-        const std::shared_ptr<Read> done = reading_;
+    // The end of a reading stopped since may still be on its way: only this one's counts.
+    connect(reader_, &QThread::finished, this, [this, read] {
+        if (reading_ != read)
+            return;
         reader_->wait();
         delete reader_;
         reader_ = nullptr;
         reading_.reset();
-        present(*done);
+        present(*read);
     });
     reader_->start();
 }
