@@ -982,7 +982,7 @@ private slots:
         QTest::newRow("a link to a good history")
             << QStringLiteral("link") << ExitNoUsableTime
             << QByteArray("it is a symbolic link, not a regular file");
-        QTest::newRow("a line of 8 MiB without a line feed")
+        QTest::newRow("a line of 8 MiB")
             << QStringLiteral("long") << ExitSynced
             << QByteArray("1 line(s) of the history could not be read and were skipped.");
     }

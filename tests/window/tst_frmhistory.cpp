@@ -235,7 +235,8 @@ private slots:
         const int copies = 600; // 43200 syncs, some 6.7 MB
         for (int copy = 0; copy < copies; ++copy) {
             for (SyncRecord record : days) {
-                record.utc = record.utc.addDays(3 * copy);
+                // Five years, all before the fixture's days: none lies in the future.
+                record.utc = record.utc.addDays(3 * (copy - copies));
                 records.append(record);
             }
         }
@@ -253,10 +254,35 @@ private slots:
         const DriftFit& drift = window.summary().drift;
         QVERIFY2(std::abs(drift.secondsPerDay() - 1.488) < 0.1,
                  qPrintable(window.driftLabel()->text()));
+        QCOMPARE(drift.steps, 0);
         keepPicture(window, QStringLiteral("history-long"));
         const QImage picture = window.chart()->grab().toImage();
         QVERIFY(pixelsLike(picture, ReadingBlue) > 500);
         QVERIFY(pixelsLike(picture, FailureRed) > 30);
+    }
+
+    // Drawn by pixel column, a single reading far from the rest is still drawn: its column
+    // reaches up to it.
+    void aLoneReadingAmongManyIsDrawn() {
+        QList<ChartMark> marks;
+        const int count = 20'000;
+        for (int i = 0; i < count; ++i) {
+            SyncRecord record = threeDays().at(1);
+            record.utc = record.utc.addSecs(60 * i);
+            record.offsetMs = i == count / 2 ? 12'000 : 0;
+            record.uncertaintyMs = 50;
+            marks.append(ChartMark::of(record));
+        }
+        HistoryChart chart;
+        chart.resize(760, 400);
+        chart.setMarks(marks);
+        const QImage picture = chart.grab().toImage();
+        // The plot's top quarter holds nothing but the lone reading.
+        const QImage top = picture.copy(0, 40, picture.width(), (400 - 40 - 80) / 4);
+        QVERIFY(pixelsLike(top, ReadingBlue) > 10);
+        chart.setMarks(marks.mid(0, count / 2) + marks.mid(count / 2 + 1));
+        QCOMPARE(pixelsLike(chart.grab().toImage().copy(0, 40, picture.width(), 20), ReadingBlue),
+                 0);
     }
 
     void closingWhileReadingStopsTheReading() {
