@@ -17,8 +17,9 @@ QString HistoryCommand::historyPath(const platform::LogFileSystem& files) {
     return log::AppFolder(files) + log::SyncHistory::FileName;
 }
 
-int HistoryCommand::print(const QString& path) {
-    const log::HistorySummary summary = log::HistorySummary::of(log::SyncHistory::read(path), path);
+int HistoryCommand::print(platform::LogFileSystem& files, const QString& path) {
+    const log::HistorySummary summary = log::HistorySummary::read(
+        files, path, log::ReadingBounds::until(QDateTime::currentDateTimeUtc()));
     if (summary.problem) {
         QTextStream(stderr) << platform::VisibleText::visible(*summary.problem) << Qt::endl;
         return ExitCode::NoUsableTime;

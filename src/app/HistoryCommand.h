@@ -12,8 +12,9 @@ namespace HistoryCommand {
 // The history beside the log of this copy of the program.
 QString historyPath(const platform::LogFileSystem& files);
 // Prints the summary of the history at path; returns the exit code. Without a history to
-// summarise, the reason goes to standard error.
-int print(const QString& path);
+// summarise, the reason goes to standard error. The history is read in one pass and not held,
+// however long it is.
+int print(platform::LogFileSystem& files, const QString& path);
 } // namespace HistoryCommand
 
 } // namespace quellmoor::app

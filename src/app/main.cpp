@@ -122,8 +122,8 @@ int runProgram(int argc, char** argv) {
                    : ExitCode::OutputFailed;
     case CommandLine::Action::ShowHistory: {
         QCoreApplication app(argc, argv); // the program's folder decides where the history is
-        const platform::PosixLogFileSystem files;
-        return HistoryCommand::print(HistoryCommand::historyPath(files));
+        platform::PosixLogFileSystem files;
+        return HistoryCommand::print(files, HistoryCommand::historyPath(files));
     }
     case CommandLine::Action::Run:
         break;

@@ -1,25 +1,35 @@
 #pragma once
 
+#include "HistoryChart.h"
 #include "log/HistorySummary.h"
 
 #include <QWidget>
 
+#include <atomic>
+#include <memory>
+
 class QLabel;
+class QThread;
 
 namespace quellmoor::window {
 
-class HistoryChart;
-
 // The History window: the offsets the syncs found as a chart, the clock's drift and what the
 // history holds, read from the history file. It belongs to the main window but does not block
-// it; reload() reads the file again.
+// it; reload() reads the file again. A short history is read at once; a long one is read
+// beside the window, which answers meanwhile and says that it is reading.
 class FrmHistory : public QWidget {
     Q_OBJECT
 public:
+    // Up to this size the file is read before reload() returns (a few milliseconds' work).
+    static constexpr qint64 ReadAtOnceBytes = 4 * 1024 * 1024;
+
     // An empty path: the history has no place yet.
     FrmHistory(const QString& historyPath, QWidget* mainWindow);
+    ~FrmHistory() override;
 
     void reload();
+    // A long history is being read.
+    bool isReading() const { return reader_ != nullptr; }
 
     HistoryChart* chart() const { return chart_; }
     QLabel* driftLabel() const { return drift_; }
@@ -31,11 +41,18 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    struct Read;
+    static void readInto(Read& read);
+    void stopReading();
+    void present(Read& read);
+
     QString path_;
     HistoryChart* chart_;
     QLabel* drift_;
     QLabel* details_;
     log::HistorySummary summary_;
+    QThread* reader_ = nullptr;
+    std::shared_ptr<Read> reading_;
 };
 
 } // namespace quellmoor::window

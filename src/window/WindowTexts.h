@@ -55,6 +55,8 @@ inline constexpr QLatin1StringView Behind{"above 0: this clock was behind"};
 inline constexpr QLatin1StringView NoLocation{
     "The history has no location, because start-up did not finish."};
 inline constexpr QLatin1StringView ReadFrom{"Read from %1"};
+// While a long history is read.
+inline constexpr QLatin1StringView Reading{"Reading the history %1 ..."};
 inline constexpr QLatin1StringView DayFormat{"yyyy-MM-dd"};
 inline constexpr QLatin1StringView HourFormat{"HH:mm"};
 } // namespace HistoryWindowTexts

@@ -163,11 +163,11 @@ private slots:
 
         for (int sync = 1; sync <= 2; ++sync) {
             QTest::mouseClick(app.window().cmdSync(), Qt::LeftButton);
-            QTRY_COMPARE_WITH_TIMEOUT(history->chart()->records().size(), sync, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(history->chart()->marks().size(), sync, 10000);
         }
-        const SyncRecord& last = history->chart()->records().constLast();
-        QCOMPARE(last.outcome, SyncOutcome::Queried);
-        QVERIFY(last.offsetMs && std::abs(*last.offsetMs - 3000) <= 1000);
+        const ChartMark& last = history->chart()->marks().constLast();
+        QCOMPARE(last.outcome(), SyncOutcome::Queried);
+        QVERIFY(last.offset() && std::abs(*last.offset() - 3000) <= 1000);
         QVERIFY(history->chart()->message().isEmpty());
         QVERIFY2(history->detailsLabel()->text().startsWith(QStringLiteral("2 syncs from ")),
                  qPrintable(history->detailsLabel()->text()));

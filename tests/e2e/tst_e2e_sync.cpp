@@ -937,6 +937,110 @@ private slots:
         QCOMPARE(lines.at(3), "1 line(s) of the history could not be read and were skipped.");
     }
 
+    // A dry run by a clock set to 2077 finds it half a century ahead. No clock drifts so: the
+    // span that ends with that reading is a step, and the drift rests on the others or, with
+    // none, is too little to go on; it once read "gains 86389.334 s a day".
+    void historyWithAReadingDecadesOff_data() {
+        QTest::addColumn<int>("hourlySets");
+        QTest::addColumn<QByteArray>("counts");
+        QTest::addColumn<QByteArray>("drift");
+        QTest::newRow("after three hourly sets")
+            << 3 << QByteArray("4 syncs from 2026-03-01 00:00 to 2077-01-01 00:00 UTC")
+            << QByteArray("Drift: the clock gains 1.200 s a day (13.89 ppm)");
+        QTest::newRow("after one set")
+            << 1 << QByteArray("2 syncs from 2026-03-01 00:00 to 2077-01-01 00:00 UTC")
+            << QByteArray("Drift: too little to go on. Every span between syncs was a step");
+    }
+    void historyWithAReadingDecadesOff() {
+        QFETCH(int, hourlySets);
+        QFETCH(QByteArray, counts);
+        QFETCH(QByteArray, drift);
+        const QString library = fakeTimeLibrary();
+        if (library.isEmpty())
+            QSKIP("libfaketime is not installed");
+        DaytimeServer server;
+        QVERIFY(server.start());
+        Sandbox box;
+        QVERIFY(box.isValid());
+        QByteArray history;
+        for (int hour = 0; hour < hourlySets; ++hour)
+            history += QStringLiteral("{\"utc\":\"2026-03-01T0%1:00:00.000Z\",\"server\":\"s\","
+                                      "\"outcome\":\"completed\",\"offset_ms\":%2,"
+                                      "\"uncertainty_ms\":540,\"round_trip_ms\":80,"
+                                      "\"clock_set\":true}\n")
+                           .arg(hour)
+                           .arg(hour == 0 ? 0 : -50)
+                           .toLatin1();
+        QVERIFY(writeAll(box.folder() + QStringLiteral("/history.jsonl"), history));
+        QProcessEnvironment env = box.environment();
+        fakeWallClock(env, library, QDateTime(QDate(2077, 1, 1), QTime(0, 0), Qt::UTC));
+        const Run query = box.syncAgainst(server, env);
+        VERIFY_RUN_ENDED(query);
+        QCOMPARE(query.exitCode, ExitSynced);
+
+        const Run run = box.run({QStringLiteral("--history")}, box.environment());
+        QCOMPARE(run.exitCode, ExitSynced);
+        const QList<QByteArray> lines = run.out.split('\n');
+        QVERIFY2(lines.size() >= 4, run.out.constData());
+        QVERIFY2(lines.at(1).startsWith(counts), lines.at(1).constData());
+        QVERIFY2(lines.at(2).startsWith(drift), lines.at(2).constData());
+        QCOMPARE(lines.at(3), "1 span(s) between syncs left out as steps: the clock moved more "
+                              "than drift explains.");
+    }
+
+    // The history is read as the log is written: a regular file only, never through a link,
+    // never waiting. A named pipe once held --history for good, and a link to an endless
+    // device grew it until it died; a line far longer than any the program writes is skipped.
+    void historyCommandReadsOnlyARegularFile_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("said"); // the start of the line on standard error or out
+        QTest::newRow("a named pipe") << QStringLiteral("fifo") << ExitNoUsableTime
+                                      << QByteArray("it is a named pipe, not a regular file");
+        QTest::newRow("a link to an endless device")
+            << QStringLiteral("zero") << ExitNoUsableTime
+            << QByteArray("it is a symbolic link, not a regular file");
+        QTest::newRow("a link to a good history")
+            << QStringLiteral("link") << ExitNoUsableTime
+            << QByteArray("it is a symbolic link, not a regular file");
+        QTest::newRow("a line of 8 MiB")
+            << QStringLiteral("long") << ExitSynced
+            << QByteArray("1 line(s) of the history could not be read and were skipped.");
+    }
+    void historyCommandReadsOnlyARegularFile() {
+        QFETCH(QString, kind);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, said);
+        Sandbox box;
+        QVERIFY(box.isValid());
+        const QString history = box.folder() + QStringLiteral("/history.jsonl");
+        const QByteArray good =
+            "{\"utc\":\"2026-03-01T00:00:00.000Z\",\"server\":\"s\",\"outcome\":\"completed\","
+            "\"offset_ms\":0,\"uncertainty_ms\":540,\"round_trip_ms\":80,\"clock_set\":true}\n";
+        const QByteArray path = QFile::encodeName(history);
+        if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        } else if (kind == QLatin1String("zero")) {
+            QCOMPARE(::symlink("/dev/zero", path.constData()), 0);
+        } else if (kind == QLatin1String("link")) {
+            const QString target = box.root() + QStringLiteral("/elsewhere.jsonl");
+            QVERIFY(writeAll(target, good));
+            QVERIFY(QFile::link(target, history));
+        } else {
+            QVERIFY(writeAll(history, good + QByteArray(8 << 20, 'x') + '\n' + good));
+        }
+        const Run run = box.run({QStringLiteral("--history")}, box.environment());
+        QVERIFY2(run.exitCode == exitCode, run.err.constData());
+        if (exitCode == ExitSynced) {
+            QVERIFY2(run.out.contains("\n2 syncs from "), run.out.constData());
+            QVERIFY2(run.out.contains("\n" + said + "\n"), run.out.constData());
+            return;
+        }
+        QCOMPARE(run.out, QByteArray());
+        QVERIFY2(run.err.startsWith("The history file " + path + " cannot be read: " + said),
+                 run.err.constData());
+    }
+
     void unwritableLog_data() {
         QTest::addColumn<bool>("serverAnswers");
         QTest::addColumn<int>("exitCode");
