@@ -242,7 +242,7 @@ void PreciseSync::setTheClock() {
         switch (result.kind) {
         case platform::ClockSetResult::Refused:
             self->end(log::SyncOutcome::Failed, SyncTexts::SyncFailed,
-                      SyncTexts::SyncFailedEntry + result.reason);
+                      SyncTexts::SyncFailedEntry + result.reason, false, refusalText(result));
             return;
         case platform::ClockSetResult::NotSet:
             self->s_.display.setText(Field::Difference, difference);
@@ -258,10 +258,14 @@ void PreciseSync::setTheClock() {
     });
 }
 
+// The refusal is said after the sync has ended, as the one-query sync says it: a box runs an
+// event loop of its own, and a program that is ending shows none. What was measured is kept
+// for the history all the same.
 void PreciseSync::end(log::SyncOutcome outcome, const QString& status, const QString& message,
-                      bool clockSet) {
+                      bool clockSet, const QString& refusal) {
     const bool readTheTime =
         outcome == log::SyncOutcome::Completed || outcome == log::SyncOutcome::Queried;
+    const bool measured = readTheTime || !refusal.isEmpty();
     s_.deadlineTimer.stop();
     s_.connection.Close();
     state_ = State::Idle;
@@ -275,7 +279,7 @@ void PreciseSync::end(log::SyncOutcome outcome, const QString& status, const QSt
     record.server = server_;
     record.outcome = outcome;
     record.message = message;
-    if (readTheTime) {
+    if (measured) {
         record.offsetMs = estimate_.claimMs();
         record.uncertaintyMs = estimate_.claimUncertaintyMs();
     }
@@ -284,8 +288,18 @@ void PreciseSync::end(log::SyncOutcome outcome, const QString& status, const QSt
     record.logFailed = logError.has_value();
     emit recorded(record);
     emit finished(outcome, message);
-    if (logError && !abandoned_)
+    if (abandoned_)
+        return;
+    if (!refusal.isEmpty())
+        s_.messageBox.show(refusal, {}, view::MessageBox::Icon::Warning);
+    if (logError)
         s_.messageBox.show(*logError);
+}
+
+QString PreciseSync::refusalText(const platform::ClockSetResult& result) {
+    return result.cause == platform::ClockSetResult::Cause::AutomaticTimeSync
+               ? SyncTexts::ClockSyncedBySystem.arg(result.reason)
+               : SyncTexts::ClockNotSet.arg(result.reason);
 }
 
 void PreciseSync::showProgress() {

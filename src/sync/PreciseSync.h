@@ -56,8 +56,10 @@ private:
     void afterReply();
     void waitForNextQuery(qint64 startMs);
     void setTheClock();
+    // refusal, when not empty, is the box that tells why the system did not set the clock.
     void end(log::SyncOutcome outcome, const QString& status, const QString& message,
-             bool clockSet = false);
+             bool clockSet = false, const QString& refusal = {});
+    static QString refusalText(const platform::ClockSetResult& result);
     void showProgress();
     QString estimateText() const;
     qint64 wallMs() const;

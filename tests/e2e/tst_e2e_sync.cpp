@@ -656,7 +656,12 @@ private slots:
         const QRegularExpressionMatch match = Line.match(QString::fromLatin1(run.out));
         QVERIFY2(match.hasMatch(), run.out.constData());
         QVERIFY2(std::abs(match.captured(1).toDouble() - 3.0) <= 0.02, run.out.constData());
-        QVERIFY2(match.captured(2).toDouble() <= 0.02, run.out.constData());
+        // The claim holds the true offset; the last query, which only bounds it from the other
+        // side, leaves it a few milliseconds wider than the estimate's own error.
+        QVERIFY2(std::abs(match.captured(1).toDouble() - 3.0) <=
+                     match.captured(2).toDouble() + 0.001,
+                 run.out.constData());
+        QVERIFY2(match.captured(2).toDouble() <= 0.05, run.out.constData());
         QCOMPARE(server.connectionCount(), match.captured(3).toInt());
         VERIFY_ONE_ENTRY(box.log(), run, QTimeZone("UTC"), "    " + run.out.chopped(1));
     }

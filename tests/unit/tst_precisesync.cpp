@@ -277,6 +277,45 @@ private slots:
         QVERIFY2(std::llabs(error) <= record.uncertaintyMs, qPrintable(QString::number(error)));
     }
 
+    // A clock change the system refuses is said as the one-query sync says it (a box, which the
+    // command line writes to standard error), and the history keeps what was measured.
+    void aRefusedClockChangeIsSaidAndTheMeasurementKept_data() {
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<int>("cause");
+        QTest::addColumn<QString>("boxStart");
+        QTest::newRow("no right") << "Operation not permitted" << int(ClockSetResult::Cause::Other)
+                                  << "The clock was not set: Operation not permitted";
+        QTest::newRow("automatic time on")
+            << "Automatic time synchronization is enabled"
+            << int(ClockSetResult::Cause::AutomaticTimeSync)
+            << "The clock was not set: Automatic time synchronization is enabled\n\n"
+               "This system already keeps its clock in step by itself";
+    }
+    void aRefusedClockChangeIsSaidAndTheMeasurementKept() {
+        QFETCH(QString, reason);
+        QFETCH(int, cause);
+        QFETCH(QString, boxStart);
+        Rig rig;
+        rig.setter.behaviour = ClockSetResult::Refused;
+        rig.setter.refusal = reason;
+        rig.setter.refusalCause = ClockSetResult::Cause(cause);
+        QSignalSpy recorded(&rig.precise, &PreciseSync::recorded);
+        QCOMPARE(rig.run(2'345), SyncOutcome::Failed);
+        QCOMPARE(rig.logMessages(), QStringList{"    Sync Failed: " + reason});
+        QCOMPARE(rig.messages.shown.size(), 1);
+        QVERIFY2(rig.messages.shown.constFirst().text.startsWith(boxStart),
+                 qPrintable(rig.messages.shown.constFirst().text));
+        QCOMPARE(rig.messages.shown.constFirst().icon, MessageBox::Icon::Warning);
+        QCOMPARE(recorded.size(), 1);
+        const SyncRecord record = recorded.constFirst().at(0).value<SyncRecord>();
+        QCOMPARE(record.outcome, SyncOutcome::Failed);
+        QVERIFY(!record.clockSet);
+        QVERIFY(record.offsetMs.has_value());
+        QVERIFY2(std::llabs(*record.offsetMs - 2'345) <= record.uncertaintyMs,
+                 qPrintable(QString::number(*record.offsetMs)));
+        QVERIFY(record.uncertaintyMs > 0 && record.uncertaintyMs < 50);
+    }
+
     // Started again while it runs, it is cancelled: nothing is set.
     void startingAgainCancels() {
         Rig rig;
