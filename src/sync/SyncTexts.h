@@ -21,6 +21,8 @@ inline constexpr QLatin1StringView Complete{"Sync Complete"};
 inline constexpr QLatin1StringView QueryComplete{"Query Complete"};
 inline constexpr QLatin1StringView InvalidReply{"Invalid Reply"};
 inline constexpr QLatin1StringView SyncFailed{"Sync Failed"};
+// The precise sync's replies contradict each other: the server's clock stepped meanwhile.
+inline constexpr QLatin1StringView ServerClockStepped{"Server Clock Stepped"};
 
 inline constexpr QLatin1StringView SecondsSuffix{" seconds"};
 
@@ -31,6 +33,8 @@ inline constexpr QLatin1StringView TimedOutEntry{"Connection Timed Out"};
 inline constexpr QLatin1StringView ConnectionFailedEntry{"Connection Failed: "};
 inline constexpr QLatin1StringView InvalidReplyEntry{"Invalid Reply from Server: "};
 inline constexpr QLatin1StringView SyncFailedEntry{"Sync Failed: "};
+// Followed by the reply that contradicted the ones before it.
+inline constexpr QLatin1StringView ServerClockSteppedEntry{"Server Clock Stepped, Nothing Set: "};
 inline constexpr QLatin1StringView DifferenceWith{" with "};
 inline constexpr QLatin1StringView DifferenceTail{" time difference"};
 

@@ -677,9 +677,51 @@ private slots:
         const QRegularExpressionMatch match = Line.match(QString::fromLatin1(run.out));
         QVERIFY2(match.hasMatch(), run.out.constData());
         QVERIFY2(std::abs(match.captured(1).toDouble() - 3.0) <= 0.02, run.out.constData());
-        QVERIFY2(match.captured(2).toDouble() <= 0.02, run.out.constData());
+        // The claim holds the true offset; the last query, which only bounds it from the other
+        // side, leaves it a few milliseconds wider than the estimate's own error.
+        QVERIFY2(std::abs(match.captured(1).toDouble() - 3.0) <=
+                     match.captured(2).toDouble() + 0.001,
+                 run.out.constData());
+        QVERIFY2(match.captured(2).toDouble() <= 0.05, run.out.constData());
         QCOMPARE(server.connectionCount(), match.captured(3).toInt());
         VERIFY_ONE_ENTRY(box.log(), run, QTimeZone("UTC"), "    " + run.out.chopped(1));
+    }
+
+    void aTimeSentLateIsDatedByItsArrival_data() {
+        QTest::addColumn<bool>("precise");
+        QTest::addColumn<QList<int>>("lateMs");
+        QTest::addColumn<int>("readAtMsOfSecond");
+        // Read just after its second turned, 0.6 to 1.6 s after the line end went out.
+        QTest::newRow("one query, the time 0.6 s and more late") << false << QList<int>{600} << 20;
+        QTest::newRow("precise, the time up to 300 ms late")
+            << true << QList<int>{0, 250, 40, 300, 120, 10, 200, 75} << -1;
+    }
+    // A server that sends its reply's leading line end at once and reads its clock only
+    // later: what the history is told (offset within its uncertainty) holds the server's
+    // true offset, for the one-query sync and the precise one alike.
+    void aTimeSentLateIsDatedByItsArrival() {
+        QFETCH(bool, precise);
+        QFETCH(QList<int>, lateMs);
+        QFETCH(int, readAtMsOfSecond);
+        DaytimeServer::Behaviour behaviour;
+        behaviour.offsetSeconds = 3;
+        behaviour.lateClockReadMs = lateMs;
+        behaviour.lateClockReadAtMsOfSecond = readAtMsOfSecond;
+        DaytimeServer server(behaviour);
+        QVERIFY(server.start());
+        Sandbox box;
+        QVERIFY(box.isValid());
+        QStringList arguments = syncArguments({server.address()});
+        if (precise)
+            arguments << QStringLiteral("--precise");
+        const Run run = box.run(arguments, box.environment());
+        VERIFY_RUN_ENDED(run);
+        QCOMPARE(run.exitCode, ExitSynced);
+        const QByteArray line = readAll(box.folder() + QStringLiteral("/history.jsonl")).trimmed();
+        const QJsonObject record = QJsonDocument::fromJson(line).object();
+        const double offset = record.value(QLatin1String("offset_ms")).toDouble();
+        const double uncertainty = record.value(QLatin1String("uncertainty_ms")).toDouble();
+        QVERIFY2(std::abs(offset - 3000) <= uncertainty, line.constData());
     }
 
     void quietServer_data() {
@@ -1774,6 +1816,36 @@ private slots:
     }
 
 #ifdef QUELLMOOR_HAVE_MOCK_TIMEDATED
+    // A precise sync whose clock change the time service refuses says so on standard error,
+    // as the one-query sync does, and the history keeps the offset it measured.
+    void preciseSyncRefusedByTimeService() {
+        MockTimeService::Parameters parameters;
+        parameters.errorName = QStringLiteral("org.freedesktop.DBus.Error.AccessDenied");
+        parameters.errorMessage = QStringLiteral("Permission to set the time was denied");
+        MockTimeService service(parameters);
+        QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
+        DaytimeServer server(serverOffBy(30));
+        QVERIFY(server.start());
+        Sandbox box;
+        QVERIFY(box.isValid());
+        const Run run =
+            box.run(syncArguments({server.address()}, false) << QStringLiteral("--precise"),
+                    box.environment(QStringLiteral("UTC"), service.busAddress()));
+        VERIFY_RUN_ENDED(run);
+        QCOMPARE(run.out, QByteArray("Sync Failed: Permission to set the time was denied\n"));
+        QCOMPARE(run.err,
+                 QByteArray("The clock was not set: Permission to set the time was denied\n"));
+        QCOMPARE(run.exitCode, ExitNotSet);
+        QCOMPARE(service.setTimeCalls().size(), 1);
+        const QByteArray line = readAll(box.folder() + QStringLiteral("/history.jsonl")).trimmed();
+        const QJsonObject record = QJsonDocument::fromJson(line).object();
+        QCOMPARE(record.value(QLatin1String("outcome")).toString(), QLatin1String("failed"));
+        QCOMPARE(record.value(QLatin1String("clock_set")), QJsonValue(false));
+        QVERIFY2(std::abs(record.value(QLatin1String("offset_ms")).toDouble() - 30'000) <=
+                     record.value(QLatin1String("uncertainty_ms")).toDouble(),
+                 line.constData());
+    }
+
     void setsClockThroughTimeService_data() {
         QTest::addColumn<qint64>("offset");
         QTest::addColumn<bool>("activatable");
