@@ -74,5 +74,8 @@ import -window root "$artefacts/two-users.png"
 for user in 0 65534; do
     [ "$(stat -c '%u %a %F' "$work/tmp/quellmoor-$user")" = "$user 700 directory" ] ||
         fail "the lock folder of user $user: $(stat -c '%u %a %F' "$work/tmp/quellmoor-$user")"
+    # The first instance is told nothing, so nothing of it waits to be reached.
+    leftover=$(find "$work/tmp/quellmoor-$user" -mindepth 1 ! -name quellmoor.lock)
+    [ -z "$leftover" ] || fail "user $user: more than the lock in its folder: $leftover"
 done
 echo "1 passed, 0 failed"
