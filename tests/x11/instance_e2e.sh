@@ -28,8 +28,9 @@ install_window_part "$work"
 chmod -R a+rX "$work/app"
 [ -z "${QUELLMOOR_PRIVATE_LIBDIR:-}" ] || chmod -R a+rX "$work/${QUELLMOOR_PRIVATE_LIBDIR%%/*}"
 
-start_as() { # user home; sets started
-    setpriv --reuid="$1" --regid="$1" --clear-groups -- env -u XDG_RUNTIME_DIR HOME="$2" \
+start_as() { # user home [runtime folder]; sets started
+    setpriv --reuid="$1" --regid="$1" --clear-groups -- \
+        env -u XDG_RUNTIME_DIR ${3:+XDG_RUNTIME_DIR="$3"} HOME="$2" \
         TMPDIR="$work/tmp" "$work/app/quellmoor" --dry-run --server 127.0.0.1:1 \
         >"$work/out-$1-$RANDOM" 2>&1 &
     started=$!
@@ -41,8 +42,8 @@ ended() { [ ! -e "/proc/$1" ] || grep -q '^[^ ]* [^ ]* Z' "/proc/$1/stat"; }
 
 # The first start of a user shows its window and no box; a second one only its box, and ends
 # once that is dismissed.
-first_start() { # user home; sets first
-    start_as "$1" "$2"
+first_start() { # user home [runtime folder]; sets first
+    start_as "$@"
     first=$started
     wait_for 300 main_window_of "$first" || fail "user $1: the first window did not appear"
     ! box_of "$first" >/dev/null || fail "user $1: the first start showed a box"
@@ -59,6 +60,21 @@ second_start_refused() { # user home
     wait_for 150 ended "$second" || fail "user $1: the second start did not end"
     wait "$second" || fail "user $1: the second start ended with an error"
 }
+
+# A runtime folder open to everyone (mode 1777), where another user holds a lock file of the
+# program's name, is not root's: root's start shows its window, its lock in its own folder.
+mkdir -m 1777 "$work/open-runtime"
+planted=$work/open-runtime/quellmoor.lock
+setpriv --reuid=65534 --regid=65534 --clear-groups -- flock --no-fork "$planted" sleep 600 &
+holder=$!
+pids+=($holder)
+held() { [ -e "$planted" ] && ! flock --nonblock "$planted" true; }
+wait_for 300 held || fail "nobody's lock in the open runtime folder was not taken"
+first_start 0 "$work/root-home" "$work/open-runtime"
+[ -e "$work/tmp/quellmoor-0/quellmoor.lock" ] || fail "root's lock is not in root's own folder"
+kill "$first"
+wait_for 150 ended "$first" || fail "root's window beside the open runtime folder did not end"
+kill "$holder"
 
 first_start 65534 /nonexistent
 nobody=$first
