@@ -39,7 +39,7 @@ inline constexpr QLatin1StringView ExitStatuses{
     "  2   the clock was not set: the system refused, or another error stopped the sync\n"
     "  64  the command line is wrong\n"
     "  69  there is no display to show the window on\n"
-    "  70  the window part of the program is missing\n"
+    "  70  the window part of the program is missing or damaged\n"
     "  74  standard output could not be written (the line goes to standard error)\n"
     "A log that cannot be written is said on standard error; it does not change the status.\n"
     "With --history: 0 the summary was printed, 1 there is no history (the reason goes to\n"
@@ -93,8 +93,8 @@ inline constexpr QLatin1StringView ClockPartMissing{"The part of Quellmoor that 
                                                     "cannot be loaded (%1). Reinstall Quellmoor."};
 // The loader's own reason where the module's file is not there at all; %1 is its path.
 inline constexpr QLatin1StringView FileMissing{"%1 is missing"};
-inline constexpr QLatin1StringView WindowMissing{"The window cannot be shown: %1\n"
-                                                 "Use --sync to sync once without a window."};
+inline constexpr QLatin1StringView WindowMissing{"The window cannot be shown: %1. Use --sync to "
+                                                 "sync once without a window."};
 } // namespace ModuleTexts
 
 } // namespace quellmoor::app

@@ -6,6 +6,7 @@
 // bus; nothing here can move this machine's clock.
 
 #include "DaytimeServer.h"
+#include "ElfLayout.h"
 
 #ifdef QUELLMOOR_HAVE_MOCK_TIMEDATED
 #include "MockTimeService.h"
@@ -197,9 +198,15 @@ public:
                QFile::copy(part, dir_.filePath(QStringLiteral(QUELLMOOR_PRIVATE_LIBDIR "/") +
                                                QFileInfo(part).fileName()));
     }
-    bool removeClockPart() const {
-        return QFile::remove(dir_.filePath(QStringLiteral(QUELLMOOR_PRIVATE_LIBDIR "/") +
-                                           QFileInfo(clockPartUnderTest()).fileName()));
+    bool removeClockPart() const { return QFile::remove(clockPartPath()); }
+    QString clockPartPath() const {
+        return dir_.filePath(QStringLiteral(QUELLMOOR_PRIVATE_LIBDIR "/") +
+                             QFileInfo(clockPartUnderTest()).fileName());
+    }
+    QString windowPartPath() const {
+        return dir_.filePath(
+            QStringLiteral(QUELLMOOR_PRIVATE_LIBDIR "/") +
+            QFileInfo(QString::fromLocal8Bit(qgetenv("QUELLMOOR_WINDOW_PART"))).fileName());
     }
     QString binary() const { return binary_; }
     QString logPath() const { return folder_ + QStringLiteral("/log.dat"); }
@@ -543,6 +550,15 @@ Run runInMountNamespace(const QString& setup, const QStringList& command,
                                            QStringLiteral("-c"), setup, QStringLiteral("sh")} +
                                    command,
                                env);
+}
+
+// Cuts the shared object at `path` short where `cut` says (ElfLayout::keptBy).
+bool cutShort(const QString& path, const QByteArray& cut) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const qint64 kept = ElfLayout::keptBy(cut, file.readAll());
+    return kept > 0 && kept < file.size() && file.resize(kept);
 }
 
 // The command as user and group nobody, with no other groups, and nothing else changed.
@@ -1602,26 +1618,71 @@ private slots:
         QCOMPARE(run.out, QByteArray());
     }
 
-    // Without its clock part the program cannot set the clock: it must say so and why, as a
-    // failed sync, and a dry run must not need the part at all.
-    void missingClockPartIsAFailedSync() {
+    // A clock part that is missing, or cut short as a broken install leaves it, is found before
+    // any server is asked, where the loader would end the program with SIGBUS once it touched a
+    // page past the file's end: one line names the file, and the clock is not set. A dry run
+    // does not need the part at all.
+    void unloadableClockPartEndsBeforeAnyServerIsAsked_data() {
+        QTest::addColumn<QByteArray>("cut");
+        QTest::addColumn<QByteArray>("reason");
+        QTest::newRow("missing") << QByteArray() << QByteArray("is missing");
+        for (const char* cut : {"inside the code", "the end of the data",
+                                "only the section headers", "the ELF header alone"})
+            QTest::newRow(cut) << QByteArray(cut) << QByteArray("is cut short");
+    }
+    void unloadableClockPartEndsBeforeAnyServerIsAsked() {
+        QFETCH(QByteArray, cut);
+        QFETCH(QByteArray, reason);
         DaytimeServer server(serverOffBy(30));
         QVERIFY(server.start());
         Sandbox box;
         QVERIFY(box.isValid());
-        QVERIFY(box.removeClockPart());
+        const QString part = box.clockPartPath();
+        QVERIFY(cut.isEmpty() ? box.removeClockPart() : cutShort(part, cut));
 
         const Run query = box.syncAgainst(server, box.environment());
         VERIFY_QUERY(query, 30);
+        QCOMPARE(server.connectionCount(), 1);
 
         const Run run = box.syncAgainst(server, box.environment(), false);
         VERIFY_RUN_ENDED(run);
         QCOMPARE(run.exitCode, ExitNotSet);
-        QVERIFY2(run.out.startsWith("Sync Failed: The part of Quellmoor that sets the clock "
-                                    "cannot be loaded (") &&
-                     run.out.contains("libquellmoor-clock.so"),
-                 run.out.constData());
-        QVERIFY2(run.err.startsWith("The clock was not set: "), run.err.constData());
+        QCOMPARE(run.out, QByteArray());
+        QCOMPARE(run.err.count('\n'), 1);
+        QVERIFY2(run.err.startsWith("The clock was not set: The part of Quellmoor that sets the "
+                                    "clock cannot be loaded (" +
+                                    QFile::encodeName(part) + ' ' + reason),
+                 run.err.constData());
+        QCOMPARE(server.connectionCount(), 1);
+        // The query wrote the one entry; the sync that never began wrote none.
+        QCOMPARE(box.log().count("\r\n"), 3);
+    }
+
+    // A window part cut short ends the program with the status of a missing one and one line
+    // that names the file.
+    void unloadableWindowPartSaysSo_data() {
+        QTest::addColumn<QByteArray>("cut");
+        for (const char* cut : {"inside the code", "the end of the data",
+                                "only the section headers", "the ELF header alone"})
+            QTest::newRow(cut) << QByteArray(cut);
+    }
+    void unloadableWindowPartSaysSo() {
+        QFETCH(QByteArray, cut);
+        Sandbox box;
+        QVERIFY(box.isValid());
+        QVERIFY2(box.installWindowPart(), "QUELLMOOR_WINDOW_PART names no window part");
+        const QString part = box.windowPartPath();
+        QVERIFY(cutShort(part, cut));
+
+        const Run run = box.run({QStringLiteral("--dry-run")}, box.environment());
+        VERIFY_RUN_ENDED(run);
+        QCOMPARE(run.exitCode, 70);
+        QCOMPARE(run.out, QByteArray());
+        QCOMPARE(run.err.count('\n'), 1);
+        QVERIFY2(run.err.startsWith("The window cannot be shown: " + QFile::encodeName(part) +
+                                    " is cut short") &&
+                     run.err.endsWith("Use --sync to sync once without a window.\n"),
+                 run.err.constData());
     }
 
 #ifdef QUELLMOOR_HAVE_MOCK_TIMEDATED
