@@ -72,6 +72,15 @@ inline constexpr QLatin1StringView NoDisplayNamed{
 inline constexpr QLatin1StringView NoDisplayReached{
     "No display to show the window on: none can be reached (%1). Use --sync to sync once "
     "without a window."};
+// QT_QPA_PLATFORM names no plugin that Qt has: the variable, then the plugins Qt has.
+inline constexpr QLatin1StringView NoPluginNamed{
+    "No window can be shown: Qt has none of the platform plugins that %1 names (it has: %2). "
+    "Use --sync to sync once without a window."};
+// A display answers, but Qt lacks the plugin that shows a window there: %1 that plugin.
+inline constexpr QLatin1StringView NoPluginForDisplay{
+    "No window can be shown: Qt has no %1 platform plugin for the display that answers (it "
+    "has: %2). Use --sync to sync once without a window."};
+inline constexpr QLatin1StringView NoPluginsInstalled{"none"};
 inline constexpr QLatin1StringView VariableValue{"%1=%2"};
 inline constexpr QLatin1StringView VariableUnset{"%1 unset"};
 inline constexpr QLatin1StringView VariableSeparator{", "};

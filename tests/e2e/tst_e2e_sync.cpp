@@ -1618,6 +1618,33 @@ private slots:
         QCOMPARE(run.out, QByteArray());
     }
 
+    // A Qt platform that Qt does not have, alone or in a list of such, is said in one line
+    // that names it, with the status of no display, where Qt would abort.
+    void unknownQtPlatformSaysSo_data() {
+        QTest::addColumn<QByteArray>("choice");
+        QTest::newRow("one name") << QByteArray("bogus");
+        QTest::newRow("a list, with arguments") << QByteArray("bogus;nonesuch:size=1x1");
+        QTest::newRow("only arguments") << QByteArray(":size=1x1");
+    }
+    void unknownQtPlatformSaysSo() {
+        QFETCH(QByteArray, choice);
+        Sandbox box;
+        QVERIFY(box.isValid());
+        QVERIFY2(box.installWindowPart(), "QUELLMOOR_WINDOW_PART names no window part");
+        QProcessEnvironment env = box.environment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(choice));
+
+        const Run run = box.run({QStringLiteral("--dry-run")}, env);
+
+        VERIFY_RUN_ENDED(run);
+        QVERIFY2(run.exitCode == 69, run.err.constData());
+        QCOMPARE(run.err.count('\n'), 1);
+        QVERIFY2(run.err.contains("QT_QPA_PLATFORM=" + choice) &&
+                     run.err.endsWith("Use --sync to sync once without a window.\n"),
+                 run.err.constData());
+        QCOMPARE(run.out, QByteArray());
+    }
+
     // A clock part that is missing, or cut short as a broken install leaves it, is found before
     // any server is asked, where the loader would end the program with SIGBUS once it touched a
     // page past the file's end: one line names the file, and the clock is not set. A dry run
