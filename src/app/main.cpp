@@ -39,7 +39,7 @@ int runCommandLineSync(const CommandLine& options) {
     view::MemoryDisplayFields display;
     UnnamedTimeZone zone;
     log::SyncLog log(services.clock, services.locale, services.logFiles);
-    log.LogPath = log::AppFolder(services.logFiles) + log::SyncLog::FileName;
+    log.placeIn(log::AppFolder(services.logFiles));
     const sync::SyncServices syncServices{services.connection,
                                           services.clock,
                                           *services.clockSetter,

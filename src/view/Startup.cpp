@@ -55,7 +55,7 @@ Startup::Result Startup::Form_Load() {
     s_.display.setText(Field::Difference, sync::SyncTexts::NoDifference);
     s_.sync.refreshTimeZoneName();
     tmrTime_Timer();
-    s_.log.LogPath = s_.appFolder() + log::SyncLog::FileName;
+    s_.log.placeIn(s_.appFolder());
     return Result::ShowWindow;
 }
 

@@ -1316,6 +1316,46 @@ private slots:
 
     // Under an 8-bit locale the log is in that locale's character set: "décembre" is one
     // byte for the é, not UTF-8's two.
+    // An installed copy (here one in a folder the user does not own) with neither HOME nor
+    // XDG_STATE_HOME has no folder to log to: it says so and logs nowhere, never at the root
+    // of the file system, and --history says the same.
+    void noHomeAndNoStateHomeLogsNowhere() {
+        if (::geteuid() != 0)
+            QSKIP("running the program as another user needs root");
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (setpriv.isEmpty())
+            QSKIP("setpriv is not installed");
+        DaytimeServer server;
+        QVERIFY(server.start());
+        Sandbox box;
+        QVERIFY(box.isValid());
+        QVERIFY(QFile::setPermissions(
+            box.folder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                              QFileDevice::ReadOther | QFileDevice::ExeOther));
+        QProcessEnvironment env = box.environment();
+        env.remove(QStringLiteral("HOME"));
+        env.remove(QStringLiteral("XDG_STATE_HOME"));
+        const QByteArray said = "No entry was written: the log has no folder, as HOME and "
+                                "XDG_STATE_HOME are unset\n";
+
+        const QStringList sync =
+            asNobody(setpriv, QStringList{box.binary()} + syncArguments({server.address()}));
+        const Run run = Sandbox::runProgram(sync.constFirst(), sync.mid(1), env);
+        VERIFY_RUN_ENDED(run);
+        QVERIFY2(QueryLine.match(QString::fromLatin1(run.out)).hasMatch(), run.out.constData());
+        QCOMPARE(run.exitCode, ExitSynced);
+        QCOMPARE(run.err, said);
+        QVERIFY(!QFileInfo::exists(box.logPath()));
+
+        const QStringList history =
+            asNobody(setpriv, QStringList{box.binary(), QStringLiteral("--history")});
+        const Run summary = Sandbox::runProgram(history.constFirst(), history.mid(1), env);
+        VERIFY_RUN_ENDED(summary);
+        QCOMPARE(summary.exitCode, 1);
+        QCOMPARE(summary.out, QByteArray());
+        QCOMPARE(summary.err, said);
+    }
+
     void logInLocaleCharacterSet() {
         if (QStandardPaths::findExecutable(QStringLiteral("localedef")).isEmpty())
             QSKIP("localedef is not installed");
