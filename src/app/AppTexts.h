@@ -38,7 +38,7 @@ inline constexpr QLatin1StringView ExitStatuses{
     "it was\n"
     "  2   the clock was not set: the system refused, or another error stopped the sync\n"
     "  64  the command line is wrong\n"
-    "  69  there is no display to show the window on\n"
+    "  69  there is no display to show the window on, or Qt lacks the platform plugin for it\n"
     "  70  the window part of the program is missing or damaged\n"
     "  74  standard output could not be written (the line goes to standard error)\n"
     "A log that cannot be written is said on standard error; it does not change the status.\n"
