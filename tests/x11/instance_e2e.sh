@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # One window per user without XDG_RUNTIME_DIR, on a real X server: as nobody (whose home does
 # not exist) and as root, each with a second start that only says the program runs and ends,
-# while the other user's window stands beside it.
+# while the other user's window stands beside it; before that, root's start beside a runtime
+# folder open to everyone, where nobody holds a lock of the program's name, is not refused.
 # usage: instance_e2e.sh BINARY ARTEFACT_DIR
 set -euo pipefail
 binary=$1
