@@ -17,6 +17,8 @@ inline constexpr QLatin1StringView Socket{"a socket"};
 inline constexpr QLatin1StringView NotRegularAtAll{"it is not a regular file"};
 inline constexpr QLatin1StringView NothingWritten{"the system took no more of the entry"};
 inline constexpr QLatin1StringView NotRemoved{"%1; the incomplete entry could not be removed: %2"};
+inline constexpr QLatin1StringView NoFolder{
+    "No entry was written: the log has no folder, as HOME and XDG_STATE_HOME are unset"};
 inline constexpr QLatin1StringView NoLocation{
     "The log file has no location, because start-up did not finish; no entry was written"};
 } // namespace LogTexts

@@ -397,22 +397,37 @@ private slots:
         QVERIFY(first.window().isVisible());
     }
 
-    // The second start also brings the first one's window out of the tray.
-    void aSecondStartBringsTheFirstOutOfTheTray() {
+    // The second start tells the first nothing: a window in the tray stays there with its
+    // clock stopped, a shown one stays as it was.
+    void aSecondStartLeavesTheFirstAsItWas_data() {
+        QTest::addColumn<bool>("inTheTray");
+        QTest::newRow("shown") << false;
+        QTest::newRow("in the tray") << true;
+    }
+    void aSecondStartLeavesTheFirstAsItWas() {
+        QFETCH(bool, inTheTray);
         MainWindowApp first(options());
         QVERIFY(first.start());
-        first.window().setWindowState(Qt::WindowMinimized);
-        first.tray().HideToTray();
-        first.window().tmrTime()->stop();
-        QVERIFY(!first.window().isVisible());
+        if (inTheTray) {
+            first.window().setWindowState(Qt::WindowMinimized);
+            first.tray().HideToTray();
+            first.window().tmrTime()->stop();
+        }
+        const bool visible = first.window().isVisible();
+        const bool iconShown = first.trayIcon().isShown();
+        const Qt::WindowStates state = first.window().windowState();
         MainWindowApp second(options());
         BoxCatcher box;
         box.arm();
         QVERIFY(!second.start());
         QVERIFY(box.seen);
-        QTRY_VERIFY(first.window().isVisible());
-        QVERIFY(!first.trayIcon().isShown());
-        QVERIFY(first.window().tmrTime()->isActive());
+        // Whatever the second start might have sent is delivered by now.
+        for (int pass = 0; pass < 5; ++pass)
+            QCoreApplication::processEvents();
+        QCOMPARE(first.window().isVisible(), visible);
+        QCOMPARE(first.trayIcon().isShown(), iconShown);
+        QCOMPARE(first.window().windowState(), state);
+        QCOMPARE(first.window().tmrTime()->isActive(), !inTheTray);
         QVERIFY(!second.window().isVisible());
     }
 

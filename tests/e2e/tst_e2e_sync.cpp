@@ -6,6 +6,7 @@
 // bus; nothing here can move this machine's clock.
 
 #include "DaytimeServer.h"
+#include "ElfLayout.h"
 
 #ifdef QUELLMOOR_HAVE_MOCK_TIMEDATED
 #include "MockTimeService.h"
@@ -197,9 +198,15 @@ public:
                QFile::copy(part, dir_.filePath(QStringLiteral(QUELLMOOR_PRIVATE_LIBDIR "/") +
                                                QFileInfo(part).fileName()));
     }
-    bool removeClockPart() const {
-        return QFile::remove(dir_.filePath(QStringLiteral(QUELLMOOR_PRIVATE_LIBDIR "/") +
-                                           QFileInfo(clockPartUnderTest()).fileName()));
+    bool removeClockPart() const { return QFile::remove(clockPartPath()); }
+    QString clockPartPath() const {
+        return dir_.filePath(QStringLiteral(QUELLMOOR_PRIVATE_LIBDIR "/") +
+                             QFileInfo(clockPartUnderTest()).fileName());
+    }
+    QString windowPartPath() const {
+        return dir_.filePath(
+            QStringLiteral(QUELLMOOR_PRIVATE_LIBDIR "/") +
+            QFileInfo(QString::fromLocal8Bit(qgetenv("QUELLMOOR_WINDOW_PART"))).fileName());
     }
     QString binary() const { return binary_; }
     QString logPath() const { return folder_ + QStringLiteral("/log.dat"); }
@@ -564,6 +571,15 @@ Run runInMountNamespace(const QString& setup, const QStringList& command,
                                            QStringLiteral("-c"), setup, QStringLiteral("sh")} +
                                    command,
                                env);
+}
+
+// Cuts the shared object at `path` short where `cut` says (ElfLayout::keptBy).
+bool cutShort(const QString& path, const QByteArray& cut) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const qint64 kept = ElfLayout::keptBy(cut, file.readAll());
+    return kept > 0 && kept < file.size() && file.resize(kept);
 }
 
 // The command as user and group nobody, with no other groups, and nothing else changed.
@@ -1467,6 +1483,46 @@ private slots:
 
     // Under an 8-bit locale the log is in that locale's character set: "décembre" is one
     // byte for the é, not UTF-8's two.
+    // An installed copy (here one in a folder the user does not own) with neither HOME nor
+    // XDG_STATE_HOME has no folder to log to: it says so and logs nowhere, never at the root
+    // of the file system, and --history says the same.
+    void noHomeAndNoStateHomeLogsNowhere() {
+        if (::geteuid() != 0)
+            QSKIP("running the program as another user needs root");
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (setpriv.isEmpty())
+            QSKIP("setpriv is not installed");
+        DaytimeServer server;
+        QVERIFY(server.start());
+        Sandbox box;
+        QVERIFY(box.isValid());
+        QVERIFY(QFile::setPermissions(
+            box.folder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                              QFileDevice::ReadOther | QFileDevice::ExeOther));
+        QProcessEnvironment env = box.environment();
+        env.remove(QStringLiteral("HOME"));
+        env.remove(QStringLiteral("XDG_STATE_HOME"));
+        const QByteArray said = "No entry was written: the log has no folder, as HOME and "
+                                "XDG_STATE_HOME are unset\n";
+
+        const QStringList sync =
+            asNobody(setpriv, QStringList{box.binary()} + syncArguments({server.address()}));
+        const Run run = Sandbox::runProgram(sync.constFirst(), sync.mid(1), env);
+        VERIFY_RUN_ENDED(run);
+        QVERIFY2(QueryLine.match(QString::fromLatin1(run.out)).hasMatch(), run.out.constData());
+        QCOMPARE(run.exitCode, ExitSynced);
+        QCOMPARE(run.err, said);
+        QVERIFY(!QFileInfo::exists(box.logPath()));
+
+        const QStringList history =
+            asNobody(setpriv, QStringList{box.binary(), QStringLiteral("--history")});
+        const Run summary = Sandbox::runProgram(history.constFirst(), history.mid(1), env);
+        VERIFY_RUN_ENDED(summary);
+        QCOMPARE(summary.exitCode, 1);
+        QCOMPARE(summary.out, QByteArray());
+        QCOMPARE(summary.err, said);
+    }
+
     void logInLocaleCharacterSet() {
         if (QStandardPaths::findExecutable(QStringLiteral("localedef")).isEmpty())
             QSKIP("localedef is not installed");
@@ -1793,26 +1849,98 @@ private slots:
         QCOMPARE(run.out, QByteArray());
     }
 
-    // Without its clock part the program cannot set the clock: it must say so and why, as a
-    // failed sync, and a dry run must not need the part at all.
-    void missingClockPartIsAFailedSync() {
+    // A Qt platform that Qt does not have, alone or in a list of such, is said in one line
+    // that names it, with the status of no display, where Qt would abort.
+    void unknownQtPlatformSaysSo_data() {
+        QTest::addColumn<QByteArray>("choice");
+        QTest::newRow("one name") << QByteArray("bogus");
+        QTest::newRow("a list, with arguments") << QByteArray("bogus;nonesuch:size=1x1");
+        QTest::newRow("only arguments") << QByteArray(":size=1x1");
+    }
+    void unknownQtPlatformSaysSo() {
+        QFETCH(QByteArray, choice);
+        Sandbox box;
+        QVERIFY(box.isValid());
+        QVERIFY2(box.installWindowPart(), "QUELLMOOR_WINDOW_PART names no window part");
+        QProcessEnvironment env = box.environment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(choice));
+
+        const Run run = box.run({QStringLiteral("--dry-run")}, env);
+
+        VERIFY_RUN_ENDED(run);
+        QVERIFY2(run.exitCode == 69, run.err.constData());
+        QCOMPARE(run.err.count('\n'), 1);
+        QVERIFY2(run.err.contains("QT_QPA_PLATFORM=" + choice) &&
+                     run.err.endsWith("Use --sync to sync once without a window.\n"),
+                 run.err.constData());
+        QCOMPARE(run.out, QByteArray());
+    }
+
+    // A clock part that is missing, or cut short as a broken install leaves it, is found before
+    // any server is asked, where the loader would end the program with SIGBUS once it touched a
+    // page past the file's end: one line names the file, and the clock is not set. A dry run
+    // does not need the part at all.
+    void unloadableClockPartEndsBeforeAnyServerIsAsked_data() {
+        QTest::addColumn<QByteArray>("cut");
+        QTest::addColumn<QByteArray>("reason");
+        QTest::newRow("missing") << QByteArray() << QByteArray("is missing");
+        for (const char* cut : {"inside the code", "the end of the data",
+                                "only the section headers", "the ELF header alone"})
+            QTest::newRow(cut) << QByteArray(cut) << QByteArray("is cut short");
+    }
+    void unloadableClockPartEndsBeforeAnyServerIsAsked() {
+        QFETCH(QByteArray, cut);
+        QFETCH(QByteArray, reason);
         DaytimeServer server(serverOffBy(30));
         QVERIFY(server.start());
         Sandbox box;
         QVERIFY(box.isValid());
-        QVERIFY(box.removeClockPart());
+        const QString part = box.clockPartPath();
+        QVERIFY(cut.isEmpty() ? box.removeClockPart() : cutShort(part, cut));
 
         const Run query = box.syncAgainst(server, box.environment());
         VERIFY_QUERY(query, 30);
+        QCOMPARE(server.connectionCount(), 1);
 
         const Run run = box.syncAgainst(server, box.environment(), false);
         VERIFY_RUN_ENDED(run);
         QCOMPARE(run.exitCode, ExitNotSet);
-        QVERIFY2(run.out.startsWith("Sync Failed: The part of Quellmoor that sets the clock "
-                                    "cannot be loaded (") &&
-                     run.out.contains("libquellmoor-clock.so"),
-                 run.out.constData());
-        QVERIFY2(run.err.startsWith("The clock was not set: "), run.err.constData());
+        QCOMPARE(run.out, QByteArray());
+        QCOMPARE(run.err.count('\n'), 1);
+        QVERIFY2(run.err.startsWith("The clock was not set: The part of Quellmoor that sets the "
+                                    "clock cannot be loaded (" +
+                                    QFile::encodeName(part) + ' ' + reason),
+                 run.err.constData());
+        QCOMPARE(server.connectionCount(), 1);
+        // The query wrote the one entry; the sync that never began wrote none.
+        QCOMPARE(box.log().count("\r\n"), 3);
+    }
+
+    // A window part cut short ends the program with the status of a missing one and one line
+    // that names the file.
+    void unloadableWindowPartSaysSo_data() {
+        QTest::addColumn<QByteArray>("cut");
+        for (const char* cut : {"inside the code", "the end of the data",
+                                "only the section headers", "the ELF header alone"})
+            QTest::newRow(cut) << QByteArray(cut);
+    }
+    void unloadableWindowPartSaysSo() {
+        QFETCH(QByteArray, cut);
+        Sandbox box;
+        QVERIFY(box.isValid());
+        QVERIFY2(box.installWindowPart(), "QUELLMOOR_WINDOW_PART names no window part");
+        const QString part = box.windowPartPath();
+        QVERIFY(cutShort(part, cut));
+
+        const Run run = box.run({QStringLiteral("--dry-run")}, box.environment());
+        VERIFY_RUN_ENDED(run);
+        QCOMPARE(run.exitCode, 70);
+        QCOMPARE(run.out, QByteArray());
+        QCOMPARE(run.err.count('\n'), 1);
+        QVERIFY2(run.err.startsWith("The window cannot be shown: " + QFile::encodeName(part) +
+                                    " is cut short") &&
+                     run.err.endsWith("Use --sync to sync once without a window.\n"),
+                 run.err.constData());
     }
 
 #ifdef QUELLMOOR_HAVE_MOCK_TIMEDATED

@@ -25,6 +25,19 @@ install_window_part "$work"
 app=$work/app/quellmoor
 log=$work/app/log.dat
 
+# A Qt platform of the user's that Qt does not have is said in one line, with the status of no
+# display, where Qt would abort: that a display answers changes nothing.
+for choice in bogus 'bogus;nonesuch:arg'; do
+    status=0
+    QT_QPA_PLATFORM=$choice "$app" --dry-run --server "127.0.0.1:$port" \
+        >"$work/unknown.out" 2>"$work/unknown.err" || status=$?
+    said=$(cat "$work/unknown.err")
+    [ "$status" = 69 ] || fail "QT_QPA_PLATFORM=$choice: status $status: $said"
+    [ "$(wc -l <"$work/unknown.err")" = 1 ] || fail "QT_QPA_PLATFORM=$choice: not one line: $said"
+    grep -qF "QT_QPA_PLATFORM=$choice" "$work/unknown.err" ||
+        fail "QT_QPA_PLATFORM=$choice: not named: $said"
+done
+
 "$app" --dry-run --server "127.0.0.1:$port" >"$work/first.out" 2>&1 &
 first=$!
 pids+=($first)
