@@ -47,21 +47,6 @@ echo "== install into $work/root"
 root=$work/root
 mkdir -p "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/info" "$root/var/log" "$root/etc"
 touch "$root/var/lib/dpkg/status"
-# dpkg runs maintainer scripts chrooted into the root. CPack's own scripts (ldconfig, when a
-# library lands under /usr/lib) need a shell and ldconfig there: copy the host's, with the
-# libraries they load, outside /usr so that /usr holds only what the package installs.
-# ldconfig then writes the root's cache, never the host's.
-provide() { # host program, its path in the root
-    local library
-    mkdir -p "$root$(dirname "$2")"
-    cp -L "$1" "$root$2"
-    for library in $(ldd "$1" 2>/dev/null | grep -o '/[^ ]*'); do
-        mkdir -p "$root$(dirname "$library")"
-        cp -L "$library" "$root$library"
-    done
-}
-provide /bin/sh /bin/sh
-provide "$(PATH=/usr/sbin:/sbin:$PATH command -v ldconfig)" /sbin/ldconfig
 before=$(cd "$root" && find . | sort)
 dpkg=(dpkg --root="$root" --log="$root/var/log/dpkg.log" --force-depends)
 export PATH=/usr/sbin:/usr/bin:/sbin:/bin
@@ -124,10 +109,14 @@ now=$(cd "$root" && find usr | sed 's|^|/|' | sort)
 $(diff <(echo "$installed") <(echo "$now"))"
 
 echo "== purge"
+"${dpkg[@]}" --remove quellmoor
+# Nothing of a package without configuration files is kept after a removal.
+left=$("${dpkg[@]}" --status quellmoor 2>/dev/null | sed -n 's/^Status: //p') || true
+[ -z "$left" ] || [ "$left" = "deinstall ok not-installed" ] ||
+    fail "after a removal dpkg still keeps quellmoor ($left)"
 "${dpkg[@]}" --purge quellmoor
-# The root is as it was before, but for dpkg's own records and the library cache.
-after=$(cd "$root" && find . -not -path './var/lib/dpkg/*' -not -path './var/log/*' \
-    -not -path ./etc/ld.so.cache | sort)
+# The root is as it was before, but for dpkg's own records.
+after=$(cd "$root" && find . -not -path './var/lib/dpkg/*' -not -path './var/log/*' | sort)
 [ "$after" = "$(grep -v '^\./var/lib/dpkg/\|^\./var/log/' <<<"$before")" ] ||
     fail "left behind after purge: $(diff <(echo "$before") <(echo "$after"))"
 [ -f "$log" ] || fail "the purge removed the user's log"
