@@ -29,6 +29,8 @@ configure_file(quellmoor.1 quellmoor.1 @ONLY)
 quellmoor_install_gzipped(${CMAKE_CURRENT_BINARY_DIR}/quellmoor.1 quellmoor.1
     ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES debian/copyright DESTINATION ${doc_dir} COMPONENT desktop)
+install(FILES debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+    RENAME quellmoor COMPONENT desktop)
 
 set(CPACK_PACKAGE_NAME quellmoor)
 set(CPACK_PACKAGE_VENDOR "The Quellmoor developers")
