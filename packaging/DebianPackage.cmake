@@ -29,6 +29,8 @@ configure_file(quellmoor.1 quellmoor.1 @ONLY)
 quellmoor_install_gzipped(${CMAKE_CURRENT_BINARY_DIR}/quellmoor.1 quellmoor.1
     ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES debian/copyright DESTINATION ${doc_dir} COMPONENT desktop)
+install(FILES debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+    RENAME quellmoor COMPONENT desktop)
 
 set(CPACK_PACKAGE_NAME quellmoor)
 set(CPACK_PACKAGE_VENDOR "The Quellmoor developers")
@@ -51,8 +53,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${QUELLMOOR_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The program's private modules (lib/quellmoor) are opened by their path and linked by
-# nothing, so they need nothing here: dpkg-shlibdeps reads each one's own needs like the
-# program's. CPack adds ldconfig calls as maintainer scripts for them, which are harmless.
+# The program's private modules are opened by their path and linked by nothing, so they need
+# nothing here: dpkg-shlibdeps reads each one's own needs like the program's. They lie in a
+# folder of their own below lib/<architecture>/, where CPack adds no ldconfig calls: the
+# linker's cache has nothing to learn from them, and the calls alone would leave the package
+# in dpkg's "config-files" state after a removal.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

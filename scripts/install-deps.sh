@@ -12,8 +12,9 @@ packages=(
     # time service, locale sources, desktop file checks, capability dropping
     xvfb openbox trayer xdotool x11-utils imagemagick python3-dbusmock locales libc-bin
     desktop-file-utils appstream util-linux clang-format
-    # the Debian package: cpack computes Depends with dpkg-shlibdeps and file; lintian checks it
-    dpkg-dev file lintian
+    # the Debian package: cpack computes Depends with dpkg-shlibdeps and file; lintian checks it,
+    # hardening-check (devscripts) its binaries
+    dpkg-dev file lintian devscripts
     # test: the accessibility bus and a client that reads it as a screen reader does
     at-spi2-core python3-pyatspi gir1.2-atspi-2.0
     # test: a real screen reader, its speech captured through a speech-dispatcher module of our own

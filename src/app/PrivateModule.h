@@ -6,8 +6,9 @@
 namespace quellmoor::app {
 
 // The entry of one of the program's private shared modules (the window, the clock setter),
-// or why there is none. The modules are installed in lib/quellmoor/ next to bin/ and opened by
-// their full path: a search by name would look in LD_LIBRARY_PATH first.
+// or why there is none. The modules are installed in a folder of their own below lib/ (on
+// Debian lib/<architecture>/quellmoor/) beside bin/ and opened by their full path: a search by
+// name would look in LD_LIBRARY_PATH first.
 struct ModuleEntry {
     QFunctionPointer function = nullptr;
     QString error; // the loader's words, made visible

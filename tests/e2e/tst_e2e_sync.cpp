@@ -166,7 +166,7 @@ void fakeWallClock(QProcessEnvironment& env, const QString& library, const QDate
 }
 
 // One fresh folder with a copy of the program in it, laid out as installed: the program in
-// bin/, its clock part in lib/quellmoor/. The root can be passed through by any user, so
+// bin/, its clock part in lib/.../quellmoor/. The root can be passed through by any user, so
 // that a test can run the program as another.
 QStringList syncArguments(const QStringList& servers, bool dryRun = true);
 

@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # Builds the Debian package, checks it with lintian, installs it into a scratch root (never the
-# real system: dpkg works on a private admin folder), starts the installed program the way the
-# desktop's menu starts it, for one dry-run sync against a loopback server, then purges the
-# package and checks that nothing of it is left but the user's own log.
+# real system: dpkg works on a private admin folder), checks the installed binaries' hardening
+# and the installed launcher, starts the installed program the way the desktop's menu starts
+# it, for one dry-run sync against a loopback server, then purges the package and checks that
+# nothing of it is left but the user's own log.
 #
 #   package_test.sh CPACK BUILD_DIR WORK_DIR DAYTIME_SERVER
 set -euo pipefail
 cpack=$1 build=$2 work=$3 daytime_server=$4
 app_id=io.github.quellmoor.Quellmoor
 
-for tool in dpkg dpkg-deb dpkg-shlibdeps lintian; do
+for tool in dpkg dpkg-deb dpkg-shlibdeps lintian hardening-check desktop-file-validate; do
     if ! command -v "$tool" >/dev/null; then
-        echo "SKIPPED: $tool is not installed (apt-get install dpkg-dev lintian)"
+        echo "SKIPPED: $tool is not installed (apt-get install dpkg-dev lintian devscripts" \
+            "desktop-file-utils)"
         exit 77
     fi
 done
@@ -39,29 +41,18 @@ for library in libc6 libqt6core6 libqt6widgets6 libglib2.0-0; do
     [[ ", $depends," == *", $library "* ]] || fail "Depends lacks $library: $depends"
 done
 
-echo "== lintian (errors fail, warnings are shown)"
-lintian --fail-on error --display-info "$deb" 2>&1 | grep -v 'running with root privileges' ||
-    [ "${PIPESTATUS[0]}" -eq 0 ] || fail "lintian found errors"
+echo "== lintian (errors and warnings fail, and so does any binary built without hardening)"
+lintian --pedantic --display-info --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 ||
+    lintian_status=$?
+grep -v 'running with root privileges' "$work/lintian.log" || true
+[ "${lintian_status:-0}" -eq 0 ] || fail "lintian found errors or warnings"
+! grep -q ': hardening-no-' "$work/lintian.log" ||
+    fail "lintian found binaries built without hardening"
 
 echo "== install into $work/root"
 root=$work/root
 mkdir -p "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/info" "$root/var/log" "$root/etc"
 touch "$root/var/lib/dpkg/status"
-# dpkg runs maintainer scripts chrooted into the root. CPack's own scripts (ldconfig, when a
-# library lands under /usr/lib) need a shell and ldconfig there: copy the host's, with the
-# libraries they load, outside /usr so that /usr holds only what the package installs.
-# ldconfig then writes the root's cache, never the host's.
-provide() { # host program, its path in the root
-    local library
-    mkdir -p "$root$(dirname "$2")"
-    cp -L "$1" "$root$2"
-    for library in $(ldd "$1" 2>/dev/null | grep -o '/[^ ]*'); do
-        mkdir -p "$root$(dirname "$library")"
-        cp -L "$library" "$root$library"
-    done
-}
-provide /bin/sh /bin/sh
-provide "$(PATH=/usr/sbin:/sbin:$PATH command -v ldconfig)" /sbin/ldconfig
 before=$(cd "$root" && find . | sort)
 dpkg=(dpkg --root="$root" --log="$root/var/log/dpkg.log" --force-depends)
 export PATH=/usr/sbin:/usr/bin:/sbin:/bin
@@ -78,6 +69,19 @@ for file in usr/bin/quellmoor "usr/share/applications/$app_id.desktop" \
     usr/share/doc/quellmoor/copyright usr/share/man/man1/quellmoor.1.gz; do
     [ -f "$root/$file" ] || fail "not installed: /$file"
 done
+
+echo "== hardening of the installed program and its private modules"
+mapfile -t modules < <(find "$root/usr/lib" -type f -name 'libquellmoor-*.so')
+[ ${#modules[@]} -eq 2 ] || fail "expected two private modules: ${modules[*]}"
+binaries=("$root/usr/bin/quellmoor" "${modules[@]}")
+# Debian 12's C start files carry no control-flow marks, so no program linked against them can;
+# everything else must hold.
+hardening-check --nocfprotection "${binaries[@]}" || fail "hardening-check: not hardened"
+
+echo "== the installed launcher"
+validation=$(desktop-file-validate "$root/usr/share/applications/$app_id.desktop" 2>&1) ||
+    fail "desktop-file-validate: $validation"
+[ -z "$validation" ] || fail "desktop-file-validate has advice: $validation"
 
 echo "== start it from its desktop entry"
 python3 "$daytime_server" "$work/port" 7 &
@@ -124,10 +128,14 @@ now=$(cd "$root" && find usr | sed 's|^|/|' | sort)
 $(diff <(echo "$installed") <(echo "$now"))"
 
 echo "== purge"
+"${dpkg[@]}" --remove quellmoor
+# Nothing of a package without configuration files is kept after a removal.
+left=$("${dpkg[@]}" --status quellmoor 2>/dev/null | sed -n 's/^Status: //p') || true
+[ -z "$left" ] || [ "$left" = "deinstall ok not-installed" ] ||
+    fail "after a removal dpkg still keeps quellmoor ($left)"
 "${dpkg[@]}" --purge quellmoor
-# The root is as it was before, but for dpkg's own records and the library cache.
-after=$(cd "$root" && find . -not -path './var/lib/dpkg/*' -not -path './var/log/*' \
-    -not -path ./etc/ld.so.cache | sort)
+# The root is as it was before, but for dpkg's own records.
+after=$(cd "$root" && find . -not -path './var/lib/dpkg/*' -not -path './var/log/*' | sort)
 [ "$after" = "$(grep -v '^\./var/lib/dpkg/\|^\./var/log/' <<<"$before")" ] ||
     fail "left behind after purge: $(diff <(echo "$before") <(echo "$after"))"
 [ -f "$log" ] || fail "the purge removed the user's log"
