@@ -1,6 +1,7 @@
 #include "FrmHistory.h"
 
 #include "HistoryChart.h"
+#include "HistoryDescription.h"
 #include "WindowTexts.h"
 
 #include <QKeyEvent>
@@ -10,11 +11,13 @@
 namespace quellmoor::window {
 
 namespace {
+// Each figure is a stop of Tab, so that a screen reader reads it as the focus arrives.
 QLabel* makeLabel(QWidget* parent, bool bold) {
     auto* label = new QLabel(parent);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    label->setFocusPolicy(Qt::StrongFocus);
     if (bold) {
         QFont font = label->font();
         font.setBold(true);
@@ -25,7 +28,7 @@ QLabel* makeLabel(QWidget* parent, bool bold) {
 } // namespace
 
 FrmHistory::FrmHistory(const QString& historyPath, QWidget* mainWindow)
-    : QWidget(mainWindow, Qt::Window), path_(historyPath), chart_(new HistoryChart(this)),
+    : QDialog(mainWindow), path_(historyPath), chart_(new HistoryChart(this)),
       drift_(makeLabel(this, true)), details_(makeLabel(this, false)) {
     setObjectName(QStringLiteral("frmHistory"));
     setWindowTitle(HistoryWindowTexts::Caption);
@@ -58,6 +61,20 @@ void FrmHistory::reload() {
     drift_->setVisible(!drift_->text().isEmpty());
     details_->setText(details.join(u'\n'));
     details_->setVisible(!details.isEmpty());
+    tellScreenReaders(reading.records);
+}
+
+// The window's description is read with its name as it opens; the chart's, as Tab reaches it.
+void FrmHistory::tellScreenReaders(const QList<log::SyncRecord>& records) {
+    QStringList said;
+    if (summary_.problem) {
+        said << *summary_.problem;
+        chart_->setAccessibleDescription(*summary_.problem);
+    } else {
+        chart_->setAccessibleDescription(describeChart(records));
+    }
+    said << summary_.lines;
+    setAccessibleDescription(said.join(u' '));
 }
 
 void FrmHistory::keyPressEvent(QKeyEvent* event) {
@@ -65,7 +82,7 @@ void FrmHistory::keyPressEvent(QKeyEvent* event) {
         close();
         return;
     }
-    QWidget::keyPressEvent(event);
+    QDialog::keyPressEvent(event);
 }
 
 } // namespace quellmoor::window

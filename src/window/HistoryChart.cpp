@@ -2,6 +2,7 @@
 
 #include "WindowTexts.h"
 
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -253,10 +254,20 @@ void drawLegend(QPainter& painter, const QRectF& plot) {
         },
         Texts::Uncertainty);
 }
+// Qt gives a plain widget the role of a client area, which a screen reader passes over.
+QAccessibleInterface* chartAccessible(const QString& className, QObject* object) {
+    if (className != QLatin1String(HistoryChart::staticMetaObject.className()))
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Chart);
+}
 } // namespace
 
 HistoryChart::HistoryChart(QWidget* parent) : QWidget(parent) {
+    static const bool accessibleChart = (QAccessible::installFactory(chartAccessible), true);
+    Q_UNUSED(accessibleChart);
     setAutoFillBackground(false);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(Texts::ChartName);
 }
 
 void HistoryChart::setRecords(const QList<log::SyncRecord>& records) {
@@ -298,6 +309,7 @@ void HistoryChart::paintEvent(QPaintEvent*) {
         painter.setFont(larger);
         painter.drawText(rect().adjusted(40, 20, -40, -20), Qt::AlignCenter | Qt::TextWordWrap,
                          message_);
+        drawFocus(painter);
         return;
     }
     const QRectF plot = QRectF(rect()).adjusted(LeftRoom, TopRoom, -RightRoom, -BottomRoom);
@@ -319,6 +331,16 @@ void HistoryChart::paintEvent(QPaintEvent*) {
     drawReadings(painter, scale, records_);
     painter.setClipping(false);
     drawLegend(painter, plot);
+    drawFocus(painter);
+}
+
+// A keyboard user sees where the focus is: a dotted frame just inside the chart's edge.
+void HistoryChart::drawFocus(QPainter& painter) const {
+    if (!hasFocus())
+        return;
+    painter.setPen(QPen(Ink, 1.0, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5));
 }
 
 } // namespace quellmoor::window

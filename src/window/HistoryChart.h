@@ -7,12 +7,16 @@
 #include <QRectF>
 #include <QWidget>
 
+class QPainter;
+
 namespace quellmoor::window {
 
 // The offsets the syncs found, over time: each reading a dot (filled where it set the clock)
 // with its uncertainty as a bar, the failed syncs as crosses, in the strip below the chart
-// when they read no time. Instead of the chart it can show a message.
+// when they read no time. Instead of the chart it can show a message. A stop of Tab, which a
+// screen reader hears as a chart with a name and a description of what it shows.
 class HistoryChart : public QWidget {
+    Q_OBJECT
 public:
     explicit HistoryChart(QWidget* parent = nullptr);
 
@@ -33,6 +37,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void drawFocus(QPainter& painter) const;
+
     QList<log::SyncRecord> records_;
     QString message_;
 };

@@ -2,6 +2,7 @@
 #include "window/FrmHistory.h"
 #include "window/HistoryChart.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -70,6 +71,20 @@ int pixelsLike(const QImage& image, QColor colour) {
         }
     }
     return count;
+}
+
+// The largest reading each way, as a screen reader is told it: signed seconds and the time.
+QString largestOffset(const QList<SyncRecord>& records, bool positive) {
+    const SyncRecord* largest = nullptr;
+    for (const SyncRecord& record : records) {
+        if (record.offsetMs && (!largest || (positive ? *record.offsetMs > *largest->offsetMs
+                                                      : *record.offsetMs < *largest->offsetMs)))
+            largest = &record;
+    }
+    return QStringLiteral("%1%2 s at %3")
+        .arg(*largest->offsetMs >= 0 ? QStringLiteral("+") : QString())
+        .arg(*largest->offsetMs / 1000.0, 0, 'f', 3)
+        .arg(largest->utc.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
 }
 
 const QColor FailureRed(0xc6, 0x28, 0x28);
@@ -194,6 +209,57 @@ private slots:
         QVERIFY(QFile::remove(file));
         window.reload();
         QVERIFY(window.chart()->message().startsWith(QStringLiteral("There is no history")));
+    }
+
+    // A screen reader hears the window as a dialog whose description is what the history comes
+    // to, and the chart, which Tab reaches first, by a name and a description of what it shows.
+    void windowAndChartTellAScreenReaderWhatTheyShow() {
+        const QList<SyncRecord> records = threeDays();
+        const QString file = path(QStringLiteral("spoken.jsonl"));
+        QVERIFY(writeFile(file, linesOf(records)));
+        FrmHistory window(file, nullptr);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QAccessibleInterface* spokenWindow = QAccessible::queryAccessibleInterface(&window);
+        QVERIFY(spokenWindow);
+        QCOMPARE(spokenWindow->role(), QAccessible::Dialog);
+        QCOMPARE(spokenWindow->text(QAccessible::Name), QStringLiteral("Quellmoor History"));
+        const QString summary = spokenWindow->text(QAccessible::Description);
+        QVERIFY2(summary.contains(window.driftLabel()->text()), qPrintable(summary));
+        QVERIFY2(summary.contains(QStringLiteral("72 syncs from 2026-03-02 08:00 to ")),
+                 qPrintable(summary));
+
+        QAccessibleInterface* chart = QAccessible::queryAccessibleInterface(window.chart());
+        QVERIFY(chart);
+        QCOMPARE(chart->role(), QAccessible::Chart);
+        QVERIFY(!chart->text(QAccessible::Name).isEmpty());
+        const QString shown = chart->text(QAccessible::Description);
+        QVERIFY2(shown.contains(QStringLiteral("72 syncs")), qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("from 2026-03-02 08:00 to 2026-03-05 07:")),
+                 qPrintable(shown));
+        QVERIFY2(shown.contains(largestOffset(records, true)), qPrintable(shown));
+        QVERIFY2(shown.contains(largestOffset(records, false)), qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("3 failed")), qPrintable(shown));
+
+        // Tab goes from the chart to the drift and on to the details, each a stop.
+        QTRY_COMPARE(QApplication::focusWidget(), window.chart());
+        QCOMPARE(window.chart()->nextInFocusChain(), window.driftLabel());
+        QVERIFY(window.driftLabel()->focusPolicy() & Qt::TabFocus);
+        QVERIFY(window.detailsLabel()->focusPolicy() & Qt::TabFocus);
+    }
+
+    // Without a chart to draw, the chart and the window say why.
+    void aHistoryWithoutSyncsIsSaidToAScreenReader() {
+        FrmHistory window(path(QStringLiteral("absent.jsonl")), nullptr);
+        const QString message = window.chart()->message();
+        QVERIFY(!message.isEmpty());
+        QCOMPARE(
+            QAccessible::queryAccessibleInterface(window.chart())->text(QAccessible::Description),
+            message);
+        QVERIFY(QAccessible::queryAccessibleInterface(&window)
+                    ->text(QAccessible::Description)
+                    .contains(message));
     }
 
     void escapeClosesTheWindow() {
