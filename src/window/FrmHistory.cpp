@@ -2,10 +2,12 @@
 
 #include "HistoryChart.h"
 #include "HistoryDescription.h"
+#include "HistoryPlacement.h"
 #include "WindowTexts.h"
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace quellmoor::window {
@@ -75,6 +77,20 @@ void FrmHistory::tellScreenReaders(const QList<log::SyncRecord>& records) {
     }
     said << summary_.lines;
     setAccessibleDescription(said.join(u' '));
+}
+
+// The window manager draws the same frame around both windows: the main window's tells how
+// much the History window's frame adds to its client area.
+void FrmHistory::placeNextTo(const QWidget& mainWindow) {
+    const QRect mainFrame = mainWindow.frameGeometry();
+    const QRect mainClient = mainWindow.geometry();
+    const QMargins frame(mainClient.left() - mainFrame.left(), mainClient.top() - mainFrame.top(),
+                         mainFrame.right() - mainClient.right(),
+                         mainFrame.bottom() - mainClient.bottom());
+    const QRect screen = mainWindow.screen()->availableGeometry();
+    const QRect placed =
+        placeBeside(mainFrame, sizeHint().grownBy(frame), minimumSizeHint().grownBy(frame), screen);
+    setGeometry(placed.marginsRemoved(frame));
 }
 
 void FrmHistory::keyPressEvent(QKeyEvent* event) {

@@ -21,6 +21,8 @@ public:
     FrmHistory(const QString& historyPath, QWidget* mainWindow);
 
     void reload();
+    // Sizes and moves the window beside mainWindow, where its screen has room, before it shows.
+    void placeNextTo(const QWidget& mainWindow);
 
     HistoryChart* chart() const { return chart_; }
     QLabel* driftLabel() const { return drift_; }
