@@ -63,20 +63,11 @@ void FrmHistory::reload() {
     drift_->setVisible(!drift_->text().isEmpty());
     details_->setText(details.join(u'\n'));
     details_->setVisible(!details.isEmpty());
-    tellScreenReaders(reading.records);
-}
-
-// The window's description is read with its name as it opens; the chart's, as Tab reaches it.
-void FrmHistory::tellScreenReaders(const QList<log::SyncRecord>& records) {
-    QStringList said;
-    if (summary_.problem) {
-        said << *summary_.problem;
-        chart_->setAccessibleDescription(*summary_.problem);
-    } else {
-        chart_->setAccessibleDescription(describeChart(records));
-    }
-    said << summary_.lines;
-    setAccessibleDescription(said.join(u' '));
+    // A screen reader opening a dialog reads its name and the labels in it that label nothing,
+    // here the drift and the details, then the control with the focus: the chart, by its name
+    // and its description.
+    chart_->setAccessibleDescription(summary_.problem ? *summary_.problem
+                                                      : describeChart(reading.records));
 }
 
 // The window manager draws the same frame around both windows: the main window's tells how

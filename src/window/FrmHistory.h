@@ -12,8 +12,8 @@ class HistoryChart;
 
 // The History window: the offsets the syncs found as a chart, the clock's drift and what the
 // history holds, read from the history file. It belongs to the main window but does not block
-// it; reload() reads the file again. A dialog, so that a screen reader opening it reads its
-// description, which is what the history comes to.
+// it; reload() reads the file again. A dialog, so that a screen reader opening it reads what it
+// says.
 class FrmHistory : public QDialog {
     Q_OBJECT
 public:
@@ -34,8 +34,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void tellScreenReaders(const QList<log::SyncRecord>& records);
-
     QString path_;
     HistoryChart* chart_;
     QLabel* drift_;

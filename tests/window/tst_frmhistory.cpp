@@ -87,6 +87,15 @@ QString largestOffset(const QList<SyncRecord>& records, bool positive) {
         .arg(largest->utc.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
 }
 
+QList<QAccessibleInterface*> descendants(QAccessibleInterface* node) {
+    QList<QAccessibleInterface*> found;
+    for (int i = 0; i < node->childCount(); ++i) {
+        QAccessibleInterface* child = node->child(i);
+        found << child << descendants(child);
+    }
+    return found;
+}
+
 const QColor FailureRed(0xc6, 0x28, 0x28);
 const QColor ReadingBlue(0x1f, 0x6f, 0xb2);
 
@@ -211,8 +220,8 @@ private slots:
         QVERIFY(window.chart()->message().startsWith(QStringLiteral("There is no history")));
     }
 
-    // A screen reader hears the window as a dialog whose description is what the history comes
-    // to, and the chart, which Tab reaches first, by a name and a description of what it shows.
+    // A screen reader hears the window as a dialog with the drift and what the history holds,
+    // and the chart, which Tab reaches first, by a name and a description of what it shows.
     void windowAndChartTellAScreenReaderWhatTheyShow() {
         const QList<SyncRecord> records = threeDays();
         const QString file = path(QStringLiteral("spoken.jsonl"));
@@ -225,10 +234,19 @@ private slots:
         QVERIFY(spokenWindow);
         QCOMPARE(spokenWindow->role(), QAccessible::Dialog);
         QCOMPARE(spokenWindow->text(QAccessible::Name), QStringLiteral("Quellmoor History"));
-        const QString summary = spokenWindow->text(QAccessible::Description);
-        QVERIFY2(summary.contains(window.driftLabel()->text()), qPrintable(summary));
-        QVERIFY2(summary.contains(QStringLiteral("72 syncs from 2026-03-02 08:00 to ")),
-                 qPrintable(summary));
+        // What a reader reads of a dialog as it opens: the labels in it that label nothing.
+        QStringList labels;
+        for (QAccessibleInterface* node : descendants(spokenWindow)) {
+            if (node->role() == QAccessible::StaticText && !node->state().invisible &&
+                node->relations(QAccessible::Labelled).isEmpty())
+                labels << node->text(QAccessible::Name);
+        }
+        QCOMPARE(labels, QStringList({window.driftLabel()->text(), window.detailsLabel()->text()}));
+        QVERIFY2(
+            labels.constLast().startsWith(QStringLiteral("72 syncs from 2026-03-02 08:00 to ")),
+            qPrintable(labels.constLast()));
+        QVERIFY2(labels.constFirst().startsWith(QStringLiteral("Drift: the clock gains ")),
+                 qPrintable(labels.constFirst()));
 
         QAccessibleInterface* chart = QAccessible::queryAccessibleInterface(window.chart());
         QVERIFY(chart);
@@ -249,7 +267,7 @@ private slots:
         QVERIFY(window.detailsLabel()->focusPolicy() & Qt::TabFocus);
     }
 
-    // Without a chart to draw, the chart and the window say why.
+    // Without a chart to draw, the chart says why.
     void aHistoryWithoutSyncsIsSaidToAScreenReader() {
         FrmHistory window(path(QStringLiteral("absent.jsonl")), nullptr);
         const QString message = window.chart()->message();
@@ -257,9 +275,6 @@ private slots:
         QCOMPARE(
             QAccessible::queryAccessibleInterface(window.chart())->text(QAccessible::Description),
             message);
-        QVERIFY(QAccessible::queryAccessibleInterface(&window)
-                    ->text(QAccessible::Description)
-                    .contains(message));
     }
 
     void escapeClosesTheWindow() {
