@@ -5,6 +5,7 @@
 #include <QAccessibleWidget>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -12,6 +13,7 @@
 namespace quellmoor::window {
 
 namespace Texts = HistoryWindowTexts;
+using namespace Qt::StringLiterals;
 
 namespace {
 // Room around the plot for the axes' numbers and titles, the legend and the failures' strip.
@@ -22,11 +24,13 @@ constexpr int StripHeight = 18;
 constexpr int BottomRoom = 62 + StripHeight;
 constexpr int MarkRadius = 4;
 constexpr int MostTicks = 7;
-constexpr qint64 MinuteMs = 60'000;
+constexpr qint64 SecondMs = 1000;
+constexpr qint64 MinuteMs = 60 * SecondMs;
 constexpr qint64 HourMs = 60 * MinuteMs;
 constexpr qint64 DayMs = 24 * HourMs;
-// The shortest time the axis spans, so that a single sync sits in the middle of an hour.
-constexpr qint64 ShortestSpanMs = HourMs;
+// The axis fits the syncs, so that syncs seconds apart stand apart; a single sync sits in the
+// middle of a minute.
+constexpr qint64 ShortestSpanMs = MinuteMs;
 constexpr double SmallestOffsetSpan = 1.0; // seconds
 
 const QColor Ink(0x30, 0x30, 0x30);
@@ -37,10 +41,11 @@ const QColor Trace(0xa9, 0xc8, 0xe6);
 const QColor UncertaintyBar(0x8d, 0xb4, 0xdb);
 const QColor Failure(0xc6, 0x28, 0x28);
 
-constexpr std::array<qint64, 17> TimeSteps{
-    5 * MinuteMs, 10 * MinuteMs, 15 * MinuteMs, 30 * MinuteMs, HourMs,     2 * HourMs,
-    3 * HourMs,   6 * HourMs,    12 * HourMs,   DayMs,         2 * DayMs,  7 * DayMs,
-    14 * DayMs,   30 * DayMs,    91 * DayMs,    182 * DayMs,   365 * DayMs};
+constexpr std::array<qint64, 23> TimeSteps{
+    10 * SecondMs, 15 * SecondMs, 30 * SecondMs, MinuteMs,    2 * MinuteMs, 5 * MinuteMs,
+    10 * MinuteMs, 15 * MinuteMs, 30 * MinuteMs, HourMs,      2 * HourMs,   3 * HourMs,
+    6 * HourMs,    12 * HourMs,   DayMs,         2 * DayMs,   7 * DayMs,    14 * DayMs,
+    30 * DayMs,    91 * DayMs,    182 * DayMs,   365 * DayMs, 730 * DayMs};
 
 // 1, 2 or 5 times a power of ten, at least raw.
 double niceStep(double raw) {
@@ -52,12 +57,16 @@ double niceStep(double raw) {
     return 10.0 * power;
 }
 
-qint64 timeStep(qint64 spanMs) {
+qint64 timeStep(qint64 spanMs, int mostTicks) {
     for (qint64 step : TimeSteps) {
-        if (spanMs / step <= MostTicks)
+        if (spanMs / step <= mostTicks)
             return step;
     }
-    return TimeSteps.back() * (spanMs / TimeSteps.back() / MostTicks + 1);
+    return TimeSteps.back() * (spanMs / TimeSteps.back() / mostTicks + 1);
+}
+
+QLatin1StringView tickFormat(qint64 step) {
+    return step < MinuteMs ? Texts::SecondFormat : Texts::HourFormat;
 }
 
 struct Range {
@@ -87,14 +96,14 @@ private:
 };
 
 Range timeRange(const QList<log::SyncRecord>& records) {
-    double first = double(records.constFirst().utc.toMSecsSinceEpoch());
-    double last = first;
+    qint64 first = records.constFirst().utc.toMSecsSinceEpoch();
+    qint64 last = first;
     for (const log::SyncRecord& record : records) {
-        first = std::min(first, double(record.utc.toMSecsSinceEpoch()));
-        last = std::max(last, double(record.utc.toMSecsSinceEpoch()));
+        first = std::min(first, record.utc.toMSecsSinceEpoch());
+        last = std::max(last, record.utc.toMSecsSinceEpoch());
     }
-    const double pad = std::max((last - first) * 0.04, (ShortestSpanMs - (last - first)) / 2.0);
-    return {first - pad, last + pad};
+    const auto [low, high] = HistoryChart::timeSpan(first, last);
+    return {low, high};
 }
 
 // Every reading with its uncertainty, and zero, on whole steps of the axis.
@@ -147,11 +156,12 @@ void drawOffsetAxis(QPainter& painter, const Scale& scale, double step) {
 
 void drawTimeAxis(QPainter& painter, const Scale& scale, double bottom) {
     const QRectF& plot = scale.plot();
-    const qint64 step = timeStep(qint64(scale.time().span()));
-    const qint64 first = qint64(std::ceil(scale.time().low / double(step))) * step;
+    const HistoryChart::TimeTicks ticks = HistoryChart::timeTicks(
+        scale.time().low, scale.time().high, painter.fontMetrics(), plot.width());
+    const qint64 step = ticks.stepMs;
     const int lineHeight = painter.fontMetrics().height();
     QDate previousDay;
-    for (qint64 ms = first; ms <= scale.time().high; ms += step) {
+    for (qint64 ms : ticks.at) {
         const double x = scale.x(double(ms));
         painter.setPen(Grid);
         painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
@@ -159,7 +169,7 @@ void drawTimeAxis(QPainter& painter, const Scale& scale, double bottom) {
         const QDateTime utc = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
         QString text;
         if (step < DayMs) {
-            text = utc.toString(Texts::HourFormat);
+            text = utc.toString(tickFormat(step));
             if (utc.date() != previousDay)
                 text += u'\n' + utc.toString(Texts::DayFormat);
         } else {
@@ -280,6 +290,29 @@ void HistoryChart::setMessage(const QString& message) {
     records_.clear();
     message_ = message;
     update();
+}
+
+std::pair<double, double> HistoryChart::timeSpan(qint64 firstMs, qint64 lastMs) {
+    const double span = double(lastMs - firstMs);
+    const double pad = std::max(span * 0.04, (ShortestSpanMs - span) / 2.0);
+    return {firstMs - pad, lastMs + pad};
+}
+
+// As many ticks as their labels leave room for, up to MostTicks: a time with seconds is wider.
+HistoryChart::TimeTicks HistoryChart::timeTicks(double lowMs, double highMs,
+                                                const QFontMetrics& metrics, double axisWidth) {
+    const auto span = qint64(highMs - lowMs);
+    qint64 step = timeStep(span, MostTicks);
+    const QString widest = QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC)
+                               .toString(tickFormat(step))
+                               .replace(QRegularExpression(QStringLiteral("\\d")), u"0"_s);
+    const int room = std::max(1, int(axisWidth / (metrics.horizontalAdvance(widest) + 12)));
+    if (room < MostTicks)
+        step = timeStep(span, room);
+    TimeTicks ticks{step, {}};
+    for (qint64 ms = qint64(std::ceil(lowMs / double(step))) * step; ms <= highMs; ms += step)
+        ticks.at << ms;
+    return ticks;
 }
 
 QRectF HistoryChart::tickLabelRect(const QFontMetrics& metrics, const QString& text, double x,

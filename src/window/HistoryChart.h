@@ -6,6 +6,7 @@
 #include <QList>
 #include <QRectF>
 #include <QWidget>
+#include <utility>
 
 class QPainter;
 
@@ -29,6 +30,16 @@ public:
     // chart `chartWidth` wide, as the last tick often sits near the right edge.
     static QRectF tickLabelRect(const QFontMetrics& metrics, const QString& text, double x,
                                 double top, double chartWidth);
+
+    // The times the axis spans, in ms since the epoch, for syncs from firstMs to lastMs, and
+    // where its ticks go on an axis axisWidth wide, their labels written with metrics.
+    static std::pair<double, double> timeSpan(qint64 firstMs, qint64 lastMs);
+    struct TimeTicks {
+        qint64 stepMs;
+        QList<qint64> at;
+    };
+    static TimeTicks timeTicks(double lowMs, double highMs, const QFontMetrics& metrics,
+                               double axisWidth);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

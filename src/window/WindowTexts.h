@@ -68,6 +68,7 @@ inline constexpr QLatin1StringView OffsetAt{"%1 s at %2"};
 inline constexpr QLatin1StringView FailedMarked{"%1 failed, marked with crosses."};
 inline constexpr QLatin1StringView DayFormat{"yyyy-MM-dd"};
 inline constexpr QLatin1StringView HourFormat{"HH:mm"};
+inline constexpr QLatin1StringView SecondFormat{"HH:mm:ss"};
 } // namespace HistoryWindowTexts
 
 #ifndef QUELLMOOR_REPORT_ADDRESS

@@ -168,6 +168,56 @@ private slots:
         QCOMPARE(qFuzzyCompare(label.center().x(), x), centred);
     }
 
+    // Syncs minutes or seconds apart are spread over the axis, each mark clear of the next, with
+    // ticks between them; a single sync sits in the middle.
+    void timeAxisFitsTheSyncs_data() {
+        QTest::addColumn<QList<qint64>>("secondsIn");
+        QTest::newRow("one sync") << QList<qint64>{0};
+        QTest::newRow("two syncs 5 s apart") << QList<qint64>{0, 5};
+        QTest::newRow("ten syncs 20 s apart")
+            << QList<qint64>{0, 20, 40, 60, 80, 100, 120, 140, 160, 180};
+        QTest::newRow("five syncs a minute apart") << QList<qint64>{0, 60, 120, 180, 240};
+        QTest::newRow("hourly for a day") << [] {
+            QList<qint64> hours;
+            for (qint64 hour = 0; hour < 24; ++hour)
+                hours << hour * 3600;
+            return hours;
+        }();
+    }
+    void timeAxisFitsTheSyncs() {
+        QFETCH(QList<qint64>, secondsIn);
+        constexpr double AxisPixels = 600;
+        constexpr double MarkWidth = 10; // a dot and its pen, or a bar's serifs
+        const qint64 startMs =
+            QDateTime(QDate(2026, 3, 2), QTime(8, 0, 17), Qt::UTC).toMSecsSinceEpoch();
+        const qint64 firstMs = startMs + secondsIn.constFirst() * 1000;
+        const qint64 lastMs = startMs + secondsIn.constLast() * 1000;
+        const auto [low, high] = HistoryChart::timeSpan(firstMs, lastMs);
+        QVERIFY(low < firstMs && lastMs < high);
+        QCOMPARE((low + high) / 2, (firstMs + lastMs) / 2.0);
+        const double pixelsPerMs = AxisPixels / (high - low);
+        for (int i = 1; i < secondsIn.size(); ++i) {
+            const double apart = (secondsIn[i] - secondsIn[i - 1]) * 1000 * pixelsPerMs;
+            QVERIFY2(apart >= MarkWidth, qPrintable(QStringLiteral("%1 px apart").arg(apart)));
+        }
+        // Data of a minute or more fill most of the axis.
+        QVERIFY2(lastMs - firstMs < 60'000 || (lastMs - firstMs) * pixelsPerMs > AxisPixels / 2,
+                 qPrintable(QString::number(high - low)));
+        // Ticks inside the span, and room for each label, on a wide axis and a narrow one.
+        const QFontMetrics metrics(QApplication::font());
+        for (double width : {AxisPixels, AxisPixels / 2}) {
+            const HistoryChart::TimeTicks ticks =
+                HistoryChart::timeTicks(low, high, metrics, width);
+            const QString label = QDateTime::fromMSecsSinceEpoch(ticks.at.value(0), Qt::UTC)
+                                      .toString(ticks.stepMs < 60'000 ? u"HH:mm:ss" : u"HH:mm");
+            QVERIFY2(ticks.at.size() >= 2, qPrintable(QString::number(ticks.at.size())));
+            QVERIFY2(ticks.at.size() * metrics.horizontalAdvance(label) < width,
+                     qPrintable(QStringLiteral("%1 ticks of %2").arg(ticks.at.size()).arg(label)));
+            for (qint64 tick : ticks.at)
+                QVERIFY(low <= tick && tick <= high);
+        }
+    }
+
     // Nothing to draw, and nothing breaks: the window says why in words.
     void emptyMissingOrDamagedHistoryShowsAMessage_data() {
         QTest::addColumn<QByteArray>("content"); // "missing": no file; "folder": a folder
