@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace quellmoor::window {
@@ -30,16 +31,32 @@ QLabel* makeLabel(QWidget* parent, bool bold) {
 } // namespace
 
 FrmHistory::FrmHistory(const QString& historyPath, QWidget* mainWindow)
-    : QDialog(mainWindow), path_(historyPath), chart_(new HistoryChart(this)),
-      drift_(makeLabel(this, true)), details_(makeLabel(this, false)) {
+    : QDialog(mainWindow), path_(historyPath), content_(new QWidget(this)),
+      chart_(new HistoryChart(content_)), drift_(makeLabel(content_, true)),
+      details_(makeLabel(content_, false)) {
     setObjectName(QStringLiteral("frmHistory"));
     setWindowTitle(HistoryWindowTexts::Caption);
     setAttribute(Qt::WA_DeleteOnClose);
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(content_);
     layout->addWidget(chart_, 1);
     layout->addWidget(drift_);
     layout->addWidget(details_);
+    // On a small screen the window can be smaller than its contents need: rather than cut the
+    // chart's legend and titles, it scrolls. Tab moves the view along with the focus.
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidget(content_);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    auto* window = new QVBoxLayout(this);
+    window->setContentsMargins(QMargins());
+    window->addWidget(scroll);
     reload();
+    setMinimumSize(smallestOn(screen()->availableGeometry().size(), QMargins()));
+}
+
+QSize FrmHistory::sizeHint() const {
+    return content_->sizeHint();
 }
 
 void FrmHistory::reload() {
@@ -79,9 +96,23 @@ void FrmHistory::placeNextTo(const QWidget& mainWindow) {
                          mainFrame.right() - mainClient.right(),
                          mainFrame.bottom() - mainClient.bottom());
     const QRect screen = mainWindow.screen()->availableGeometry();
-    const QRect placed =
-        placeBeside(mainFrame, sizeHint().grownBy(frame), minimumSizeHint().grownBy(frame), screen);
+    const QSize smallest = smallestOn(screen.size(), frame);
+    setMinimumSize(smallest.shrunkBy(frame));
+    QSize preferred = sizeHint().grownBy(frame);
+    QRect placed = placeBeside(mainFrame, preferred, smallest, screen);
+    // Narrowed, the wrapped labels take more lines: asked for the height that holds them.
+    const int width = placed.width() - frame.left() - frame.right();
+    if (placed.width() < preferred.width() && content_->hasHeightForWidth()) {
+        preferred.setHeight(std::max(preferred.height(), content_->heightForWidth(width) +
+                                                             frame.top() + frame.bottom()));
+        placed = placeBeside(mainFrame, preferred, smallest, screen);
+    }
     setGeometry(placed.marginsRemoved(frame));
+}
+
+// The window is no smaller than its contents need, unless the screen is: then it scrolls.
+QSize FrmHistory::smallestOn(const QSize& screen, const QMargins& frame) const {
+    return content_->minimumSizeHint().grownBy(frame).boundedTo(screen);
 }
 
 void FrmHistory::keyPressEvent(QKeyEvent* event) {

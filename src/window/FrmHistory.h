@@ -29,12 +29,18 @@ public:
     QLabel* detailsLabel() const { return details_; }
     const log::HistorySummary& summary() const { return summary_; }
 
+    // What the contents would like, which the scroll area around them does not tell.
+    QSize sizeHint() const override;
+
 protected:
     // Esc closes the window, as it closes a dialog.
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    QSize smallestOn(const QSize& screen, const QMargins& frame) const;
+
     QString path_;
+    QWidget* content_;
     HistoryChart* chart_;
     QLabel* drift_;
     QLabel* details_;

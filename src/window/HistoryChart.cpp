@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 
 namespace quellmoor::window {
 
@@ -129,7 +130,7 @@ QString secondsText(double seconds, double step) {
     return QString::number(seconds, 'f', decimals);
 }
 
-void drawOffsetAxis(QPainter& painter, const Scale& scale, double step) {
+void drawOffsetAxis(QPainter& painter, const Scale& scale, double step, const QRectF& title) {
     const QRectF& plot = scale.plot();
     const QFontMetrics metrics = painter.fontMetrics();
     for (double value = scale.seconds().low; value <= scale.seconds().high + step / 2;
@@ -144,13 +145,13 @@ void drawOffsetAxis(QPainter& painter, const Scale& scale, double step) {
                          Qt::AlignRight | Qt::AlignVCenter, text);
     }
     painter.save();
-    painter.translate(14, plot.center().y());
+    painter.translate(title.center());
     painter.rotate(-90);
     QFont bold = painter.font();
     bold.setBold(true);
     painter.setFont(bold);
-    painter.drawText(QRectF(-plot.height() / 2, -10, plot.height(), 20), Qt::AlignCenter,
-                     Texts::OffsetAxis);
+    painter.drawText(QRectF(-title.height() / 2, -title.width() / 2, title.height(), title.width()),
+                     Qt::AlignCenter, Texts::OffsetAxis);
     painter.restore();
 }
 
@@ -241,29 +242,67 @@ void drawReadings(QPainter& painter, const Scale& scale, const QList<log::SyncRe
     }
 }
 
-void drawLegend(QPainter& painter, const QRectF& plot) {
+constexpr std::array<QLatin1StringView, 4> LegendTexts{Texts::ClockSet, Texts::ReadOnly,
+                                                       Texts::Failed, Texts::Uncertainty};
+constexpr double MarkRoom = 2 * MarkRadius + 6;
+constexpr double LegendGap = 18;
+constexpr double LegendRowGap = 4;
+// The least the plot keeps between the axes.
+constexpr int SmallestPlotWidth = 240;
+constexpr int SmallestPlotHeight = 100;
+
+// Each entry of the legend, its mark and its text, in rows above the plot from left to right;
+// an entry that does not fit in a row begins the next one. A single row sits in the middle of
+// the room above the plot.
+QList<QRectF> legendEntries(const QFontMetrics& metrics, double left, double right) {
+    QList<QRectF> entries;
+    const double height = metrics.height();
+    QPointF at(left, TopRoom / 2.0 - height / 2);
+    for (QLatin1StringView text : LegendTexts) {
+        const double width = MarkRoom + metrics.horizontalAdvance(text);
+        if (at.x() > left && at.x() + width > right)
+            at = QPointF(left, at.y() + height + LegendRowGap);
+        entries << QRectF(at, QSizeF(width, height));
+        at.rx() += width + LegendGap;
+    }
+    return entries;
+}
+
+// The offset axis's title is turned on its side along the plot: the plot is at least as tall
+// as the title is long.
+int titleLength(const QFont& font, QLatin1StringView title) {
+    QFont bold = font;
+    bold.setBold(true);
+    return QFontMetrics(bold).horizontalAdvance(title) + 8;
+}
+
+// The room above the plot: the legend's rows and a gap below them.
+int topRoom(const QList<QRectF>& legend) {
+    return std::max(TopRoom, int(std::ceil(legend.constLast().bottom())) + TopRoom / 4);
+}
+
+void drawLegend(QPainter& painter, const QList<QRectF>& entries) {
     const QFontMetrics metrics = painter.fontMetrics();
-    double x = plot.left();
-    const double y = TopRoom / 2.0;
-    const auto entry = [&](auto drawMark, QLatin1StringView text) {
-        drawMark(QPointF(x + MarkRadius, y));
-        painter.setPen(Ink);
-        const double textX = x + 2 * MarkRadius + 6;
-        painter.drawText(QPointF(textX, y + metrics.ascent() / 2.0 - 1), text);
-        x = textX + metrics.horizontalAdvance(text) + 18;
-    };
-    entry([&](QPointF at) { drawDot(painter, at, true, false); }, Texts::ClockSet);
-    entry([&](QPointF at) { drawDot(painter, at, false, false); }, Texts::ReadOnly);
-    entry([&](QPointF at) { drawCross(painter, at); }, Texts::Failed);
-    entry(
+    const std::array<std::function<void(QPointF)>, 4> marks{
+        [&](QPointF at) { drawDot(painter, at, true, false); },
+        [&](QPointF at) { drawDot(painter, at, false, false); },
+        [&](QPointF at) { drawCross(painter, at); },
         [&](QPointF at) {
             painter.setPen(QPen(UncertaintyBar, 1.2));
             painter.drawLine(at + QPointF(0, -6), at + QPointF(0, 6));
             painter.drawLine(at + QPointF(-3, -6), at + QPointF(3, -6));
             painter.drawLine(at + QPointF(-3, 6), at + QPointF(3, 6));
-        },
-        Texts::Uncertainty);
+        }};
+    for (int i = 0; i < entries.size(); ++i) {
+        const QRectF& entry = entries[i];
+        const double y = entry.center().y();
+        marks[i](QPointF(entry.left() + MarkRadius, y));
+        painter.setPen(Ink);
+        painter.drawText(QPointF(entry.left() + MarkRoom, y + metrics.ascent() / 2.0 - 1),
+                         LegendTexts[i]);
+    }
 }
+
 // Qt gives a plain widget the role of a client area, which a screen reader passes over.
 QAccessibleInterface* chartAccessible(const QString& className, QObject* object) {
     if (className != QLatin1String(HistoryChart::staticMetaObject.className()))
@@ -327,8 +366,27 @@ QSize HistoryChart::sizeHint() const {
     return {760, 400};
 }
 
+// Small enough for a small screen, large enough that the legend, the axes and their titles
+// stay whole: the window scrolls when it is smaller still.
 QSize HistoryChart::minimumSizeHint() const {
-    return {420, 240};
+    const QFontMetrics metrics = fontMetrics();
+    int widestEntry = 0;
+    for (QLatin1StringView text : LegendTexts)
+        widestEntry = std::max(widestEntry, int(MarkRoom) + metrics.horizontalAdvance(text));
+    const int plotWidth =
+        std::max({SmallestPlotWidth, widestEntry, titleLength(font(), Texts::TimeAxis)});
+    const int width = LeftRoom + plotWidth + RightRoom;
+    const QList<QRectF> legend = legendEntries(metrics, LeftRoom, LeftRoom + plotWidth);
+    const int plotHeight = std::max(SmallestPlotHeight, titleLength(font(), Texts::OffsetAxis));
+    return {width, topRoom(legend) + plotHeight + BottomRoom};
+}
+
+HistoryChart::Layout HistoryChart::layout() const {
+    Layout parts;
+    parts.legend = legendEntries(fontMetrics(), LeftRoom, width() - RightRoom);
+    parts.plot = QRectF(rect()).adjusted(LeftRoom, topRoom(parts.legend), -RightRoom, -BottomRoom);
+    parts.offsetTitle = QRectF(4, parts.plot.top(), 20, parts.plot.height());
+    return parts;
 }
 
 void HistoryChart::paintEvent(QPaintEvent*) {
@@ -345,11 +403,12 @@ void HistoryChart::paintEvent(QPaintEvent*) {
         drawFocus(painter);
         return;
     }
-    const QRectF plot = QRectF(rect()).adjusted(LeftRoom, TopRoom, -RightRoom, -BottomRoom);
+    const Layout parts = layout();
+    const QRectF plot = parts.plot;
     double offsetStep = 1;
     const Range seconds = offsetRange(records_, &offsetStep);
     const Scale scale(plot, timeRange(records_), seconds);
-    drawOffsetAxis(painter, scale, offsetStep);
+    drawOffsetAxis(painter, scale, offsetStep, parts.offsetTitle);
     const double stripBottom = plot.bottom() + 6 + StripHeight;
     drawTimeAxis(painter, scale, stripBottom);
     painter.setPen(QPen(ZeroLine, 1.0));
@@ -363,7 +422,7 @@ void HistoryChart::paintEvent(QPaintEvent*) {
                                plot.width() + 2 * MarkRadius + 4, stripBottom - plot.top() + 8));
     drawReadings(painter, scale, records_);
     painter.setClipping(false);
-    drawLegend(painter, plot);
+    drawLegend(painter, parts.legend);
     drawFocus(painter);
 }
 

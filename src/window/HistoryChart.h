@@ -41,6 +41,15 @@ public:
     static TimeTicks timeTicks(double lowMs, double highMs, const QFontMetrics& metrics,
                                double axisWidth);
 
+    // Where the parts around the plot go at the chart's size: the legend's entries (a mark and
+    // its text each), and the upright box the offset axis's title is turned into.
+    struct Layout {
+        QRectF plot;
+        QList<QRectF> legend;
+        QRectF offsetTitle;
+    };
+    Layout layout() const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

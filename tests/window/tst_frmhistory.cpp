@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -325,6 +327,67 @@ private slots:
         QCOMPARE(
             QAccessible::queryAccessibleInterface(window.chart())->text(QAccessible::Description),
             message);
+    }
+
+    // At the sizes the window takes on its screen, opened beside the main window or made as
+    // small as it goes, the legend and the offset axis's title are whole, and the chart is in
+    // view or a scroll bar leads to it. On a 1280x800 screen at scale factor 2 they were cut.
+    void legendAndAxisTitleStayWhole_data() {
+        QTest::addColumn<bool>("smallest");
+        QTest::newRow("beside the main window") << false;
+        QTest::newRow("as small as it goes") << true;
+    }
+    void legendAndAxisTitleStayWhole() {
+        QFETCH(bool, smallest);
+        const QString file = path(QStringLiteral("whole.jsonl"));
+        QVERIFY(writeFile(file, linesOf(threeDays())));
+        QWidget main;
+        main.resize(326, 162);
+        const QRect screen = main.screen()->availableGeometry();
+        main.move(screen.center() - main.rect().center());
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        auto* window = new FrmHistory(file, &main);
+        if (smallest)
+            window->resize(1, 1);
+        else
+            window->placeNextTo(main);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        keepPicture(*window, QStringLiteral("history-") + (smallest ? QStringLiteral("smallest")
+                                                                    : QStringLiteral("beside")));
+        QVERIFY2(screen.contains(window->frameGeometry()),
+                 qPrintable(QStringLiteral("%1x%2").arg(window->width()).arg(window->height())));
+
+        const HistoryChart* chart = window->chart();
+        const HistoryChart::Layout parts = chart->layout();
+        const QRectF whole = chart->rect();
+        const QFontMetrics metrics(chart->font());
+        for (const QRectF& entry : parts.legend)
+            QVERIFY2(whole.contains(entry),
+                     qPrintable(QStringLiteral("legend entry at %1..%2 of %3")
+                                    .arg(entry.left())
+                                    .arg(entry.right())
+                                    .arg(whole.width())));
+        for (int i = 1; i < parts.legend.size(); ++i)
+            QVERIFY(!parts.legend[i].intersects(parts.legend[i - 1]));
+        QFont bold = chart->font();
+        bold.setBold(true);
+        const int titleLength =
+            QFontMetrics(bold).horizontalAdvance(QStringLiteral("Offset found (s)"));
+        QVERIFY(whole.contains(parts.offsetTitle));
+        QVERIFY2(titleLength <= parts.offsetTitle.height(),
+                 qPrintable(QStringLiteral("a title %1 long in %2")
+                                .arg(titleLength)
+                                .arg(parts.offsetTitle.height())));
+        QVERIFY(!parts.legend.constLast().intersects(parts.plot));
+        if (chart->visibleRegion().boundingRect() != chart->rect()) {
+            const QList<QScrollBar*> bars = window->findChildren<QScrollBar*>();
+            QVERIFY2(std::any_of(bars.begin(), bars.end(),
+                                 [](const QScrollBar* bar) { return bar->isVisible(); }),
+                     "part of the chart is out of view and nothing scrolls to it");
+        }
+        delete window;
     }
 
     void escapeClosesTheWindow() {

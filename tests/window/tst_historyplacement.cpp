@@ -38,6 +38,9 @@ private slots:
         QTest::newRow("no room on any side: at the screen's wider edge")
             << QRect(0, 0, 1024, 768) << QRect(357, 300, 310, 200) << preferred << smallest
             << QRect(224, 208, 800, 560) << false;
+        QTest::newRow("no room on any side, at scale factor 2 on 1280x800")
+            << QRect(0, 0, 640, 400) << QRect(157, 119, 328, 164) << QSize(780, 474)
+            << QSize(362, 341) << QRect(0, 0, 640, 400) << false;
         QTest::newRow("no room on any side: narrowed to the screen")
             << QRect(0, 0, 640, 400) << QRect(160, 100, 305, 170) << preferred << smallest
             << QRect(0, 0, 640, 400) << false;
