@@ -2,8 +2,8 @@
 # The History window of the real program on a real X server (Xvfb) with a window manager:
 # File > History opens it beside the main window over a history of three days, a second
 # File > History brings the same window forward, a sync made in the main window while it is
-# open shows up in it, and Esc closes it while the program runs on. Screenshots go to the
-# artefacts folder.
+# open shows up in it, and Esc closes it while the program runs on; at scale factor 2 it stays
+# whole on the screen. Screenshots go to the artefacts folder.
 # usage: history_e2e.sh BINARY ARTEFACT_DIR
 set -euo pipefail
 binary=$1
@@ -97,4 +97,22 @@ xdotool key --clearmodifiers x
 wait_for 150 sh -c "! kill -0 $program 2>/dev/null || grep -q '^[^ ]* [^ ]* Z' /proc/$program/stat" ||
     fail "File > Exit did not end the program"
 wait "$program" || fail "the program ended with an error"
+
+# At scale factor 2 the 1280x800 screen is 640x400 to the program: no side of the main window
+# has room, and the window keeps to the screen, whole, scrolling what it cannot show.
+QT_SCALE_FACTOR=2 "$app" --dry-run --server "127.0.0.1:$port" >"$work/app-scaled.out" 2>&1 &
+program=$!
+pids+=($program)
+wait_for 300 xdotool search --onlyvisible --name '^Quellmoor v3\.7$' || fail "the scaled window did not appear"
+window=$(xdotool search --onlyvisible --name '^Quellmoor v3\.7$' | head -n1)
+open_history
+wait_for 300 sh -c "[ \"\$(xdotool search --onlyvisible --name '^Quellmoor History$' | wc -l)\" = 1 ]" ||
+    fail "File > History opened no window at scale factor 2"
+chart=$(xdotool search --onlyvisible --name '^Quellmoor History$' | head -n1)
+sleep 0.5
+import -window root "$artefacts/history-desktop-scale2.png"
+read -r left top right bottom <<<"$(box "$chart")"
+[ "$left" -ge 0 ] && [ "$top" -ge 0 ] && [ "$right" -le 1280 ] && [ "$bottom" -le 800 ] ||
+    fail "at scale factor 2 the History window ($left,$top)-($right,$bottom) is not whole on the screen"
+kill "$program"
 echo "1 passed, 0 failed"
