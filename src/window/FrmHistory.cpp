@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace quellmoor::window {
@@ -31,9 +32,9 @@ QLabel* makeLabel(QWidget* parent, bool bold) {
 } // namespace
 
 FrmHistory::FrmHistory(const QString& historyPath, QWidget* mainWindow)
-    : QDialog(mainWindow), path_(historyPath), content_(new QWidget(this)),
-      chart_(new HistoryChart(content_)), drift_(makeLabel(content_, true)),
-      details_(makeLabel(content_, false)) {
+    : QDialog(mainWindow), path_(historyPath), scroll_(new QScrollArea(this)),
+      content_(new QWidget(this)), chart_(new HistoryChart(content_)),
+      drift_(makeLabel(content_, true)), details_(makeLabel(content_, false)) {
     setObjectName(QStringLiteral("frmHistory"));
     setWindowTitle(HistoryWindowTexts::Caption);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -43,16 +44,34 @@ FrmHistory::FrmHistory(const QString& historyPath, QWidget* mainWindow)
     layout->addWidget(details_);
     // On a small screen the window can be smaller than its contents need: rather than cut the
     // chart's legend and titles, it scrolls. Tab moves the view along with the focus.
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidget(content_);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll_->setWidget(content_);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setFocusPolicy(Qt::NoFocus);
     auto* window = new QVBoxLayout(this);
     window->setContentsMargins(QMargins());
-    window->addWidget(scroll);
+    window->addWidget(scroll_);
     reload();
     setMinimumSize(smallestOn(screen()->availableGeometry().size(), QMargins()));
+}
+
+// The contents fill the view, down to the least they need at its width: the chart gives up
+// height before anything scrolls. (A resizable scroll area would keep the chart at the height
+// it would like, since the labels' height depends on their width.)
+void FrmHistory::fitContents() {
+    const QSize view = scroll_->maximumViewportSize();
+    const auto leastHeight = [&](int width) {
+        return content_->layout()->minimumHeightForWidth(width);
+    };
+    int width = std::max(view.width(), content_->minimumSizeHint().width());
+    if (leastHeight(width) > view.height())
+        width = std::max(view.width() - scroll_->verticalScrollBar()->sizeHint().width(),
+                         content_->minimumSizeHint().width());
+    content_->resize(width, std::max(view.height(), leastHeight(width)));
+}
+
+void FrmHistory::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    fitContents();
 }
 
 QSize FrmHistory::sizeHint() const {
@@ -80,6 +99,7 @@ void FrmHistory::reload() {
     drift_->setVisible(!drift_->text().isEmpty());
     details_->setText(details.join(u'\n'));
     details_->setVisible(!details.isEmpty());
+    fitContents();
     // A screen reader opening a dialog reads its name and the labels in it that label nothing,
     // here the drift and the details, then the control with the focus: the chart, by its name
     // and its description.

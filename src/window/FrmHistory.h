@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class QLabel;
+class QScrollArea;
 
 namespace quellmoor::window {
 
@@ -35,11 +36,14 @@ public:
 protected:
     // Esc closes the window, as it closes a dialog.
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QSize smallestOn(const QSize& screen, const QMargins& frame) const;
+    void fitContents();
 
     QString path_;
+    QScrollArea* scroll_;
     QWidget* content_;
     HistoryChart* chart_;
     QLabel* drift_;

@@ -381,6 +381,12 @@ private slots:
                                 .arg(titleLength)
                                 .arg(parts.offsetTitle.height())));
         QVERIFY(!parts.legend.constLast().intersects(parts.plot));
+        // Opened on a screen with room for what the contents need, the chart gives up height
+        // and nothing scrolls.
+        const QList<QScrollBar*> shownBars = window->findChildren<QScrollBar*>();
+        if (!smallest)
+            QVERIFY(std::none_of(shownBars.begin(), shownBars.end(),
+                                 [](const QScrollBar* bar) { return bar->isVisible(); }));
         if (chart->visibleRegion().boundingRect() != chart->rect()) {
             const QList<QScrollBar*> bars = window->findChildren<QScrollBar*>();
             QVERIFY2(std::any_of(bars.begin(), bars.end(),
