@@ -120,7 +120,7 @@ void FrmHistory::placeNextTo(const QWidget& mainWindow) {
     setMinimumSize(smallest.shrunkBy(frame));
     QSize preferred = sizeHint().grownBy(frame);
     QRect placed = placeBeside(mainFrame, preferred, smallest, screen);
-    // Narrowed, the wrapped labels take more lines: asked for the height that holds them.
+    // Narrowed, the wrapped labels take more lines: the window asks for the height they need.
     const int width = placed.width() - frame.left() - frame.right();
     if (placed.width() < preferred.width() && content_->hasHeightForWidth()) {
         preferred.setHeight(std::max(preferred.height(), content_->heightForWidth(width) +

@@ -381,8 +381,8 @@ QSize HistoryChart::minimumSizeHint() const {
     return {width, topRoom(legend) + plotHeight + BottomRoom};
 }
 
-HistoryChart::Layout HistoryChart::layout() const {
-    Layout parts;
+HistoryChart::Parts HistoryChart::parts() const {
+    Parts parts;
     parts.legend = legendEntries(fontMetrics(), LeftRoom, width() - RightRoom);
     parts.plot = QRectF(rect()).adjusted(LeftRoom, topRoom(parts.legend), -RightRoom, -BottomRoom);
     parts.offsetTitle = QRectF(4, parts.plot.top(), 20, parts.plot.height());
@@ -403,7 +403,7 @@ void HistoryChart::paintEvent(QPaintEvent*) {
         drawFocus(painter);
         return;
     }
-    const Layout parts = layout();
+    const Parts parts = this->parts();
     const QRectF plot = parts.plot;
     double offsetStep = 1;
     const Range seconds = offsetRange(records_, &offsetStep);

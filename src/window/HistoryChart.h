@@ -43,12 +43,12 @@ public:
 
     // Where the parts around the plot go at the chart's size: the legend's entries (a mark and
     // its text each), and the upright box the offset axis's title is turned into.
-    struct Layout {
+    struct Parts {
         QRectF plot;
         QList<QRectF> legend;
         QRectF offsetTitle;
     };
-    Layout layout() const;
+    Parts parts() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

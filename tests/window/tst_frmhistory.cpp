@@ -360,7 +360,7 @@ private slots:
                  qPrintable(QStringLiteral("%1x%2").arg(window->width()).arg(window->height())));
 
         const HistoryChart* chart = window->chart();
-        const HistoryChart::Layout parts = chart->layout();
+        const HistoryChart::Parts parts = chart->parts();
         const QRectF whole = chart->rect();
         const QFontMetrics metrics(chart->font());
         for (const QRectF& entry : parts.legend)
