@@ -20,6 +20,8 @@ packages=(
     orca speech-dispatcher
     # benchmarks: the X client library they watch windows with, the nc they race, callgrind
     libxcb1-dev netcat-openbsd valgrind
+    # benchmarks: the JSON tool the history command is raced against
+    jq
     # test: a Wayland session: a headless compositor, XWayland, and Qt's Wayland platform
     weston xwayland qt6-wayland
     # test: an accelerated clock for the program alone

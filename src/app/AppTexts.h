@@ -38,8 +38,8 @@ inline constexpr QLatin1StringView ExitStatuses{
     "it was\n"
     "  2   the clock was not set: the system refused, or another error stopped the sync\n"
     "  64  the command line is wrong\n"
-    "  69  there is no display to show the window on\n"
-    "  70  the window part of the program is missing\n"
+    "  69  there is no display to show the window on, or Qt lacks the platform plugin for it\n"
+    "  70  the window part of the program is missing or damaged\n"
     "  74  standard output could not be written (the line goes to standard error)\n"
     "A log that cannot be written is said on standard error; it does not change the status.\n"
     "With --history: 0 the summary was printed, 1 there is no history (the reason goes to\n"
@@ -72,6 +72,15 @@ inline constexpr QLatin1StringView NoDisplayNamed{
 inline constexpr QLatin1StringView NoDisplayReached{
     "No display to show the window on: none can be reached (%1). Use --sync to sync once "
     "without a window."};
+// QT_QPA_PLATFORM names no plugin that Qt has: the variable, then the plugins Qt has.
+inline constexpr QLatin1StringView NoPluginNamed{
+    "No window can be shown: Qt has none of the platform plugins that %1 names (it has: %2). "
+    "Use --sync to sync once without a window."};
+// A display answers, but Qt lacks the plugin that shows a window there: %1 that plugin.
+inline constexpr QLatin1StringView NoPluginForDisplay{
+    "No window can be shown: Qt has no %1 platform plugin for the display that answers (it "
+    "has: %2). Use --sync to sync once without a window."};
+inline constexpr QLatin1StringView NoPluginsInstalled{"none"};
 inline constexpr QLatin1StringView VariableValue{"%1=%2"};
 inline constexpr QLatin1StringView VariableUnset{"%1 unset"};
 inline constexpr QLatin1StringView VariableSeparator{", "};
@@ -93,8 +102,8 @@ inline constexpr QLatin1StringView ClockPartMissing{"The part of Quellmoor that 
                                                     "cannot be loaded (%1). Reinstall Quellmoor."};
 // The loader's own reason where the module's file is not there at all; %1 is its path.
 inline constexpr QLatin1StringView FileMissing{"%1 is missing"};
-inline constexpr QLatin1StringView WindowMissing{"The window cannot be shown: %1\n"
-                                                 "Use --sync to sync once without a window."};
+inline constexpr QLatin1StringView WindowMissing{"The window cannot be shown: %1. Use --sync to "
+                                                 "sync once without a window."};
 } // namespace ModuleTexts
 
 } // namespace quellmoor::app

@@ -21,7 +21,12 @@ inline constexpr char EntryName[] = "quellmoor_make_clock_setter";
 using Entry = decltype(&quellmoor_make_clock_setter);
 } // namespace ClockPart
 
-// The module's setter, or one that refuses every setting when the module cannot be loaded.
-std::unique_ptr<platform::ClockSetter> makeSystemClockSetter(const platform::Clock& clock);
+// The module's setter, or, when the module cannot be loaded, one that refuses every setting
+// and the reason it gives (ModuleTexts::ClockPartMissing).
+struct SystemClockSetter {
+    std::unique_ptr<platform::ClockSetter> setter;
+    QString problem; // empty when the module was loaded
+};
+SystemClockSetter makeSystemClockSetter(const platform::Clock& clock);
 
 } // namespace quellmoor::app

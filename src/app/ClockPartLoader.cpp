@@ -11,24 +11,26 @@ namespace {
 // loader's reason, so the user hears of it where a refusal is told.
 class MissingClockSetter : public platform::ClockSetter {
 public:
-    explicit MissingClockSetter(const QString& why) : why_(why) {}
+    explicit MissingClockSetter(const QString& problem) : problem_(problem) {}
     platform::ClockSetResult setUtc(const QDateTime&) override {
-        return platform::ClockSetResult::refused(ModuleTexts::ClockPartMissing.arg(why_));
+        return platform::ClockSetResult::refused(problem_);
     }
 
 private:
-    QString why_;
+    QString problem_;
 };
 } // namespace
 
 // Loaded as the run starts, not at the first setting, so that the loading never stands
 // between the reading of the server's time and the setting of the clock.
-std::unique_ptr<platform::ClockSetter> makeSystemClockSetter(const platform::Clock& clock) {
+SystemClockSetter makeSystemClockSetter(const platform::Clock& clock) {
     const ModuleEntry entry = privateModuleEntry(ClockPart::FileName, ClockPart::EntryName);
-    if (!entry.function)
-        return std::make_unique<MissingClockSetter>(entry.error);
+    if (!entry.function) {
+        const QString problem = ModuleTexts::ClockPartMissing.arg(entry.error);
+        return {std::make_unique<MissingClockSetter>(problem), problem};
+    }
     const auto make = reinterpret_cast<ClockPart::Entry>(entry.function);
-    return std::unique_ptr<platform::ClockSetter>(make(&clock));
+    return {std::unique_ptr<platform::ClockSetter>(make(&clock)), {}};
 }
 
 } // namespace quellmoor::app

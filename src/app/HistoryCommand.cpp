@@ -6,6 +6,7 @@
 
 #include "log/AppFolder.h"
 #include "log/HistorySummary.h"
+#include "log/LogTexts.h"
 #include "log/SyncHistory.h"
 #include "platform/VisibleText.h"
 
@@ -14,11 +15,17 @@
 namespace quellmoor::app {
 
 QString HistoryCommand::historyPath(const platform::LogFileSystem& files) {
-    return log::AppFolder(files) + log::SyncHistory::FileName;
+    const QString folder = log::AppFolder(files);
+    return folder.isEmpty() ? QString() : folder + log::SyncHistory::FileName;
 }
 
-int HistoryCommand::print(const QString& path) {
-    const log::HistorySummary summary = log::HistorySummary::of(log::SyncHistory::read(path), path);
+int HistoryCommand::print(platform::LogFileSystem& files, const QString& path) {
+    if (path.isEmpty()) {
+        QTextStream(stderr) << log::LogTexts::NoFolder << Qt::endl;
+        return ExitCode::NoUsableTime;
+    }
+    const log::HistorySummary summary = log::HistorySummary::read(
+        files, path, log::ReadingBounds::until(QDateTime::currentDateTimeUtc()));
     if (summary.problem) {
         QTextStream(stderr) << platform::VisibleText::visible(*summary.problem) << Qt::endl;
         return ExitCode::NoUsableTime;

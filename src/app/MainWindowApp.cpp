@@ -26,10 +26,8 @@ MainWindowApp::MainWindowApp(const CommandLine& options)
                options.servers, sync::BuildInfo::buildDate()),
       logMark_(frmMain_.action(MenuNames::mnuLog)),
       logCommands_(log_, logMark_, messages_, editor_),
-      runningInstance_(platform::UnixSocketRunningInstance::socketPathBeside(
-          platform::FlockInstanceLock::defaultLockPath())),
-      startup_({services_.locale, services_.clock, instanceLock_, runningInstance_,
-                startupMessages_, frmMain_, logMark_, log_, sync_,
+      startup_({services_.locale, services_.clock, instanceLock_, startupMessages_, frmMain_,
+                logMark_, log_, sync_,
                 [this](const QString& caption) { frmMain_.setWindowTitle(caption); },
                 [this] { return log::AppFolder(services_.logFiles); }}),
       mnu1HourMark_(frmMain_.action(MenuNames::mnu1Hour)),
@@ -95,8 +93,11 @@ void MainWindowApp::connectSignals() {
         &sync_, &sync::ClockSync::finished, &frmMain_, [this](log::SyncOutcome outcome) {
             schedule_.automaticSyncEnded(outcome == log::SyncOutcome::ConnectionFailed);
         });
-    // The fields change without a word to a screen reader; the outcome is told once they hold it.
+    // The fields change without a word to a screen reader; the outcome is told once they hold it,
+    // whichever sync wrote it.
     QObject::connect(&sync_, &sync::ClockSync::finished, &frmMain_,
+                     &window::FrmMain::tellSyncOutcome);
+    QObject::connect(&precise_, &sync::PreciseSync::finished, &frmMain_,
                      &window::FrmMain::tellSyncOutcome);
 
     // Quit, File > Exit and the tray menu's Close all end the program as the close box does:
@@ -133,8 +134,6 @@ void MainWindowApp::connectSignals() {
         [this](view::TrayIcon::Activation activation) { tray_.TrayIcon_MouseMessage(activation); });
     QObject::connect(&trayIcon_, &view::TrayIcon::availabilityChanged, &frmMain_,
                      [this](bool available) { tray_.trayAvailabilityChanged(available); });
-    QObject::connect(&runningInstance_, &platform::RunningInstance::comeForwardAsked, &frmMain_,
-                     [this] { tray_.bringWindowForward(); });
     onTrayMenuItem(MenuNames::mnuOpen, [this] { tray_.mnuOpen_Click(); });
     onTrayMenuItem(MenuNames::mnuSync, [this] { tray_.mnuSync_Click(); });
 }

@@ -8,7 +8,6 @@
 #include "log/SyncLog.h"
 #include "platform/linux/DesktopTextEditor.h"
 #include "platform/linux/FlockInstanceLock.h"
-#include "platform/linux/UnixSocketRunningInstance.h"
 #include "schedule/UpdateSchedule.h"
 #include "sync/ClockSync.h"
 #include "sync/PreciseSync.h"
@@ -73,7 +72,6 @@ private:
     platform::DesktopTextEditor editor_;
     log::LogCommands logCommands_;
     platform::FlockInstanceLock instanceLock_;
-    platform::UnixSocketRunningInstance runningInstance_;
     view::Startup startup_;
     window::ActionCheckMark mnu1HourMark_, mnu2HourMark_, mnuHourMark_, mnuHour2Mark_;
     view::TimerTickSource updateTicks_;

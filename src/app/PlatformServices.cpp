@@ -8,14 +8,17 @@
 namespace quellmoor::app {
 
 namespace {
-std::unique_ptr<platform::ClockSetter> clockSetterFor(bool dryRun, const platform::Clock& clock) {
+SystemClockSetter clockSetterFor(bool dryRun, const platform::Clock& clock) {
     if (dryRun)
-        return std::make_unique<platform::NullClockSetter>();
+        return {std::make_unique<platform::NullClockSetter>(), {}};
     return makeSystemClockSetter(clock);
 }
 } // namespace
 
-PlatformServices::PlatformServices(bool dryRun)
-    : connection(sync::ClockSync::MaxReplyBytes), clockSetter(clockSetterFor(dryRun, clock)) {}
+PlatformServices::PlatformServices(bool dryRun) : connection(sync::ClockSync::MaxReplyBytes) {
+    SystemClockSetter chosen = clockSetterFor(dryRun, clock);
+    clockSetter = std::move(chosen.setter);
+    clockSetterProblem = chosen.problem;
+}
 
 } // namespace quellmoor::app

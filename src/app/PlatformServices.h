@@ -26,6 +26,8 @@ struct PlatformServices {
     platform::PosixLogFileSystem logFiles;
     // A dry run gets the setter that sets nothing.
     std::unique_ptr<platform::ClockSetter> clockSetter;
+    // Why the clock part could not be loaded; clockSetter then refuses every setting.
+    QString clockSetterProblem;
 };
 
 } // namespace quellmoor::app

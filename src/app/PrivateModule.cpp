@@ -2,7 +2,9 @@
 #include "AppTexts.h"
 
 #include "platform/VisibleText.h"
+#include "platform/linux/SharedObjectFile.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
 
@@ -13,8 +15,10 @@ QString privateModulePath(const char* fileName) {
     const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
     if (program.isEmpty())
         return QString::fromLatin1(fileName);
-    return QFileInfo(program).path() + u'/' + QLatin1StringView(QUELLMOOR_PRIVATE_MODULE_FOLDER) +
-           u'/' + QLatin1StringView(fileName);
+    // Clean, so that a message names the file as a user would look for it.
+    return QDir::cleanPath(QFileInfo(program).path() + u'/' +
+                           QLatin1StringView(QUELLMOOR_PRIVATE_MODULE_FOLDER) + u'/' +
+                           QLatin1StringView(fileName));
 }
 } // namespace
 
@@ -23,6 +27,8 @@ ModuleEntry privateModuleEntry(const char* fileName, const char* entryName) {
     // QLibrary goes on to try other names for a file that is not there, and reports the last.
     if (!QFileInfo::exists(path))
         return {nullptr, platform::VisibleText::visible(ModuleTexts::FileMissing.arg(path))};
+    if (const platform::MaybeError fault = platform::sharedObjectFault(path))
+        return {nullptr, platform::VisibleText::visible(*fault)};
     QLibrary module(path);
     // Every symbol is bound as the module loads, so that a module that does not fit the
     // libraries installed fails here, with a reason, and never half-way through a run.

@@ -35,25 +35,39 @@ WindowPlatform unreachable(const QStringList& variables) {
                            .arg(variables.join(CommandLineTexts::VariableSeparator)));
 }
 
-// The plugin names of a QT_QPA_PLATFORM list, "name:arguments;name:arguments".
-QList<QByteArray> pluginNames(const QByteArray& qtPlatform) {
+// What Qt has, for the line that says it lacks the plugin asked for.
+QString installedList(const QStringList& installed) {
+    return installed.isEmpty() ? QString(CommandLineTexts::NoPluginsInstalled)
+                               : installed.join(CommandLineTexts::VariableSeparator);
+}
+
+// The plugin names of a QT_QPA_PLATFORM list, "name:arguments;name:arguments", that Qt has:
+// as Qt does, in lower case, passing over the ones it does not have.
+QList<QByteArray> installedPluginNames(const QByteArray& qtPlatform, const QStringList& installed) {
     QList<QByteArray> names;
     for (const QByteArray& entry : qtPlatform.split(';')) {
         const qsizetype argumentsStart = entry.indexOf(':');
-        const QByteArray name = argumentsStart < 0 ? entry : entry.left(argumentsStart);
-        if (!name.isEmpty())
+        const QByteArray name = (argumentsStart < 0 ? entry : entry.left(argumentsStart)).toLower();
+        if (!name.isEmpty() && installed.contains(QString::fromLatin1(name)))
             names.append(name);
     }
     return names;
 }
 
 // The user's own list: Qt tries its plugins in order, so one that can connect is enough. A
-// plugin that needs no display server (offscreen, vnc, eglfs) is Qt's to judge.
+// plugin that needs no display server (offscreen, vnc, eglfs) is Qt's to judge. A list that
+// names no plugin Qt has would end Qt with an abort.
 WindowPlatform chosenByUser(const DisplayEnvironment& environment,
                             const platform::DisplayProbe& probe) {
+    const QStringList installed = probe.qtPlatformPlugins();
+    const QList<QByteArray> names = installedPluginNames(environment.qtPlatform, installed);
+    if (names.isEmpty())
+        return unreachable(QString(CommandLineTexts::NoPluginNamed)
+                               .arg(described(QtPlatformVariable, environment.qtPlatform),
+                                    installedList(installed)));
     bool wantsWayland = false;
     bool wantsX11 = false;
-    for (const QByteArray& name : pluginNames(environment.qtPlatform)) {
+    for (const QByteArray& name : names) {
         if (name.startsWith(QtWaylandPlatform))
             wantsWayland = true;
         else if (name == QtX11Platform)
@@ -86,10 +100,19 @@ WindowPlatform WindowPlatform::choose(const DisplayEnvironment& environment,
     const bool waylandNamed = !environment.waylandDisplay.isEmpty();
     if (!x11Named && !waylandNamed)
         return unreachable(QString(CommandLineTexts::NoDisplayNamed));
-    if (x11Named && probe.canConnect(WindowSystem::X11))
+    // A display that answers is of no use without the plugin that Qt would need for it.
+    const QStringList installed = probe.qtPlatformPlugins();
+    const bool x11Answers = x11Named && probe.canConnect(WindowSystem::X11);
+    if (x11Answers && installed.contains(QLatin1StringView(QtX11Platform)))
         return {true, QtX11Platform, {}};
-    if (waylandNamed && probe.canConnect(WindowSystem::Wayland))
+    const bool waylandAnswers = waylandNamed && probe.canConnect(WindowSystem::Wayland);
+    if (waylandAnswers && installed.contains(QLatin1StringView(QtWaylandPlatform)))
         return {true, QtWaylandPlatform, {}};
+    if (x11Answers || waylandAnswers)
+        return unreachable(
+            QString(CommandLineTexts::NoPluginForDisplay)
+                .arg(QLatin1StringView(x11Answers ? QtX11Platform : QtWaylandPlatform),
+                     installedList(installed)));
     QStringList tried;
     if (waylandNamed)
         tried.append(described(WaylandVariable, environment.waylandDisplay));

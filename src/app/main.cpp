@@ -17,6 +17,7 @@
 #include "sync/BuildDate.h"
 #include "sync/ClockSync.h"
 #include "sync/PreciseSync.h"
+#include "sync/SyncTexts.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -28,11 +29,17 @@ namespace quellmoor::app {
 namespace {
 int runCommandLineSync(const CommandLine& options) {
     PlatformServices services(options.dryRun);
+    // Told before any server is asked: a time that could never be set is not worth reading.
+    if (!services.clockSetterProblem.isEmpty()) {
+        QTextStream(stderr) << sync::SyncTexts::ClockNotSet.arg(services.clockSetterProblem)
+                            << Qt::endl;
+        return ExitCode::NotSet;
+    }
     ConsoleMessageBox messages;
     view::MemoryDisplayFields display;
     UnnamedTimeZone zone;
     log::SyncLog log(services.clock, services.locale, services.logFiles);
-    log.LogPath = log::AppFolder(services.logFiles) + log::SyncLog::FileName;
+    log.placeIn(log::AppFolder(services.logFiles));
     const sync::SyncServices syncServices{services.connection,
                                           services.clock,
                                           *services.clockSetter,
@@ -122,8 +129,8 @@ int runProgram(int argc, char** argv) {
                    : ExitCode::OutputFailed;
     case CommandLine::Action::ShowHistory: {
         QCoreApplication app(argc, argv); // the program's folder decides where the history is
-        const platform::PosixLogFileSystem files;
-        return HistoryCommand::print(HistoryCommand::historyPath(files));
+        platform::PosixLogFileSystem files;
+        return HistoryCommand::print(files, HistoryCommand::historyPath(files));
     }
     case CommandLine::Action::Run:
         break;

@@ -30,10 +30,14 @@ QString appFolderFor(const AppFolderInputs& inputs) {
     if (!exeFolder.isEmpty() && !isInstalledPath(exeFolder) &&
         inputs.isOwnWritableFolder(exeFolder))
         return withOneTrailingSlash(exeFolder);
-    // The state home must be absolute to count; otherwise the XDG default applies.
+    // The state home must be absolute to count; otherwise the XDG default applies, and it
+    // needs an absolute home: without one the default would be /.local/state.
     QString stateHome = inputs.stateHome;
-    if (!QDir::isAbsolutePath(stateHome))
+    if (!QDir::isAbsolutePath(stateHome)) {
+        if (!QDir::isAbsolutePath(inputs.home))
+            return {};
         stateHome = withOneTrailingSlash(inputs.home) + QStringLiteral(".local/state");
+    }
     return withOneTrailingSlash(stateHome) + QStringLiteral("quellmoor/");
 }
 
@@ -42,7 +46,8 @@ QString AppFolder(const platform::LogFileSystem& files) {
         QCoreApplication::applicationDirPath(),
         [&files](const QString& path) { return files.isOwnWritableFolder(path); },
         qEnvironmentVariable("XDG_STATE_HOME"),
-        QDir::homePath(),
+        // Not QDir::homePath(), which gives the root folder for an unset HOME.
+        qEnvironmentVariable("HOME"),
     });
 }
 

@@ -10,15 +10,16 @@ namespace quellmoor::log {
 // The folder the log lives in, ending in exactly one '/'. A copy of the program in a folder
 // of the user's own, one they own and may write, logs beside itself; an installed one (under
 // /usr or /opt, or in any folder the user does not own) logs to the per-user state folder
-// $XDG_STATE_HOME/quellmoor/ (default ~/.local/state/quellmoor/). The folder is not made
-// here: the log makes it with its first entry.
+// $XDG_STATE_HOME/quellmoor/ (default ~/.local/state/quellmoor/). With neither HOME nor
+// XDG_STATE_HOME (absolute) there is no such folder, and the result is empty: the log is then
+// nowhere. The folder is not made here: the log makes it with its first entry.
 QString AppFolder(const platform::LogFileSystem& files);
 
 struct AppFolderInputs {
     QString executableFolder;
     std::function<bool(const QString&)> isOwnWritableFolder;
     QString stateHome; // $XDG_STATE_HOME, possibly empty
-    QString home;
+    QString home;      // $HOME, possibly empty
 };
 QString appFolderFor(const AppFolderInputs& inputs);
 

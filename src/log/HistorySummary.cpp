@@ -10,7 +10,7 @@ namespace {
 constexpr int SecondsDecimals = 3;
 constexpr int PpmDecimals = 2;
 
-std::optional<QString> problemOf(const HistoryReading& reading, const QString& path) {
+std::optional<QString> problemOf(const HistoryReading& reading, qint64 syncs, const QString& path) {
     switch (reading.found) {
     case HistoryReading::Found::Missing:
         return QString(HistoryTexts::Missing).arg(path);
@@ -19,27 +19,32 @@ std::optional<QString> problemOf(const HistoryReading& reading, const QString& p
     case HistoryReading::Found::Read:
         break;
     }
-    if (!reading.records.isEmpty())
+    if (syncs > 0)
         return std::nullopt;
     if (reading.skippedLines > 0)
         return QString(HistoryTexts::NothingReadable).arg(path);
     return QString(HistoryTexts::Empty).arg(path);
 }
 
-QString countsLine(const QList<SyncRecord>& records) {
-    const auto count = [&](auto predicate) {
-        return QString::number(std::count_if(records.begin(), records.end(), predicate));
-    };
+QString countsLine(const HistoryTally& tally) {
     const QString format = HistoryTexts::TimeFormat;
-    return QString(HistoryTexts::Counts)
-        .arg(QString::number(records.size()), records.constFirst().utc.toString(format),
-             records.constLast().utc.toString(format), count(readTheTime),
-             count([](const SyncRecord& r) { return r.clockSet; }), count(failed));
+    return QString(tally.syncs == 1 ? HistoryTexts::CountsOne : HistoryTexts::Counts)
+        .arg(QString::number(tally.syncs), tally.first.toString(format),
+             tally.last.toString(format), QString::number(tally.readTheTime),
+             QString::number(tally.clockSet), QString::number(tally.failed));
 }
 
 QString driftLine(const DriftFit& drift) {
-    if (!drift.gain)
+    switch (drift.verdict) {
+    case DriftFit::Verdict::TooFew:
         return HistoryTexts::TooFew;
+    case DriftFit::Verdict::AllSteps:
+        return HistoryTexts::OnlySteps;
+    case DriftFit::Verdict::TooShort:
+        return HistoryTexts::TooShort;
+    case DriftFit::Verdict::Told:
+        break;
+    }
     const double perDay = drift.secondsPerDay();
     return QString(HistoryTexts::Drift)
         .arg(perDay < 0 ? HistoryTexts::Loses : HistoryTexts::Gains,
@@ -58,18 +63,45 @@ bool failed(const SyncRecord& record) {
     return record.outcome != SyncOutcome::Completed && record.outcome != SyncOutcome::Queried;
 }
 
-HistorySummary HistorySummary::of(const HistoryReading& reading, const QString& path) {
+void HistoryTally::add(const SyncRecord& record) {
+    if (syncs++ == 0)
+        first = record.utc;
+    last = record.utc;
+    readTheTime += log::readTheTime(record) ? 1 : 0;
+    clockSet += record.clockSet ? 1 : 0;
+    failed += log::failed(record) ? 1 : 0;
+    drift_.add(record);
+}
+
+HistorySummary HistorySummary::of(const HistoryReading& reading, const QString& path,
+                                  const ReadingBounds& bounds) {
+    HistoryTally tally(bounds);
+    for (const SyncRecord& record : reading.records)
+        tally.add(record);
+    return of(reading, tally, path);
+}
+
+HistorySummary HistorySummary::of(const HistoryReading& reading, HistoryTally& tally,
+                                  const QString& path) {
     HistorySummary summary;
-    summary.problem = problemOf(reading, path);
+    summary.problem = problemOf(reading, tally.syncs, path);
     if (!summary.problem) {
-        summary.drift = DriftFit::fit(reading.records);
-        summary.lines << countsLine(reading.records) << driftLine(summary.drift);
+        summary.drift = tally.finishDrift();
+        summary.lines << countsLine(tally) << driftLine(summary.drift);
         if (summary.drift.steps > 0)
             summary.lines << QString(HistoryTexts::StepsLeftOut).arg(summary.drift.steps);
     }
     if (reading.skippedLines > 0)
         summary.lines << QString(HistoryTexts::Skipped).arg(reading.skippedLines);
     return summary;
+}
+
+HistorySummary HistorySummary::read(platform::LogFileSystem& files, const QString& path,
+                                    const ReadingBounds& bounds) {
+    HistoryTally tally(bounds);
+    const HistoryReading reading =
+        SyncHistory::scan(files, path, [&](const SyncRecord& record) { tally.add(record); });
+    return of(reading, tally, path);
 }
 
 } // namespace quellmoor::log

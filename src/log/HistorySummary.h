@@ -8,6 +8,22 @@
 
 namespace quellmoor::log {
 
+// What the summary needs of the history, gathered a record at a time, so that a history too
+// long to hold is summed up in one pass.
+class HistoryTally {
+public:
+    explicit HistoryTally(const ReadingBounds& bounds = {}) : drift_(bounds) {}
+
+    void add(const SyncRecord& record);
+    DriftFit finishDrift() { return drift_.finish(); }
+
+    qint64 syncs = 0, readTheTime = 0, clockSet = 0, failed = 0;
+    QDateTime first, last; // in the order they were appended
+
+private:
+    DriftFitter drift_;
+};
+
 // What the history comes to, in the words the History window and --history share.
 struct HistorySummary {
     // Why there is nothing to show: the history is missing, unreadable, empty or damaged
@@ -17,7 +33,14 @@ struct HistorySummary {
     // The counts, the drift, the steps left out and the lines skipped, one a line.
     QStringList lines;
 
-    static HistorySummary of(const HistoryReading& reading, const QString& path);
+    static HistorySummary of(const HistoryReading& reading, const QString& path,
+                             const ReadingBounds& bounds = {});
+    // The reading's records are not looked at: the tally holds what they came to.
+    static HistorySummary of(const HistoryReading& reading, HistoryTally& tally,
+                             const QString& path);
+    // Reads the history at path in one pass, holding none of its records.
+    static HistorySummary read(platform::LogFileSystem& files, const QString& path,
+                               const ReadingBounds& bounds = {});
 };
 
 // Did the sync read the time, and did it end well?

@@ -17,6 +17,8 @@ inline constexpr QLatin1StringView Socket{"a socket"};
 inline constexpr QLatin1StringView NotRegularAtAll{"it is not a regular file"};
 inline constexpr QLatin1StringView NothingWritten{"the system took no more of the entry"};
 inline constexpr QLatin1StringView NotRemoved{"%1; the incomplete entry could not be removed: %2"};
+inline constexpr QLatin1StringView NoFolder{
+    "No entry was written: the log has no folder, as HOME and XDG_STATE_HOME are unset"};
 inline constexpr QLatin1StringView NoLocation{
     "The log file has no location, because start-up did not finish; no entry was written"};
 } // namespace LogTexts
@@ -36,6 +38,8 @@ inline constexpr QLatin1StringView NothingReadable{
 // %1 syncs, %2 the first's time, %3 the last's, %4 read the time, %5 set the clock, %6 failed.
 inline constexpr QLatin1StringView Counts{
     "%1 syncs from %2 to %3 UTC: %4 read the time, %5 set the clock, %6 failed."};
+inline constexpr QLatin1StringView CountsOne{
+    "%1 sync from %2 to %3 UTC: %4 read the time, %5 set the clock, %6 failed."};
 inline constexpr QLatin1StringView Gains{"gains"};
 inline constexpr QLatin1StringView Loses{"loses"};
 // %1 gains or loses, %2 seconds a day, %3 ppm, %4 the uncertainty in seconds a day, %5 syncs.
@@ -44,6 +48,12 @@ inline constexpr QLatin1StringView Drift{
 inline constexpr QLatin1StringView TooFew{
     "Drift: too few syncs to tell. It takes a sync that set the clock followed by one that "
     "read the time."};
+inline constexpr QLatin1StringView OnlySteps{
+    "Drift: too little to go on. Every span between syncs was a step: the clock moved more "
+    "than any drift explains, or a reading is off by years."};
+inline constexpr QLatin1StringView TooShort{
+    "Drift: too little to go on. The syncs span too short a time to tell the drift from "
+    "their uncertainty."};
 inline constexpr QLatin1StringView StepsLeftOut{
     "%1 span(s) between syncs left out as steps: the clock moved more than drift explains."};
 inline constexpr QLatin1StringView Skipped{"%1 line(s) of the history could not be read and "

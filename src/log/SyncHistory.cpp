@@ -3,13 +3,14 @@
 #include "LogTexts.h"
 #include "WholeAppend.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <string_view>
 #include <utility>
 
 namespace quellmoor::log {
@@ -76,7 +77,14 @@ std::optional<QDateTime> readUtc(const QJsonValue& value) {
     return utc.toUTC();
 }
 
-std::optional<SyncRecord> recordOf(const QByteArray& line) {
+// A clock set without a time read, or a negative trip, is no record this program wrote.
+std::optional<SyncRecord> wellFormed(const SyncRecord& record) {
+    if ((record.clockSet && !record.offsetMs) || record.roundTripMs.value_or(0) < 0)
+        return std::nullopt;
+    return record;
+}
+
+std::optional<SyncRecord> recordOfAnyJson(const QByteArray& line) {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(line, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
@@ -98,10 +106,136 @@ std::optional<SyncRecord> recordOf(const QByteArray& line) {
     record.outcome = *outcome;
     record.uncertaintyMs = *uncertainty;
     record.clockSet = clockSet.toBool();
-    // A clock set without a time read, or a negative trip, is no record this program wrote.
-    if ((record.clockSet && !record.offsetMs) || record.roundTripMs.value_or(0) < 0)
+    return wellFormed(record);
+}
+
+// Reads a line laid out exactly as lineOf writes it, with a server name that needs no escape,
+// without building a JSON document: a long history is read several times faster. Any other
+// line is left to the JSON reader, which decides it as before.
+class LineCursor {
+public:
+    explicit LineCursor(QByteArrayView line) : at_(line.data()), end_(line.data() + line.size()) {}
+
+    bool literal(std::string_view text) {
+        if (end_ - at_ < qsizetype(text.size()) || std::memcmp(at_, text.data(), text.size()))
+            return false;
+        at_ += text.size();
+        return true;
+    }
+    bool atEnd() const { return at_ == end_; }
+
+    // Plain printable ASCII up to the closing quote.
+    bool plainString(QByteArrayView* out) {
+        const char* start = at_;
+        while (at_ != end_ && *at_ != '"') {
+            if (*at_ < 0x20 || *at_ > 0x7e || *at_ == '\\')
+                return false;
+            ++at_;
+        }
+        if (at_ == end_)
+            return false;
+        *out = QByteArrayView(start, at_ - start);
+        ++at_;
+        return true;
+    }
+
+    // A JSON integer of at most 15 digits, which a double holds exactly.
+    bool integer(qint64* out) {
+        const bool negative = at_ != end_ && *at_ == '-';
+        const char* digits = at_ + (negative ? 1 : 0);
+        const char* p = digits;
+        qint64 value = 0;
+        while (p != end_ && *p >= '0' && *p <= '9' && p - digits < 16)
+            value = value * 10 + (*p++ - '0');
+        const qsizetype count = p - digits;
+        if (count == 0 || count > 15 || (count > 1 && *digits == '0'))
+            return false;
+        if (p != end_ && (*p == '.' || *p == 'e' || *p == 'E'))
+            return false;
+        *out = negative ? -value : value;
+        at_ = p;
+        return true;
+    }
+
+    bool optionalInteger(std::optional<qint64>* out) {
+        if (literal("null")) {
+            *out = std::nullopt;
+            return true;
+        }
+        qint64 value = 0;
+        if (!integer(&value))
+            return false;
+        *out = value;
+        return true;
+    }
+
+    // yyyy-MM-ddTHH:mm:ss.zzzZ, a valid day and time.
+    std::optional<QDateTime> utc() {
+        constexpr qsizetype Length = 24;
+        if (end_ - at_ < Length)
+            return std::nullopt;
+        const char* t = at_;
+        const auto number = [t](int from, int length, int* out) {
+            int value = 0;
+            for (int i = from; i < from + length; ++i) {
+                if (t[i] < '0' || t[i] > '9')
+                    return false;
+                value = value * 10 + (t[i] - '0');
+            }
+            *out = value;
+            return true;
+        };
+        int year, month, day, hour, minute, second, ms;
+        if (!number(0, 4, &year) || t[4] != '-' || !number(5, 2, &month) || t[7] != '-' ||
+            !number(8, 2, &day) || t[10] != 'T' || !number(11, 2, &hour) || t[13] != ':' ||
+            !number(14, 2, &minute) || t[16] != ':' || !number(17, 2, &second) || t[19] != '.' ||
+            !number(20, 3, &ms) || t[23] != 'Z')
+            return std::nullopt;
+        if (year < 1 || hour > 23 || minute > 59 || second > 59 ||
+            !QDate::isValid(year, month, day))
+            return std::nullopt;
+        at_ += Length;
+        return QDateTime(QDate(year, month, day), QTime(hour, minute, second, ms), Qt::UTC);
+    }
+
+private:
+    const char* at_;
+    const char* end_;
+};
+
+std::optional<SyncRecord> recordOfOwnLayout(QByteArrayView line) {
+    LineCursor cursor(line);
+    SyncRecord record;
+    QByteArrayView server, outcome;
+    std::optional<qint64> uncertainty;
+    if (!cursor.literal("{\"utc\":\""))
         return std::nullopt;
+    const std::optional<QDateTime> utc = cursor.utc();
+    if (!utc || !cursor.literal("\",\"server\":\"") || !cursor.plainString(&server) ||
+        !cursor.literal(",\"outcome\":\"") || !cursor.plainString(&outcome) ||
+        !cursor.literal(",\"offset_ms\":") || !cursor.optionalInteger(&record.offsetMs) ||
+        !cursor.literal(",\"uncertainty_ms\":") || !cursor.optionalInteger(&uncertainty) ||
+        !uncertainty || !cursor.literal(",\"round_trip_ms\":") ||
+        !cursor.optionalInteger(&record.roundTripMs) || !cursor.literal(",\"clock_set\":"))
+        return std::nullopt;
+    if (cursor.literal("true"))
+        record.clockSet = true;
+    else if (!cursor.literal("false"))
+        return std::nullopt;
+    const std::optional<SyncOutcome> known = outcomeOfWord(QString::fromLatin1(outcome));
+    if (!cursor.literal("}") || !cursor.atEnd() || !known || *uncertainty < 0)
+        return std::nullopt;
+    record.utc = *utc;
+    record.server = QString::fromLatin1(server);
+    record.outcome = *known;
+    record.uncertaintyMs = *uncertainty;
     return record;
+}
+
+std::optional<SyncRecord> recordOf(QByteArrayView line) {
+    if (std::optional<SyncRecord> record = recordOfOwnLayout(line))
+        return wellFormed(*record);
+    return recordOfAnyJson(line.toByteArray());
 }
 } // namespace
 
@@ -152,33 +286,139 @@ QByteArray SyncHistory::lineOf(const SyncRecord& record) {
     return '{' + fields.join(',') + "}\n";
 }
 
-HistoryReading SyncHistory::parse(const QByteArray& text) {
-    HistoryReading reading;
-    reading.found = HistoryReading::Found::Read;
-    QList<QByteArray> lines = text.split('\n');
-    // The last line ends in a line feed, which leaves nothing after it.
-    if (!lines.isEmpty() && lines.constLast().isEmpty())
-        lines.removeLast();
-    for (const QByteArray& line : lines) {
-        if (std::optional<SyncRecord> record = recordOf(line))
-            reading.records.append(*record);
-        else
-            ++reading.skippedLines;
+namespace {
+// Cuts the bytes into lines as they come, and hands each whole line on. A line longer than
+// SyncHistory::LongestLine is not gathered: its bytes are let go as they come, and it counts
+// as one line that could not be read.
+class LineSplitter {
+public:
+    explicit LineSplitter(HistoryReading& reading, const SyncHistory::RecordTaker& take)
+        : reading_(reading), take_(take) {}
+
+    void feed(QByteArrayView bytes) {
+        while (!bytes.isEmpty()) {
+            const qsizetype feed = bytes.indexOf('\n');
+            if (feed < 0) {
+                gather(bytes);
+                return;
+            }
+            const QByteArrayView line = bytes.first(feed);
+            if (pending_.isEmpty() && !overlong_) {
+                if (line.size() > SyncHistory::LongestLine)
+                    ++reading_.skippedLines;
+                else
+                    take(line);
+            } else {
+                gather(line);
+                if (!overlong_)
+                    take(pending_);
+                endLine();
+            }
+            bytes = bytes.sliced(feed + 1);
+        }
     }
+
+    // The last line need not end in a line feed.
+    void finish() {
+        if (overlong_)
+            endLine();
+        else if (!pending_.isEmpty())
+            take(pending_);
+        pending_.clear();
+    }
+
+private:
+    void gather(QByteArrayView bytes) {
+        if (overlong_)
+            return;
+        if (pending_.size() + bytes.size() > SyncHistory::LongestLine) {
+            overlong_ = true;
+            pending_ = QByteArray();
+            return;
+        }
+        pending_.append(bytes);
+    }
+    void endLine() {
+        if (overlong_)
+            ++reading_.skippedLines;
+        overlong_ = false;
+        pending_.clear();
+    }
+    void take(QByteArrayView line) {
+        if (std::optional<SyncRecord> record = recordOf(line))
+            take_(*record);
+        else
+            ++reading_.skippedLines;
+    }
+
+    HistoryReading& reading_;
+    const SyncHistory::RecordTaker& take_;
+    QByteArray pending_;
+    bool overlong_ = false;
+};
+
+// What stands at the path, when it is no file to read.
+HistoryReading unreadable(const platform::LogFileSystem::Opened& opened) {
+    HistoryReading reading;
+    if (opened.kind == platform::LogFileSystem::Kind::Missing)
+        return reading;
+    reading.found = HistoryReading::Found::Unreadable;
+    reading.error = opened.kind == platform::LogFileSystem::Kind::Regular ||
+                            opened.kind == platform::LogFileSystem::Kind::Other
+                        ? opened.error.value_or(QString())
+                        : notRegular(opened.kind);
     return reading;
 }
 
-HistoryReading SyncHistory::read(const QString& path) {
-    QFile file(path);
-    if (!file.exists())
-        return {};
-    if (!file.open(QIODevice::ReadOnly)) {
-        HistoryReading reading;
-        reading.found = HistoryReading::Found::Unreadable;
-        reading.error = file.errorString();
-        return reading;
+constexpr qint64 ChunkBytes = 256 * 1024;
+} // namespace
+
+HistoryReading SyncHistory::parse(const QByteArray& text) {
+    HistoryReading reading;
+    reading.found = HistoryReading::Found::Read;
+    const RecordTaker keep = [&](const SyncRecord& record) { reading.records.append(record); };
+    LineSplitter lines(reading, keep);
+    lines.feed(text);
+    lines.finish();
+    return reading;
+}
+
+HistoryReading SyncHistory::scan(platform::LogFileSystem& files, const QString& path,
+                                 const RecordTaker& take, const std::atomic<bool>* stop) {
+    const platform::LogFileSystem::Opened opened = files.openForReading(path);
+    if (opened.error || opened.handle == platform::LogFileSystem::NoHandle)
+        return unreadable(opened);
+    HistoryReading reading;
+    reading.found = HistoryReading::Found::Read;
+    LineSplitter lines(reading, take);
+    std::vector<char> chunk(ChunkBytes);
+    for (;;) {
+        if (stop && stop->load(std::memory_order_relaxed))
+            break;
+        const platform::LogFileSystem::Read got =
+            files.read(opened.handle, chunk.data(), qint64(chunk.size()));
+        if (got.error) {
+            reading.found = HistoryReading::Found::Unreadable;
+            reading.error = *got.error;
+            break;
+        }
+        if (got.bytes == 0)
+            break;
+        lines.feed(QByteArrayView(chunk.data(), got.bytes));
     }
-    return parse(file.readAll());
+    lines.finish();
+    files.close(opened.handle);
+    return reading;
+}
+
+HistoryReading SyncHistory::read(platform::LogFileSystem& files, const QString& path) {
+    HistoryReading reading;
+    const RecordTaker keep = [&](const SyncRecord& record) { reading.records.append(record); };
+    const HistoryReading scanned = scan(files, path, keep);
+    reading.found = scanned.found;
+    reading.skippedLines = scanned.skippedLines;
+    reading.error = scanned.error;
+    return reading;
 }
 
 } // namespace quellmoor::log

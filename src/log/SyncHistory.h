@@ -7,8 +7,12 @@
 #include "platform/MaybeError.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
+
+#include <atomic>
+#include <functional>
 
 namespace quellmoor::log {
 
@@ -16,9 +20,11 @@ namespace quellmoor::log {
 struct HistoryReading {
     enum class Found { Missing, Unreadable, Read };
     Found found = Found::Missing;
-    QList<SyncRecord> records; // in the order they were appended; no message
-    int skippedLines = 0;      // lines that could not be read
-    QString error;             // why the file could not be read
+    // In the order they were appended, without a message; read() and parse() keep them, scan()
+    // hands them on instead.
+    QList<SyncRecord> records;
+    qint64 skippedLines = 0; // lines that could not be read
+    QString error;           // why the file could not be read
 };
 
 // The clock's history beside the log: one JSON object a line for every sync, appended whole
@@ -38,9 +44,22 @@ public:
     // Does nothing while logging is off, or while the log has no place (the log says so).
     platform::MaybeError append(const SyncRecord& record) const;
 
+    // The longest line read: far more than any line this program writes, so that a file with
+    // no line feeds (a device's endless bytes copied in) is skipped a line at a time instead
+    // of filling the memory.
+    static constexpr qsizetype LongestLine = 64 * 1024;
+
+    using RecordTaker = std::function<void(const SyncRecord&)>;
+
     static QByteArray lineOf(const SyncRecord& record);
     static HistoryReading parse(const QByteArray& text);
-    static HistoryReading read(const QString& path);
+    // Reads the history at path as the log is written: only a regular file, never through a
+    // symbolic link, never waiting. The records are handed to take one by one, as they are
+    // read, and are not kept; a set stop ends the reading early.
+    static HistoryReading scan(platform::LogFileSystem& files, const QString& path,
+                               const RecordTaker& take, const std::atomic<bool>* stop = nullptr);
+    // The same, with the records kept.
+    static HistoryReading read(platform::LogFileSystem& files, const QString& path);
 
 private:
     const SyncLog& log_;

@@ -54,11 +54,16 @@ QByteArray SyncLog::entryBytes(const QDateTime& local, const QString& message) c
     return encodedIn(locale_.characterSet(), text);
 }
 
+void SyncLog::placeIn(const QString& folder) {
+    noFolder_ = folder.isEmpty();
+    LogPath = noFolder_ ? QString() : folder + FileName;
+}
+
 platform::MaybeError SyncLog::AppendLogEntry(const QString& message) const {
     if (!LogEnabled)
         return std::nullopt;
     if (LogPath.isEmpty())
-        return QString(LogTexts::NoLocation);
+        return QString(noFolder_ ? LogTexts::NoFolder : LogTexts::NoLocation);
     return appendBytes(entryBytes(clock_.localNow(), message));
 }
 

@@ -20,6 +20,10 @@ public:
     bool LogEnabled = true;
     QString LogPath;
 
+    // Points LogPath at the log file in `folder` (AppFolder's). With no folder there is no
+    // file: every entry is refused with the reason, and nothing is written anywhere.
+    void placeIn(const QString& folder);
+
     // Does nothing while logging is off. The file is opened, written and closed in one go.
     // Only a regular file is written to, never through a symbolic link, and an entry goes
     // in whole or not at all, under the file's lock, so that another process's entries are
@@ -36,6 +40,7 @@ private:
     const platform::Clock& clock_;
     const platform::LocaleInfo& locale_;
     platform::LogFileSystem& files_;
+    bool noFolder_ = false;
 };
 
 // Text in the named 8-bit character set, each character it cannot hold as '?'. A set that

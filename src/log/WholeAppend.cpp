@@ -28,13 +28,14 @@ QString kindName(platform::LogFileSystem::Kind kind) {
     return {};
 }
 
+} // namespace
+
 QString notRegular(platform::LogFileSystem::Kind kind) {
     const QString name = kindName(kind);
     if (name.isEmpty())
         return LogTexts::NotRegularAtAll;
     return QString(LogTexts::NotRegularFile).arg(name);
 }
-} // namespace
 
 WholeAppend::WholeAppend(platform::LogFileSystem& files, QLatin1StringView cannotWrite)
     : files_(files), cannotWrite_(cannotWrite) {}

@@ -9,6 +9,9 @@
 
 namespace quellmoor::log {
 
+// Why a file of this kind is neither written nor read: it is not a regular file.
+QString notRegular(platform::LogFileSystem::Kind kind);
+
 // Appends one piece to a file that only ever grows (the log, the history): the folder is made
 // when missing, only a regular file is written, never through a symbolic link, and the piece
 // goes in whole or not at all, under the file's lock, so that another process's pieces are

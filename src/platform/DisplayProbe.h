@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 namespace quellmoor::platform {
 
 // Whether the display that the environment names for a window system can be reached, asked
@@ -10,6 +12,9 @@ public:
 
     virtual ~DisplayProbe() = default;
     virtual bool canConnect(WindowSystem system) const = 0;
+    // The names (keys, in lower case) of the Qt platform plugins installed where Qt looks for
+    // them. Qt ends the program with an abort when none of the names it is given is there.
+    virtual QStringList qtPlatformPlugins() const = 0;
 };
 
 } // namespace quellmoor::platform

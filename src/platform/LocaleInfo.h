@@ -17,6 +17,8 @@ public:
     };
 
     virtual ~LocaleInfo() = default;
+    // Every text below goes into the log and the window as it is, so none holds a control
+    // character: the locale's data is outside text, shown as VisibleText shows it.
     // Full names in the user's locale: dayOfWeek 1 (Monday) to 7, month 1 to 12.
     virtual QString dayName(int dayOfWeek) const = 0;
     virtual QString monthName(int month) const = 0;

@@ -32,6 +32,10 @@ public:
         qint64 bytes = 0;
         MaybeError error;
     };
+    struct Read {
+        qint64 bytes = 0; // none: the end of the file
+        MaybeError error;
+    };
 
     virtual ~LogFileSystem() = default;
 
@@ -43,6 +47,11 @@ public:
     // Opens the file for appending, creating it when missing. A symbolic link at the path is
     // never followed, and the call never waits: a named pipe without a reader fails at once.
     virtual Opened openForAppend(const QString& path) = 0;
+    // Opens the file for reading by the same rules: a symbolic link is never followed, the
+    // call never waits, and only a regular file is opened; anything else fails, with its kind.
+    virtual Opened openForReading(const QString& path) = 0;
+    // One read of at most size bytes into `into`.
+    virtual Read read(Handle handle, char* into, qint64 size) = 0;
     // One write of bytes[from..] at the end of the file; fewer bytes than asked is no error.
     virtual Written write(Handle handle, const QByteArray& bytes, qint64 from) = 0;
     // Takes the file's exclusive lock, which every writer of the log holds from before it

@@ -19,6 +19,11 @@ inline constexpr QLatin1StringView LogLockHeld{
 // A setter that cannot switch automatic time off says so.
 inline constexpr QLatin1StringView NoAutomaticTimeHere{
     "Automatic time cannot be switched off here"};
+// A shared module whose file ends before what its headers place in it; %1 is its path, %2 the
+// bytes its headers need, %3 its size.
+inline constexpr QLatin1StringView FileCutShort{"%1 is cut short: %2 bytes are needed, the file "
+                                                "has %3"};
+inline constexpr QLatin1StringView NotARegularFile{"%1 is not a regular file"};
 } // namespace PlatformTexts
 
 // Why no text editor could be started, in words for the user.

@@ -143,7 +143,7 @@ void ClockSync::onDeadline() {
     }
     if (state_ != State::AwaitingReply)
         return;
-    received_ += takeReceived();
+    takeArrivingBytes();
     if (received_.isEmpty()) {
         timeoutPath();
         return;
@@ -211,7 +211,8 @@ void ClockSync::connectedPath() {
     state_ = State::AwaitingReply;
     moments_.connectionUp = s_.clock.monotonicMs();
     moments_.connectTime = moments_.connectionUp;
-    moments_.replyArrived = -1;
+    moments_.timeArrived = -1;
+    moments_.lastBytes = -1;
     received_.clear();
 }
 
@@ -238,9 +239,7 @@ void ClockSync::onConnectionFailed(const QString& reason) {
 void ClockSync::Winsock1_DataArrival(qint64 /*bytesTotal*/) {
     if (state_ != State::AwaitingReply)
         return;
-    if (moments_.replyArrived < 0)
-        moments_.replyArrived = s_.clock.monotonicMs();
-    received_ += takeReceived();
+    takeArrivingBytes();
     // Judged only once the line has ended (or the peer has closed, or the reply wait has run
     // out): a field that has not come yet, such as a health digit, cannot be judged.
     if (!DaytimeReply::lineHasEnded(received_) && received_.size() < MaxReplyBytes)
@@ -251,14 +250,12 @@ void ClockSync::Winsock1_DataArrival(qint64 /*bytesTotal*/) {
 void ClockSync::onPeerClosed() {
     if (state_ != State::AwaitingReply)
         return;
-    received_ += takeReceived();
+    takeArrivingBytes();
     handleReply();
 }
 
 void ClockSync::handleReply() {
     s_.deadlineTimer.stop();
-    if (moments_.replyArrived < 0)
-        moments_.replyArrived = s_.clock.monotonicMs();
     const QString NetTime = std::exchange(received_, {});
     // The reply is read: nothing more is wanted from the server while the clock is set.
     closeConnection();
@@ -303,12 +300,40 @@ std::optional<QDateTime> ClockSync::usableTime(const QString& NetTime) const {
     return DaytimeReply::readUtc(NetTime, earliestReplyDate_);
 }
 
-// How long ago the server read its clock: the one-way trip, half the connection's set-up
-// time, plus what has passed since the reply arrived.
+// A server may send its first bytes before it reads its clock (NIST's leading line end, say):
+// the latest it can have read it is when the bytes that complete the time of day left it.
+void ClockSync::takeArrivingBytes() {
+    const QString data = takeReceived();
+    if (data.isEmpty())
+        return;
+    received_ += data;
+    moments_.lastBytes = s_.clock.monotonicMs();
+    if (moments_.timeArrived < 0 && received_.size() >= DaytimeReply::TimeOfDayEnd)
+        moments_.timeArrived = moments_.lastBytes;
+}
+
+// When the reply's time of day came: with its 24th character, or, for a shorter reply, with
+// its last bytes.
+qint64 ClockSync::timeArrivedMs() const {
+    if (moments_.timeArrived >= 0)
+        return moments_.timeArrived;
+    return moments_.lastBytes >= 0 ? moments_.lastBytes : s_.clock.monotonicMs();
+}
+
+// How long ago the server read its clock, as best it can be told: the one-way trip, half the
+// connection's set-up time, plus what has passed since the time of day arrived.
 qint64 ClockSync::replyAgeMs() const {
-    const qint64 now = s_.clock.monotonicMs();
-    const qint64 arrived = moments_.replyArrived >= 0 ? moments_.replyArrived : now;
-    return setUpMs() / 2 + std::max<qint64>(0, now - arrived);
+    return setUpMs() / 2 + std::max<qint64>(0, s_.clock.monotonicMs() - timeArrivedMs());
+}
+
+// The server read its clock after the connection reached it and before the time of day left
+// it. Dated by the age above, the reading is off by at most the one-way trip one way and by
+// the rest of the time from the connection up to the time's arrival the other, on top of
+// the half second the reply cuts off.
+qint64 ClockSync::uncertaintyMs() const {
+    const qint64 oneWay = setUpMs() / 2;
+    const qint64 upToTime = std::max<qint64>(0, timeArrivedMs() - moments_.connectionUp);
+    return HalfSecondMs + std::max(oneWay, upToTime - oneWay);
 }
 
 qint64 ClockSync::setUpMs() const {
@@ -328,16 +353,16 @@ ReplyOutcome ClockSync::FormatDateTime(const QString& NetTime) {
     const qint64 localMs = s_.clock.utcNow().toMSecsSinceEpoch();
     const qint64 secondsOff = value->toSecsSinceEpoch() - secondOf(localMs - ageMs);
     // As best the reply tells: the middle of its second against this clock at that moment,
-    // within the half second the reply cuts off and the trip's uneven halves.
+    // within the half second the reply cuts off and the time the reading may lie in.
     const qint64 offsetMs = value->toMSecsSinceEpoch() + HalfSecondMs - (localMs - ageMs);
-    const qint64 uncertaintyMs = HalfSecondMs + setUpMs() / 2;
+    const qint64 uncertainty = uncertaintyMs();
     if (secondsOff == 0) {
         ReplyOutcome outcome = readTime(s_.clockSetter.changesClock() ? log::SyncOutcome::Completed
                                                                       : log::SyncOutcome::Queried,
                                         0);
         outcome.clockValue = *value;
         outcome.offsetMs = offsetMs;
-        outcome.uncertaintyMs = uncertaintyMs;
+        outcome.uncertaintyMs = uncertainty;
         return outcome;
     }
 
@@ -347,7 +372,7 @@ ReplyOutcome ClockSync::FormatDateTime(const QString& NetTime) {
     outcome.clockValue = value->addMSecs(HalfSecondMs + ageMs);
     outcome.setsClock = true;
     outcome.offsetMs = offsetMs;
-    outcome.uncertaintyMs = uncertaintyMs;
+    outcome.uncertaintyMs = uncertainty;
     return outcome;
 }
 

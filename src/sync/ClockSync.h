@@ -140,8 +140,11 @@ private:
     qint64 connectDeadlineMs() const;
 
     std::optional<QDateTime> usableTime(const QString& NetTime) const;
+    void takeArrivingBytes();
+    qint64 timeArrivedMs() const;
     qint64 replyAgeMs() const;
     qint64 setUpMs() const;
+    qint64 uncertaintyMs() const;
     ReplyOutcome readTime(log::SyncOutcome outcome, qint64 differenceSeconds) const;
     ReplyOutcome invalidReply(const QString& NetTime) const;
     static ReplyOutcome refusedClockChange(const platform::ClockSetResult& result,
@@ -173,12 +176,13 @@ private:
 
     // The reply of the connection now open, and the moments on the monotonic clock (which no
     // setting of the wall clock moves) that date it: connecting begun, the connection seen up,
-    // the reply's first bytes come and ConnectTime taken.
+    // the reply's time of day come in full, its last bytes come, and ConnectTime taken.
     QString received_;
     struct Moments {
         qint64 connectStarted = 0;
         qint64 connectionUp = 0;
-        qint64 replyArrived = -1;
+        qint64 timeArrived = -1;
+        qint64 lastBytes = -1;
         qint64 connectTime = 0; // when ConnectTime was taken
     } moments_;
 };

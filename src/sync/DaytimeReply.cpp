@@ -11,6 +11,7 @@ namespace {
 constexpr int DateFrom = 7;
 constexpr int TimeFrom = 16;
 constexpr int FieldWidth = 9;
+static_assert(TimeFrom + FieldWidth - 1 == DaytimeReply::TimeOfDayEnd);
 constexpr int YearsPerCentury = 100;
 // The Julian Day Number of 17 November 1858, the day a Modified Julian Day of 0 names.
 constexpr qint64 JulianDayOfDayNumberZero = 2400001;

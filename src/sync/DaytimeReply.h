@@ -11,6 +11,10 @@ namespace quellmoor::sync {
 // Reading of the server's Daytime text: the date at positions 7-15 (YY-MM-DD) and the UTC
 // time of day at positions 16-24 (HH:MM:SS), each trimmed of spaces.
 namespace DaytimeReply {
+// The time of day has come in full once the reply holds this many characters; a shorter
+// reply's time is whole only once the reply has ended.
+inline constexpr int TimeOfDayEnd = 24;
+
 QString dateText(const QString& netTime);
 QString timeText(const QString& netTime);
 

@@ -15,25 +15,58 @@ qint64 floorMod(qint64 value, qint64 modulus) {
 qint64 floorHalf(qint64 value) {
     return value >= 0 ? value / 2 : -((-value + 1) / 2);
 }
+
+OffsetInterval intersection(const OffsetInterval& a, const OffsetInterval& b) {
+    return {std::max(a.lowMs, b.lowMs), std::min(a.highMs, b.highMs)};
+}
+
+// A query's start is timed to the millisecond; this keeps a timer that fires a little early
+// from putting the server's reading on the wrong side of its second.
+constexpr qint64 TimerSlackMs = 2;
 } // namespace
+
+qint64 OffsetInterval::middleMs() const {
+    return lowMs + floorHalf(widthMs());
+}
 
 // The server read S at a moment t in [earliest, latest]: S <= t + offset < S + 1 s, so the
 // offset lies in [S - latest, S + 1 s - earliest).
 void OffsetEstimate::add(qint64 namedSecondMs, qint64 earliestReadMs, qint64 latestReadMs) {
-    const qint64 low = namedSecondMs - std::max(earliestReadMs, latestReadMs);
-    const qint64 high = namedSecondMs + SecondMs - std::min(earliestReadMs, latestReadMs);
-    low_ = replies_ == 0 ? low : std::max(low_, low);
-    high_ = replies_ == 0 ? high : std::min(high_, high);
+    const OffsetInterval reply{namedSecondMs - std::max(earliestReadMs, latestReadMs),
+                               namedSecondMs + SecondMs - std::min(earliestReadMs, latestReadMs)};
+    all_ = replies_ == 0 ? reply : intersection(all_, reply);
+    beforeLast_ = replies_ == 0 ? reply : last_;
+    last_ = reply;
     ++replies_;
 }
 
-qint64 OffsetEstimate::middleMs() const {
-    return low_ + floorHalf(high_ - low_);
+OffsetInterval OffsetEstimate::proven() const {
+    return intersection(beforeLast_, last_);
+}
+
+qint64 OffsetEstimate::claimUncertaintyMs() const {
+    const OffsetInterval held = proven();
+    return std::max({claimMs() - held.lowMs, held.highMs - claimMs(), qint64(0)});
+}
+
+bool OffsetEstimate::lastTwoBracket() const {
+    return replies_ >= 2 && proven().widthMs() < SecondMs / 2;
 }
 
 qint64 OffsetEstimate::nextStartMs(qint64 earliestStartMs, qint64 startToReadMs) const {
     const qint64 serverReading = earliestStartMs + startToReadMs + middleMs();
     return earliestStartMs + floorMod(-serverReading, SecondMs);
+}
+
+// From below: the server reads no earlier than the start, so a start at which even the lowest
+// offset puts the server past its turn names the second after it. From above: the time of day
+// leaves the server no later than it arrives, so a start at which even the highest offset puts
+// that arrival before the turn names the second before it.
+qint64 OffsetEstimate::confirmingStartMs(qint64 earliestStartMs, qint64 startToLatestMs) const {
+    const qint64 serverAtStart = lastSetTheTop()
+                                     ? earliestStartMs + lowMs() - TimerSlackMs
+                                     : earliestStartMs + startToLatestMs + highMs() + TimerSlackMs;
+    return earliestStartMs + floorMod(-serverAtStart, SecondMs);
 }
 
 } // namespace quellmoor::sync

@@ -4,13 +4,31 @@
 
 namespace quellmoor::sync {
 
+// A half-open interval of offsets, [lowMs, highMs), in milliseconds.
+struct OffsetInterval {
+    qint64 lowMs = 0;
+    qint64 highMs = 0;
+
+    qint64 widthMs() const { return highMs - lowMs; }
+    bool isEmpty() const { return lowMs >= highMs; }
+    qint64 middleMs() const;
+    // Half the width, rounded up: the middle plus or minus this holds the whole interval.
+    qint64 halfWidthMs() const { return (widthMs() + 1) / 2; }
+};
+
 // What Daytime replies tell of the offset between the server's clock and this one (server less
 // local, in milliseconds). A reply names the whole second the server read its clock in, and
 // the server read it at some local moment between two that this side saw (the connection up
-// and the reply's first bytes, each less the one-way trip): so the offset lies in a half-open
-// interval a second wide plus that window. Each further reply narrows the interval to what
-// all of them allow; one timed so that the server's second turns, by the estimate so far, in
-// the middle of its window halves it.
+// and the arrival of the reply's time of day): so the offset lies in a half-open interval a
+// second wide plus that window. Each further reply narrows the interval to what all of them
+// allow; one timed so that the server's second turns, by the estimate so far, in the middle
+// of its window halves it.
+//
+// That holds only while the server's clock runs on evenly. A clock that steps by less than a
+// second between two replies leaves them in agreement just the same, and the intersection
+// then says nothing true of the offset after the step. What holds whatever the server's clock
+// did before the last reply but one is what the last two replies allow together (proven()):
+// narrow only when they bound the offset from either side.
 class OffsetEstimate {
 public:
     static constexpr qint64 SecondMs = 1000;
@@ -20,24 +38,46 @@ public:
     void add(qint64 namedSecondMs, qint64 earliestReadMs, qint64 latestReadMs);
 
     int replies() const { return replies_; }
-    // The offset lies in [lowMs, highMs); meaningful once a reply was added.
-    qint64 lowMs() const { return low_; }
-    qint64 highMs() const { return high_; }
-    qint64 widthMs() const { return high_ - low_; }
-    qint64 middleMs() const;
-    // Replies that contradict each other (the server's clock stepped between them, or a trip
-    // far more uneven than assumed) leave no offset that fits them all.
-    bool isConsistent() const { return replies_ == 0 || low_ < high_; }
+    // The offset lies in [lowMs, highMs) while the server's clock ran evenly; meaningful once
+    // a reply was added.
+    qint64 lowMs() const { return all_.lowMs; }
+    qint64 highMs() const { return all_.highMs; }
+    qint64 widthMs() const { return all_.widthMs(); }
+    qint64 middleMs() const { return all_.middleMs(); }
+    // Replies that contradict each other (the server's clock stepped between them) leave no
+    // offset that fits them all.
+    bool isConsistent() const { return replies_ == 0 || !all_.isEmpty(); }
+
+    // What the last two replies allow together (the one reply, while there is one).
+    OffsetInterval proven() const;
+    // What is claimed: the middle of the interval (the best guess while the server's clock ran
+    // evenly), within as much either way as takes in all that the last two replies allow.
+    qint64 claimMs() const { return middleMs(); }
+    qint64 claimUncertaintyMs() const;
+    // The last two replies bound the offset from either side: two from the same side leave
+    // most of a second between them.
+    bool lastTwoBracket() const;
+    // The last reply is the one that set the top of the interval (it said the offset lies
+    // below its bound), rather than its bottom.
+    bool lastSetTheTop() const { return last_.highMs == all_.highMs; }
 
     // The first local moment at or after earliestStartMs to start the next query, so that the
     // server, reading its clock startToReadMs after the start, would read it just as its second
     // turns if the offset were the middle of the interval.
     qint64 nextStartMs(qint64 earliestStartMs, qint64 startToReadMs) const;
+    // The first local moment at or after earliestStartMs to start a query whose reply must
+    // bound the offset from the side the last reply did not: it is timed so that, whatever
+    // the offset within the interval, the server reads its clock after its second turned
+    // (bounding the offset from below) or, with its time of day back within
+    // startToLatestMs of the start, before (from above). Where the offset lies in the
+    // interval, such a reply narrows nothing; a clock that stepped out of it contradicts.
+    qint64 confirmingStartMs(qint64 earliestStartMs, qint64 startToLatestMs) const;
 
 private:
     int replies_ = 0;
-    qint64 low_ = 0;
-    qint64 high_ = 0;
+    OffsetInterval all_;
+    OffsetInterval last_;
+    OffsetInterval beforeLast_;
 };
 
 } // namespace quellmoor::sync

@@ -28,6 +28,16 @@ QString signedSeconds(qint64 ms) {
 QString seconds(qint64 ms) {
     return QString::number(ms / 1000.0, 'f', 3);
 }
+
+// Milliseconds tell something of a clock a few seconds out; of one that is days or years out
+// they would only push the field's text past its edge.
+QString offsetSoFar(qint64 ms) {
+    constexpr qint64 DayMs = 86'400'000;
+    if (std::llabs(ms) < DayMs)
+        return signedSeconds(ms);
+    return (ms < 0 ? QStringLiteral("-") : QStringLiteral("+")) +
+           QString::number(std::llround(std::llabs(ms) / 1000.0));
+}
 } // namespace
 
 PreciseSync::PreciseSync(const SyncServices& services, const QList<ServerAddress>& servers,
@@ -55,6 +65,9 @@ void PreciseSync::start() {
     s_.connection.setRemotePort(server.port);
     server_ = ServerTable::serverName(server);
     estimate_ = {};
+    startToLatestMs_ = 0;
+    startToReadSumMs_ = 0;
+    confirming_ = false;
     s_.display.setSyncCaption(SyncTexts::CancelCaption);
     s_.display.setText(Field::LastUpdated, SyncTexts::NoLastUpdate);
     s_.display.setText(Field::Difference, SyncTexts::NoDifference);
@@ -80,7 +93,8 @@ void PreciseSync::abandon() {
 void PreciseSync::query() {
     state_ = State::Connecting;
     received_.clear();
-    firstBytesWallMs_ = -1;
+    timeArrivedWallMs_ = -1;
+    lastBytesWallMs_ = -1;
     queryStartWallMs_ = wallMs();
     lookupDoneMonoMs_ = s_.clock.monotonicMs();
     showProgress();
@@ -111,9 +125,7 @@ void PreciseSync::onConnectionUp() {
 void PreciseSync::onData() {
     if (state_ != State::AwaitingReply)
         return;
-    if (firstBytesWallMs_ < 0)
-        firstBytesWallMs_ = wallMs();
-    received_ += s_.connection.GetData().left(ClockSync::MaxReplyBytes - received_.size());
+    takeArrivingBytes();
     if (DaytimeReply::lineHasEnded(received_) || received_.size() >= ClockSync::MaxReplyBytes)
         judgeReply();
 }
@@ -121,8 +133,21 @@ void PreciseSync::onData() {
 void PreciseSync::onPeerClosed() {
     if (state_ != State::AwaitingReply)
         return;
-    received_ += s_.connection.GetData().left(ClockSync::MaxReplyBytes - received_.size());
+    takeArrivingBytes();
     judgeReply();
+}
+
+// A server may send its first bytes before it reads its clock (NIST's leading line end, say):
+// the latest it can have read it is when the bytes that complete the time of day left it.
+void PreciseSync::takeArrivingBytes() {
+    const QString data = s_.connection.GetData().left(
+        std::max<qsizetype>(0, ClockSync::MaxReplyBytes - received_.size()));
+    if (data.isEmpty())
+        return;
+    received_ += data;
+    lastBytesWallMs_ = wallMs();
+    if (timeArrivedWallMs_ < 0 && received_.size() >= DaytimeReply::TimeOfDayEnd)
+        timeArrivedWallMs_ = lastBytesWallMs_;
 }
 
 void PreciseSync::onConnectionFailed(const QString& reason) {
@@ -137,7 +162,7 @@ void PreciseSync::onTimer() {
         end(log::SyncOutcome::TimedOut, SyncTexts::TimedOut, SyncTexts::TimedOutEntry);
         return;
     case State::AwaitingReply:
-        received_ += s_.connection.GetData();
+        takeArrivingBytes();
         if (received_.isEmpty())
             end(log::SyncOutcome::TimedOut, SyncTexts::TimedOut, SyncTexts::TimedOutEntry);
         else
@@ -152,51 +177,73 @@ void PreciseSync::onTimer() {
     }
 }
 
-// The server read its clock after it took the connection and before its reply left: between
-// the connection seen up and the first bytes come, each less the one-way trip.
+// The server read its clock after the connection reached it and before its time of day left
+// it: after the connection was seen up here (the server takes it only once this side's part
+// of the handshake has come) and before the time of day arrived. No guess at the trip's halves
+// narrows that.
 void PreciseSync::judgeReply() {
     s_.deadlineTimer.stop();
     s_.connection.Close();
     const QString NetTime = std::exchange(received_, {});
     const std::optional<QDateTime> value = DaytimeReply::readUtc(NetTime, earliestReplyDate_);
-    const qint64 oneWay = setUpMs_ / 2;
-    const qint64 earliest = upWallMs_ - oneWay;
-    const qint64 latest = (firstBytesWallMs_ < 0 ? wallMs() : firstBytesWallMs_) - oneWay;
-    if (value)
-        estimate_.add(value->toMSecsSinceEpoch(), earliest, latest);
-    if (!value || !estimate_.isConsistent()) {
+    if (!value) {
         end(log::SyncOutcome::InvalidReply, SyncTexts::InvalidReply,
             SyncTexts::InvalidReplyEntry + DaytimeReply::printable(NetTime));
         return;
     }
-    startToReadMs_ = (earliest + latest) / 2 - queryStartWallMs_;
+    const qint64 earliest = upWallMs_;
+    const qint64 latest = std::max(
+        earliest, timeArrivedWallMs_ >= 0 ? timeArrivedWallMs_
+                                          : (lastBytesWallMs_ >= 0 ? lastBytesWallMs_ : wallMs()));
+    estimate_.add(value->toMSecsSinceEpoch(), earliest, latest);
+    if (!estimate_.isConsistent()) {
+        end(log::SyncOutcome::InvalidReply, SyncTexts::ServerClockStepped,
+            SyncTexts::ServerClockSteppedEntry + DaytimeReply::printable(NetTime));
+        return;
+    }
+    // The mean over the queries so far: one query's jitter would put the next one's aim off.
+    startToReadSumMs_ += (earliest + latest) / 2 - queryStartWallMs_;
+    startToReadMs_ = startToReadSumMs_ / estimate_.replies();
+    startToLatestMs_ = std::max(startToLatestMs_, latest - queryStartWallMs_);
     afterReply();
 }
 
-// Done once the interval is no wider than the round trip, which no timing can cut further,
-// or after the last query allowed.
+// Narrowed until the interval is no wider than the round trip, which no timing can cut
+// further: done then once the last two replies bound the offset from either side, and
+// otherwise the next is timed to bound it from the other side. The last query allowed always
+// bounds it so, so that a step of the server's clock up to the last query but one is caught
+// or held in what is claimed.
 void PreciseSync::afterReply() {
-    if (estimate_.widthMs() <= std::max<qint64>(1, setUpMs_) || estimate_.replies() >= MaxQueries) {
+    const int replies = estimate_.replies();
+    const bool roundTripWide = estimate_.widthMs() <= std::max<qint64>(1, setUpMs_);
+    const bool bracketed = estimate_.lastTwoBracket();
+    if (replies >= MaxQueries || (bracketed && (confirming_ || roundTripWide))) {
         setTheClock();
         return;
     }
-    const qint64 next = estimate_.nextStartMs(queryStartWallMs_ + MinSpacingMs,
-                                              std::max<qint64>(0, startToReadMs_));
+    confirming_ = confirming_ || roundTripWide || replies >= MaxQueries - 1;
+    const qint64 earliestStart = queryStartWallMs_ + MinSpacingMs;
+    waitForNextQuery(
+        confirming_ ? estimate_.confirmingStartMs(earliestStart, 2 * startToLatestMs_ + 1)
+                    : estimate_.nextStartMs(earliestStart, std::max<qint64>(0, startToReadMs_)));
+}
+
+void PreciseSync::waitForNextQuery(qint64 startMs) {
     state_ = State::Waiting;
     showProgress();
-    s_.deadlineTimer.start(int(std::max<qint64>(0, next - wallMs())));
+    s_.deadlineTimer.start(int(std::max<qint64>(0, startMs - wallMs())));
 }
 
 void PreciseSync::setTheClock() {
     state_ = State::SettingClock;
     if (s_.clockSetter.changesClock())
         s_.display.setText(Field::Status, SyncTexts::SettingClock);
-    const QDateTime target = s_.clock.utcNow().addMSecs(estimate_.middleMs());
+    const QDateTime target = s_.clock.utcNow().addMSecs(estimate_.claimMs());
     s_.clockSetter.requestUtc(target, [self = QPointer<PreciseSync>(this)](
                                           const platform::ClockSetResult& result) {
         if (!self)
             return;
-        const qint64 wholeSeconds = std::llround(std::llabs(self->estimate_.middleMs()) / 1000.0);
+        const qint64 wholeSeconds = std::llround(std::llabs(self->estimate_.claimMs()) / 1000.0);
         const QString difference = QString::number(wholeSeconds) + SyncTexts::SecondsSuffix;
         const auto message = [&](QLatin1StringView status) {
             return QString(status) + SyncTexts::DifferenceWith + difference +
@@ -205,7 +252,7 @@ void PreciseSync::setTheClock() {
         switch (result.kind) {
         case platform::ClockSetResult::Refused:
             self->end(log::SyncOutcome::Failed, SyncTexts::SyncFailed,
-                      SyncTexts::SyncFailedEntry + result.reason);
+                      SyncTexts::SyncFailedEntry + result.reason, false, refusalText(result));
             return;
         case platform::ClockSetResult::NotSet:
             self->s_.display.setText(Field::Difference, difference);
@@ -221,49 +268,70 @@ void PreciseSync::setTheClock() {
     });
 }
 
+// The refusal is said after the sync has ended, as the one-query sync says it: a box runs an
+// event loop of its own, and a program that is ending shows none. What was measured is kept
+// for the history all the same.
 void PreciseSync::end(log::SyncOutcome outcome, const QString& status, const QString& message,
-                      bool clockSet) {
+                      bool clockSet, const QString& refusal) {
     const bool readTheTime =
         outcome == log::SyncOutcome::Completed || outcome == log::SyncOutcome::Queried;
+    const bool measured = readTheTime || !refusal.isEmpty();
     s_.deadlineTimer.stop();
     s_.connection.Close();
     state_ = State::Idle;
     s_.display.setText(Field::Status, status);
     s_.display.setSyncCaption(SyncTexts::SyncCaption);
-    if (readTheTime)
+    if (readTheTime) {
         s_.display.setText(Field::LastUpdated, log::longTimestamp(s_.clock.localNow(), s_.locale));
+    } else {
+        // The estimate shown while it ran is no outcome.
+        s_.display.setText(Field::Difference, SyncTexts::NoDifference);
+    }
     const platform::MaybeError logError = s_.log.AppendLogEntry(SyncTexts::EntryIndent + message);
     log::SyncRecord record;
     record.utc = s_.clock.utcNow();
     record.server = server_;
     record.outcome = outcome;
     record.message = message;
-    if (readTheTime) {
-        record.offsetMs = estimate_.middleMs();
-        record.uncertaintyMs = estimate_.widthMs() / 2;
+    if (measured) {
+        record.offsetMs = estimate_.claimMs();
+        record.uncertaintyMs = estimate_.claimUncertaintyMs();
     }
     record.roundTripMs = setUpMs_;
     record.clockSet = clockSet;
     record.logFailed = logError.has_value();
     emit recorded(record);
     emit finished(outcome, message);
-    if (logError && !abandoned_)
+    if (abandoned_)
+        return;
+    if (!refusal.isEmpty())
+        s_.messageBox.show(refusal, {}, view::MessageBox::Icon::Warning);
+    if (logError)
         s_.messageBox.show(*logError);
 }
 
+QString PreciseSync::refusalText(const platform::ClockSetResult& result) {
+    return result.cause == platform::ClockSetResult::Cause::AutomaticTimeSync
+               ? SyncTexts::ClockSyncedBySystem.arg(result.reason)
+               : SyncTexts::ClockNotSet.arg(result.reason);
+}
+
+// The count in the status and the estimate in the time difference: neither field holds more
+// than one short line.
 void PreciseSync::showProgress() {
-    const QString soFar = estimate_.replies() == 0 ? QString()
-                                                   : QString(SyncTexts::PreciseSoFar)
-                                                         .arg(signedSeconds(estimate_.middleMs()),
-                                                              seconds(estimate_.widthMs() / 2));
     s_.display.setText(
         Field::Status,
-        QString(SyncTexts::PreciseProgress).arg(estimate_.replies()).arg(MaxQueries).arg(soFar));
+        QString(SyncTexts::PreciseProgress).arg(estimate_.replies()).arg(MaxQueries));
+    if (estimate_.replies() == 0)
+        return;
+    s_.display.setText(Field::Difference, QString(SyncTexts::PreciseSoFar)
+                                              .arg(offsetSoFar(estimate_.middleMs()),
+                                                   seconds(estimate_.widthMs() / 2)));
 }
 
 QString PreciseSync::estimateText() const {
     return QString(SyncTexts::PreciseEstimate)
-        .arg(signedSeconds(estimate_.middleMs()), seconds(estimate_.widthMs() / 2))
+        .arg(signedSeconds(estimate_.claimMs()), seconds(estimate_.claimUncertaintyMs()))
         .arg(estimate_.replies());
 }
 

@@ -10,10 +10,13 @@ namespace quellmoor::sync {
 // A sync of several queries to one server, drawn as the Sync command draws it, that narrows
 // the one-second resolution of the Daytime protocol down to about the connection's round
 // trip. Each query after the first is timed so that, by the estimate so far, the server's
-// second turns in the middle of the moments it could have read its clock; the clock is set
-// once, to the middle of what all replies allow. Queries are at least MinSpacingMs apart
-// (public servers refuse clients that ask more often), so a precise sync takes up to about
-// half a minute; the event loop runs throughout.
+// second turns in the middle of the moments it could have read its clock. A server's clock
+// that steps by less than a second goes unseen by such queries, so the last two replies must
+// bound the offset from either side: where they do not yet, the last query is timed to bound
+// it from the other side, and replies that contradict each other set nothing. The clock is
+// set once, to the middle of what the last two replies allow, and that is what is claimed.
+// Queries are at least MinSpacingMs apart (public servers refuse clients that ask more
+// often), so a precise sync takes up to about half a minute; the event loop runs throughout.
 class PreciseSync : public QObject {
     Q_OBJECT
 public:
@@ -48,11 +51,15 @@ private:
     void onPeerClosed();
     void onConnectionFailed(const QString& reason);
     void onTimer();
+    void takeArrivingBytes();
     void judgeReply();
     void afterReply();
+    void waitForNextQuery(qint64 startMs);
     void setTheClock();
+    // refusal, when not empty, is the box that tells why the system did not set the clock.
     void end(log::SyncOutcome outcome, const QString& status, const QString& message,
-             bool clockSet = false);
+             bool clockSet = false, const QString& refusal = {});
+    static QString refusalText(const platform::ClockSetResult& result);
     void showProgress();
     QString estimateText() const;
     qint64 wallMs() const;
@@ -69,10 +76,18 @@ private:
     qint64 queryStartWallMs_ = 0;
     qint64 lookupDoneMonoMs_ = 0;
     qint64 upWallMs_ = 0;
-    qint64 firstBytesWallMs_ = -1;
+    // When the reply's time of day came in full, and its last bytes.
+    qint64 timeArrivedWallMs_ = -1;
+    qint64 lastBytesWallMs_ = -1;
     qint64 setUpMs_ = 0;
-    // The one-way trip in its last query, and the time from a start to the server's reading.
+    // From a query's start to the middle of the moments the server could have read its clock,
+    // on average (with its sum), and the longest any query took from its start to its time
+    // of day.
     qint64 startToReadMs_ = 0;
+    qint64 startToReadSumMs_ = 0;
+    qint64 startToLatestMs_ = 0;
+    // The query under way is timed to bound the offset from the side the last did not.
+    bool confirming_ = false;
 };
 
 } // namespace quellmoor::sync

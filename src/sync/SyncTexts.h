@@ -21,6 +21,8 @@ inline constexpr QLatin1StringView Complete{"Sync Complete"};
 inline constexpr QLatin1StringView QueryComplete{"Query Complete"};
 inline constexpr QLatin1StringView InvalidReply{"Invalid Reply"};
 inline constexpr QLatin1StringView SyncFailed{"Sync Failed"};
+// The precise sync's replies contradict each other: the server's clock stepped meanwhile.
+inline constexpr QLatin1StringView ServerClockStepped{"Server Clock Stepped"};
 
 inline constexpr QLatin1StringView SecondsSuffix{" seconds"};
 
@@ -31,6 +33,8 @@ inline constexpr QLatin1StringView TimedOutEntry{"Connection Timed Out"};
 inline constexpr QLatin1StringView ConnectionFailedEntry{"Connection Failed: "};
 inline constexpr QLatin1StringView InvalidReplyEntry{"Invalid Reply from Server: "};
 inline constexpr QLatin1StringView SyncFailedEntry{"Sync Failed: "};
+// Followed by the reply that contradicted the ones before it.
+inline constexpr QLatin1StringView ServerClockSteppedEntry{"Server Clock Stepped, Nothing Set: "};
 inline constexpr QLatin1StringView DifferenceWith{" with "};
 inline constexpr QLatin1StringView DifferenceTail{" time difference"};
 
@@ -62,10 +66,12 @@ inline constexpr QLatin1StringView SwitchAutomaticTimeOff{
     "Switch Automatic Time Off and Set the Clock"};
 inline constexpr QLatin1StringView LeaveAutomaticTime{"Leave It As It Is"};
 inline constexpr QLatin1StringView AutomaticTimeNotOff{"Automatic time was not switched off: %1"};
-// The precise sync: its progress (%1 replies so far, %2 at most, %3 the estimate), and what
-// its outcome adds to the message (%1 the offset, %2 the uncertainty, in seconds, %3 replies).
-inline constexpr QLatin1StringView PreciseProgress{"Precise Sync: %1 of at most %2 replies%3"};
-inline constexpr QLatin1StringView PreciseSoFar{", offset %1 s +/- %2 s"};
+// The precise sync: its progress in the status (%1 replies so far, %2 at most) and its estimate
+// so far in the time difference (%1 the offset, %2 the uncertainty, in seconds), each short
+// enough for its one-line field; and what its outcome adds to the message (%1 the offset, %2
+// the uncertainty, in seconds, %3 replies).
+inline constexpr QLatin1StringView PreciseProgress{"Precise Sync: %1 of %2"};
+inline constexpr QLatin1StringView PreciseSoFar{"%1 s \xb1%2 s"};
 inline constexpr QLatin1StringView PreciseEstimate{" (offset %1 s +/- %2 s, %3 queries)"};
 } // namespace SyncTexts
 

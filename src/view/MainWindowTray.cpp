@@ -80,17 +80,6 @@ void MainWindowTray::runTrayMenuItem(const std::function<void()>& item) {
     TrayBusy = false;
 }
 
-// The window comes back from the tray as through the icon, and from the task bar in its normal
-// state; either way in front and with its clock running.
-void MainWindowTray::bringWindowForward() {
-    if (iconShown_) {
-        restore();
-        return;
-    }
-    s_.window.setWindowState(State::Normal);
-    showWindow();
-}
-
 void MainWindowTray::trayAvailabilityChanged(bool available) {
     // An icon in a notification area that has gone cannot be clicked: give the window back.
     if (!available && iconShown_)

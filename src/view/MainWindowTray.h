@@ -37,8 +37,6 @@ public:
 
     // Every item of the tray menu runs through here.
     void runTrayMenuItem(const std::function<void()>& item);
-    // A later start of the program asked for the window.
-    void bringWindowForward();
     // The notification area came or went while the program runs.
     void trayAvailabilityChanged(bool available);
 

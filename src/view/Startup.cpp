@@ -45,21 +45,17 @@ Startup::Result Startup::Form_Load() {
         return Result::ShowWindow;
     }
     if (instance.anotherRunning) {
+        // The running instance is left as it is: it is neither told nor brought forward.
         s_.messageBox.show(caption + StartupTexts::AlreadyRunning, {}, MessageBox::Icon::None,
                            true);
-        // Whoever started the program again wants its window: the running one brings it up.
-        s_.runningInstance.askToComeForward();
         return Result::EndProgram;
     }
-    // A later start that cannot reach this instance still says that it runs and ends, so a
-    // failure here is no reason to trouble the user.
-    s_.runningInstance.listen();
 
     s_.display.setText(Field::LastUpdated, sync::SyncTexts::NoLastUpdate);
     s_.display.setText(Field::Difference, sync::SyncTexts::NoDifference);
     s_.sync.refreshTimeZoneName();
     tmrTime_Timer();
-    s_.log.LogPath = s_.appFolder() + log::SyncLog::FileName;
+    s_.log.placeIn(s_.appFolder());
     return Result::ShowWindow;
 }
 

@@ -6,7 +6,6 @@
 #include "platform/Clock.h"
 #include "platform/InstanceLock.h"
 #include "platform/LocaleInfo.h"
-#include "platform/RunningInstance.h"
 #include "view/MessageBox.h"
 
 #include <functional>
@@ -24,7 +23,6 @@ struct StartupServices {
     const platform::LocaleInfo& locale;
     const platform::Clock& clock;
     platform::InstanceLock& instanceLock;
-    platform::RunningInstance& runningInstance;
     MessageBox& messageBox;
     DisplayFields& display;
     CheckMark& logCheckMark;

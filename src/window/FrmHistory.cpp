@@ -5,11 +5,16 @@
 #include "HistoryPlacement.h"
 #include "WindowTexts.h"
 
+#include "log/SyncHistory.h"
+#include "platform/linux/PosixLogFileSystem.h"
+
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QThread>
 #include <QVBoxLayout>
 
 namespace quellmoor::window {
@@ -78,21 +83,87 @@ QSize FrmHistory::sizeHint() const {
     return content_->sizeHint();
 }
 
+// What one reading of the file brings, filled in by whichever thread reads it.
+struct FrmHistory::Read {
+    QString path;
+    std::atomic<bool> stop{false};
+    log::HistoryReading found;
+    log::HistorySummary summary;
+    QList<ChartMark> marks;
+};
+
+// Works on nothing but `read`, so that it can run beside the window.
+void FrmHistory::readInto(Read& read) {
+    platform::PosixLogFileSystem files;
+    log::HistoryTally tally(log::ReadingBounds::until(QDateTime::currentDateTimeUtc()));
+    read.found = log::SyncHistory::scan(
+        files, read.path,
+        [&](const log::SyncRecord& record) {
+            tally.add(record);
+            read.marks.append(ChartMark::of(record));
+        },
+        &read.stop);
+    read.summary = log::HistorySummary::of(read.found, tally, read.path);
+}
+
+FrmHistory::~FrmHistory() {
+    stopReading();
+}
+
+void FrmHistory::stopReading() {
+    if (!reader_)
+        return;
+    reading_->stop = true;
+    reader_->disconnect(this);
+    reader_->wait();
+    delete reader_;
+    reader_ = nullptr;
+    reading_.reset();
+}
+
 void FrmHistory::reload() {
-    log::HistoryReading reading;
+    stopReading();
     if (path_.isEmpty()) {
-        summary_ = {};
-        summary_.problem = QString(HistoryWindowTexts::NoLocation);
-    } else {
-        reading = log::SyncHistory::read(path_);
-        summary_ = log::HistorySummary::of(reading, path_);
+        Read none;
+        none.summary.problem = QString(HistoryWindowTexts::NoLocation);
+        present(none);
+        return;
     }
+    auto read = std::make_shared<Read>();
+    read->path = path_;
+    if (QFileInfo(path_).size() <= ReadAtOnceBytes) {
+        readInto(*read);
+        present(*read);
+        return;
+    }
+    chart_->setMessage(QString(HistoryWindowTexts::Reading).arg(path_));
+    drift_->clear();
+    drift_->setVisible(false);
+    details_->clear();
+    details_->setVisible(false);
+    reading_ = read;
+    reader_ = QThread::create([read] { readInto(*read); });
+    // The end of a reading stopped since may still be on its way: only this one's counts.
+    connect(reader_, &QThread::finished, this, [this, read] {
+        if (reading_ != read)
+            return;
+        reader_->wait();
+        delete reader_;
+        reader_ = nullptr;
+        reading_.reset();
+        present(*read);
+    });
+    reader_->start();
+}
+
+void FrmHistory::present(Read& read) {
+    summary_ = read.summary;
     QStringList details = summary_.lines;
     if (summary_.problem) {
         chart_->setMessage(*summary_.problem);
         drift_->clear();
     } else {
-        chart_->setRecords(reading.records);
+        chart_->setMarks(std::move(read.marks));
         drift_->setText(details.takeAt(1));
         details << QString(HistoryWindowTexts::ReadFrom).arg(path_);
     }
@@ -104,7 +175,7 @@ void FrmHistory::reload() {
     // here the drift and the details, then the control with the focus: the chart, by its name
     // and its description.
     chart_->setAccessibleDescription(summary_.problem ? *summary_.problem
-                                                      : describeChart(reading.records));
+                                                      : describeChart(chart_->marks()));
 }
 
 // The window manager draws the same frame around both windows: the main window's tells how

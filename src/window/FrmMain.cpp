@@ -89,7 +89,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override {
         const bool returnKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
         if (returnKey && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-            click();
+            // A held key repeats its press many times a second; one hold is one click, as with
+            // Space, or a stuck key would start a sync against the server again and again.
+            if (!event->isAutoRepeat())
+                click();
             return;
         }
         QPushButton::keyPressEvent(event);

@@ -8,8 +8,10 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 namespace quellmoor::window {
 
@@ -80,7 +82,6 @@ class Scale {
 public:
     Scale(const QRectF& plot, Range timeMs, Range seconds)
         : plot_(plot), time_(timeMs), seconds_(seconds) {}
-    double x(const QDateTime& utc) const { return x(double(utc.toMSecsSinceEpoch())); }
     double x(double ms) const {
         return plot_.left() + (ms - time_.low) / time_.span() * plot_.width();
     }
@@ -96,26 +97,13 @@ private:
     Range time_, seconds_;
 };
 
-Range timeRange(const QList<log::SyncRecord>& records) {
-    qint64 first = records.constFirst().utc.toMSecsSinceEpoch();
-    qint64 last = first;
-    for (const log::SyncRecord& record : records) {
-        first = std::min(first, record.utc.toMSecsSinceEpoch());
-        last = std::max(last, record.utc.toMSecsSinceEpoch());
-    }
-    const auto [low, high] = HistoryChart::timeSpan(first, last);
+Range timeRange(double firstMs, double lastMs) {
+    const auto [low, high] = HistoryChart::timeSpan(qint64(firstMs), qint64(lastMs));
     return {low, high};
 }
 
 // Every reading with its uncertainty, and zero, on whole steps of the axis.
-Range offsetRange(const QList<log::SyncRecord>& records, double* step) {
-    double low = 0, high = 0;
-    for (const log::SyncRecord& record : records) {
-        if (!record.offsetMs)
-            continue;
-        low = std::min(low, (*record.offsetMs - record.uncertaintyMs) / 1000.0);
-        high = std::max(high, (*record.offsetMs + record.uncertaintyMs) / 1000.0);
-    }
+Range offsetRange(double low, double high, double* step) {
     if (high - low < SmallestOffsetSpan) {
         const double middle = (high + low) / 2;
         low = middle - SmallestOffsetSpan / 2;
@@ -205,12 +193,23 @@ void drawDot(QPainter& painter, QPointF at, bool filled, bool failed) {
     painter.setBrush(Qt::NoBrush);
 }
 
-void drawReadings(QPainter& painter, const Scale& scale, const QList<log::SyncRecord>& records) {
+void drawBar(QPainter& painter, double x, double top, double bottom) {
+    painter.setPen(QPen(UncertaintyBar, 1.2));
+    painter.drawLine(QPointF(x, top), QPointF(x, bottom));
+    painter.drawLine(QPointF(x - 3, top), QPointF(x + 3, top));
+    painter.drawLine(QPointF(x - 3, bottom), QPointF(x + 3, bottom));
+}
+
+double seconds(qint64 ms) {
+    return double(ms) / 1000.0;
+}
+
+void drawReadings(QPainter& painter, const Scale& scale, const QList<ChartMark>& marks) {
     QPainterPath trace;
-    for (const log::SyncRecord& record : records) {
-        if (!record.offsetMs)
+    for (const ChartMark& mark : marks) {
+        if (!mark.readTheTime)
             continue;
-        const QPointF at(scale.x(record.utc), scale.y(*record.offsetMs / 1000.0));
+        const QPointF at(scale.x(double(mark.utcMs)), scale.y(seconds(mark.offsetMs)));
         if (trace.elementCount() == 0)
             trace.moveTo(at);
         else
@@ -218,27 +217,102 @@ void drawReadings(QPainter& painter, const Scale& scale, const QList<log::SyncRe
     }
     painter.setPen(QPen(Trace, 1.2));
     painter.drawPath(trace);
-    for (const log::SyncRecord& record : records) {
-        if (!record.offsetMs)
+    for (const ChartMark& mark : marks) {
+        if (!mark.readTheTime)
             continue;
-        const double x = scale.x(record.utc);
-        const double offset = *record.offsetMs / 1000.0,
-                     uncertainty = record.uncertaintyMs / 1000.0;
-        const double top = scale.y(offset + uncertainty), bottom = scale.y(offset - uncertainty);
-        painter.setPen(QPen(UncertaintyBar, 1.2));
-        painter.drawLine(QPointF(x, top), QPointF(x, bottom));
-        painter.drawLine(QPointF(x - 3, top), QPointF(x + 3, top));
-        painter.drawLine(QPointF(x - 3, bottom), QPointF(x + 3, bottom));
+        drawBar(painter, scale.x(double(mark.utcMs)),
+                scale.y(seconds(mark.offsetMs + mark.uncertaintyMs)),
+                scale.y(seconds(mark.offsetMs - mark.uncertaintyMs)));
     }
-    for (const log::SyncRecord& record : records) {
-        const bool failed = record.outcome != log::SyncOutcome::Completed &&
-                            record.outcome != log::SyncOutcome::Queried;
-        if (record.offsetMs)
-            drawDot(painter, QPointF(scale.x(record.utc), scale.y(*record.offsetMs / 1000.0)),
-                    record.clockSet, failed);
+    for (const ChartMark& mark : marks) {
+        const double x = scale.x(double(mark.utcMs));
+        if (mark.readTheTime)
+            drawDot(painter, QPointF(x, scale.y(seconds(mark.offsetMs))), mark.clockSet,
+                    mark.failed());
         else
-            drawCross(painter,
-                      QPointF(scale.x(record.utc), scale.plot().bottom() + 6 + StripHeight / 2.0));
+            drawCross(painter, QPointF(x, scale.plot().bottom() + 6 + StripHeight / 2.0));
+    }
+}
+
+// What the syncs that fall in one pixel column come to.
+struct Column {
+    bool read = false;
+    qint64 lowMs = 0, highMs = 0;       // the offsets
+    qint64 barLowMs = 0, barHighMs = 0; // with their uncertainties
+    bool set = false, readOnly = false, failedReading = false, failure = false;
+
+    void add(const ChartMark& mark) {
+        if (!mark.readTheTime) {
+            failure = true;
+            return;
+        }
+        const qint64 barLow = mark.offsetMs - mark.uncertaintyMs;
+        const qint64 barHigh = mark.offsetMs + mark.uncertaintyMs;
+        if (!read) {
+            lowMs = highMs = mark.offsetMs;
+            barLowMs = barLow;
+            barHighMs = barHigh;
+        }
+        read = true;
+        lowMs = std::min(lowMs, mark.offsetMs);
+        highMs = std::max(highMs, mark.offsetMs);
+        barLowMs = std::min(barLowMs, barLow);
+        barHighMs = std::max(barHighMs, barHigh);
+        set = set || mark.clockSet;
+        readOnly = readOnly || !mark.clockSet;
+        failedReading = failedReading || mark.failed();
+    }
+};
+
+std::vector<Column> columnsOf(const Scale& scale, const QList<ChartMark>& marks) {
+    const QRectF& plot = scale.plot();
+    std::vector<Column> columns(size_t(std::max(1.0, std::ceil(plot.width()))));
+    for (const ChartMark& mark : marks) {
+        const double x = scale.x(double(mark.utcMs)) - plot.left();
+        const auto at = size_t(std::clamp(x, 0.0, double(columns.size() - 1)));
+        columns[at].add(mark);
+    }
+    return columns;
+}
+
+void drawColumns(QPainter& painter, const Scale& scale, const QList<ChartMark>& marks) {
+    const std::vector<Column> columns = columnsOf(scale, marks);
+    const double left = scale.plot().left() + 0.5;
+    QPainterPath trace;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (!columns[i].read)
+            continue;
+        const QPointF low(left + double(i), scale.y(seconds(columns[i].lowMs)));
+        const QPointF high(left + double(i), scale.y(seconds(columns[i].highMs)));
+        if (trace.elementCount() == 0)
+            trace.moveTo(low);
+        else
+            trace.lineTo(low);
+        trace.lineTo(high);
+    }
+    painter.setPen(QPen(Trace, 1.2));
+    painter.drawPath(trace);
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (columns[i].read)
+            drawBar(painter, left + double(i), scale.y(seconds(columns[i].barHighMs)),
+                    scale.y(seconds(columns[i].barLowMs)));
+    }
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const Column& column = columns[i];
+        const double x = left + double(i);
+        if (column.read) {
+            const QColor colour = column.failedReading ? Failure : Reading;
+            painter.setPen(QPen(colour, 1.8));
+            painter.drawLine(QPointF(x, scale.y(seconds(column.lowMs))),
+                             QPointF(x, scale.y(seconds(column.highMs))));
+            // Filled where one of the column's syncs set the clock.
+            drawDot(painter, QPointF(x, scale.y(seconds(column.highMs))), column.set,
+                    column.failedReading);
+            drawDot(painter, QPointF(x, scale.y(seconds(column.lowMs))),
+                    column.set && !column.readOnly, column.failedReading);
+        }
+        if (column.failure)
+            drawCross(painter, QPointF(x, scale.plot().bottom() + 6 + StripHeight / 2.0));
     }
 }
 
@@ -311,6 +385,21 @@ QAccessibleInterface* chartAccessible(const QString& className, QObject* object)
 }
 } // namespace
 
+ChartMark ChartMark::of(const log::SyncRecord& record) {
+    ChartMark mark;
+    mark.utcMs = record.utc.toMSecsSinceEpoch();
+    mark.offsetMs = record.offsetMs.value_or(0);
+    mark.uncertaintyMs = qint32(std::min<qint64>(record.uncertaintyMs, INT32_MAX));
+    mark.outcomeCode = quint8(record.outcome);
+    mark.readTheTime = record.offsetMs.has_value();
+    mark.clockSet = record.clockSet;
+    return mark;
+}
+
+bool ChartMark::failed() const {
+    return outcome() != log::SyncOutcome::Completed && outcome() != log::SyncOutcome::Queried;
+}
+
 HistoryChart::HistoryChart(QWidget* parent) : QWidget(parent) {
     static const bool accessibleChart = (QAccessible::installFactory(chartAccessible), true);
     Q_UNUSED(accessibleChart);
@@ -320,13 +409,31 @@ HistoryChart::HistoryChart(QWidget* parent) : QWidget(parent) {
 }
 
 void HistoryChart::setRecords(const QList<log::SyncRecord>& records) {
-    records_ = records;
+    QList<ChartMark> marks;
+    marks.reserve(records.size());
+    for (const log::SyncRecord& record : records)
+        marks.append(ChartMark::of(record));
+    setMarks(std::move(marks));
+}
+
+void HistoryChart::setMarks(QList<ChartMark> marks) {
+    marks_ = std::move(marks);
     message_.clear();
+    lowSeconds_ = highSeconds_ = 0;
+    firstMs_ = lastMs_ = marks_.isEmpty() ? 0.0 : double(marks_.constFirst().utcMs);
+    for (const ChartMark& mark : marks_) {
+        firstMs_ = std::min(firstMs_, double(mark.utcMs));
+        lastMs_ = std::max(lastMs_, double(mark.utcMs));
+        if (!mark.readTheTime)
+            continue;
+        lowSeconds_ = std::min(lowSeconds_, seconds(mark.offsetMs - mark.uncertaintyMs));
+        highSeconds_ = std::max(highSeconds_, seconds(mark.offsetMs + mark.uncertaintyMs));
+    }
     update();
 }
 
 void HistoryChart::setMessage(const QString& message) {
-    records_.clear();
+    marks_.clear();
     message_ = message;
     update();
 }
@@ -393,7 +500,7 @@ void HistoryChart::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(rect(), Qt::white);
-    if (records_.isEmpty()) {
+    if (marks_.isEmpty()) {
         painter.setPen(Ink);
         QFont larger = painter.font();
         larger.setPointSizeF(larger.pointSizeF() * 1.25);
@@ -406,8 +513,8 @@ void HistoryChart::paintEvent(QPaintEvent*) {
     const Parts parts = this->parts();
     const QRectF plot = parts.plot;
     double offsetStep = 1;
-    const Range seconds = offsetRange(records_, &offsetStep);
-    const Scale scale(plot, timeRange(records_), seconds);
+    const Range offsets = offsetRange(lowSeconds_, highSeconds_, &offsetStep);
+    const Scale scale(plot, timeRange(firstMs_, lastMs_), offsets);
     drawOffsetAxis(painter, scale, offsetStep, parts.offsetTitle);
     const double stripBottom = plot.bottom() + 6 + StripHeight;
     drawTimeAxis(painter, scale, stripBottom);
@@ -420,7 +527,10 @@ void HistoryChart::paintEvent(QPaintEvent*) {
     painter.drawText(plot.adjusted(6, 4, -6, -4), Qt::AlignRight | Qt::AlignTop, Texts::Behind);
     painter.setClipRect(QRectF(plot.left() - MarkRadius - 2, plot.top() - MarkRadius - 2,
                                plot.width() + 2 * MarkRadius + 4, stripBottom - plot.top() + 8));
-    drawReadings(painter, scale, records_);
+    if (marks_.size() <= qsizetype(plot.width()))
+        drawReadings(painter, scale, marks_);
+    else
+        drawColumns(painter, scale, marks_);
     painter.setClipping(false);
     drawLegend(painter, parts.legend);
     drawFocus(painter);

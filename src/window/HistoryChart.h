@@ -10,21 +10,44 @@
 
 class QPainter;
 
+#include <optional>
+
 namespace quellmoor::window {
+
+// One sync as the chart shows it, held small, so that a history of a million syncs fits.
+struct ChartMark {
+    qint64 utcMs = 0;
+    qint64 offsetMs = 0; // when it read the time
+    qint32 uncertaintyMs = 0;
+    quint8 outcomeCode = 0;
+    bool readTheTime = false;
+    bool clockSet = false;
+
+    static ChartMark of(const log::SyncRecord& record);
+    std::optional<qint64> offset() const {
+        return readTheTime ? std::optional<qint64>(offsetMs) : std::nullopt;
+    }
+    log::SyncOutcome outcome() const { return log::SyncOutcome(outcomeCode); }
+    bool failed() const;
+};
 
 // The offsets the syncs found, over time: each reading a dot (filled where it set the clock)
 // with its uncertainty as a bar, the failed syncs as crosses, in the strip below the chart
-// when they read no time. Instead of the chart it can show a message. A stop of Tab, which a
-// screen reader hears as a chart with a name and a description of what it shows.
+// when they read no time. Instead of the chart it can show a message. Where there are more
+// syncs than the plot has pixel columns, each column shows what its syncs come to: the range
+// of their offsets and uncertainties, filled where one set the clock, a cross where one failed
+// without a reading; so a long history is drawn in the time of a short one. A stop of Tab,
+// which a screen reader hears as a chart with a name and a description of what it shows.
 class HistoryChart : public QWidget {
     Q_OBJECT
 public:
     explicit HistoryChart(QWidget* parent = nullptr);
 
     void setRecords(const QList<log::SyncRecord>& records);
+    void setMarks(QList<ChartMark> marks);
     void setMessage(const QString& message);
     QString message() const { return message_; }
-    const QList<log::SyncRecord>& records() const { return records_; }
+    const QList<ChartMark>& marks() const { return marks_; }
 
     // Where a tick's label goes: centred under the tick, but moved in to stay whole inside a
     // chart `chartWidth` wide, as the last tick often sits near the right edge.
@@ -59,8 +82,11 @@ protected:
 private:
     void drawFocus(QPainter& painter) const;
 
-    QList<log::SyncRecord> records_;
+    QList<ChartMark> marks_;
     QString message_;
+    // Of every mark, worked out once: the paint only maps them.
+    double firstMs_ = 0, lastMs_ = 0;
+    double lowSeconds_ = 0, highSeconds_ = 0;
 };
 
 } // namespace quellmoor::window

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "log/SyncRecord.h"
+#include "HistoryChart.h"
 
 #include <QList>
 #include <QString>
@@ -8,7 +8,8 @@
 namespace quellmoor::window {
 
 // The chart in words, for those who cannot see it: how many syncs over which span, the
-// highest and lowest offsets with their times, and how many failed.
-QString describeChart(const QList<log::SyncRecord>& records);
+// highest and lowest offsets with their times, and how many failed. One pass over the marks,
+// so that it costs little beside drawing them.
+QString describeChart(const QList<ChartMark>& marks);
 
 } // namespace quellmoor::window

@@ -66,6 +66,8 @@ inline constexpr QLatin1StringView NoOffset{"No sync read the time."};
 // %1 the signed seconds, %2 the sync's time.
 inline constexpr QLatin1StringView OffsetAt{"%1 s at %2"};
 inline constexpr QLatin1StringView FailedMarked{"%1 failed, marked with crosses."};
+// While a long history is read.
+inline constexpr QLatin1StringView Reading{"Reading the history %1 ..."};
 inline constexpr QLatin1StringView DayFormat{"yyyy-MM-dd"};
 inline constexpr QLatin1StringView HourFormat{"HH:mm"};
 inline constexpr QLatin1StringView SecondFormat{"HH:mm:ss"};

@@ -5,6 +5,7 @@
 #include "window/FrmAbout.h"
 #include "window/FrmHistory.h"
 #include "window/HistoryChart.h"
+#include "window/ScreenReaderNotice.h"
 
 #include <QAction>
 #include <QApplication>
@@ -162,11 +163,11 @@ private slots:
 
         for (int sync = 1; sync <= 2; ++sync) {
             QTest::mouseClick(app.window().cmdSync(), Qt::LeftButton);
-            QTRY_COMPARE_WITH_TIMEOUT(history->chart()->records().size(), sync, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(history->chart()->marks().size(), sync, 10000);
         }
-        const SyncRecord& last = history->chart()->records().constLast();
-        QCOMPARE(last.outcome, SyncOutcome::Queried);
-        QVERIFY(last.offsetMs && std::abs(*last.offsetMs - 3000) <= 1000);
+        const ChartMark& last = history->chart()->marks().constLast();
+        QCOMPARE(last.outcome(), SyncOutcome::Queried);
+        QVERIFY(last.offset() && std::abs(*last.offset() - 3000) <= 1000);
         QVERIFY(history->chart()->message().isEmpty());
         QVERIFY2(history->detailsLabel()->text().startsWith(QStringLiteral("2 syncs from ")),
                  qPrintable(history->detailsLabel()->text()));
@@ -396,22 +397,37 @@ private slots:
         QVERIFY(first.window().isVisible());
     }
 
-    // The second start also brings the first one's window out of the tray.
-    void aSecondStartBringsTheFirstOutOfTheTray() {
+    // The second start tells the first nothing: a window in the tray stays there with its
+    // clock stopped, a shown one stays as it was.
+    void aSecondStartLeavesTheFirstAsItWas_data() {
+        QTest::addColumn<bool>("inTheTray");
+        QTest::newRow("shown") << false;
+        QTest::newRow("in the tray") << true;
+    }
+    void aSecondStartLeavesTheFirstAsItWas() {
+        QFETCH(bool, inTheTray);
         MainWindowApp first(options());
         QVERIFY(first.start());
-        first.window().setWindowState(Qt::WindowMinimized);
-        first.tray().HideToTray();
-        first.window().tmrTime()->stop();
-        QVERIFY(!first.window().isVisible());
+        if (inTheTray) {
+            first.window().setWindowState(Qt::WindowMinimized);
+            first.tray().HideToTray();
+            first.window().tmrTime()->stop();
+        }
+        const bool visible = first.window().isVisible();
+        const bool iconShown = first.trayIcon().isShown();
+        const Qt::WindowStates state = first.window().windowState();
         MainWindowApp second(options());
         BoxCatcher box;
         box.arm();
         QVERIFY(!second.start());
         QVERIFY(box.seen);
-        QTRY_VERIFY(first.window().isVisible());
-        QVERIFY(!first.trayIcon().isShown());
-        QVERIFY(first.window().tmrTime()->isActive());
+        // Whatever the second start might have sent is delivered by now.
+        for (int pass = 0; pass < 5; ++pass)
+            QCoreApplication::processEvents();
+        QCOMPARE(first.window().isVisible(), visible);
+        QCOMPARE(first.trayIcon().isShown(), iconShown);
+        QCOMPARE(first.window().windowState(), state);
+        QCOMPARE(first.window().tmrTime()->isActive(), !inTheTray);
         QVERIFY(!second.window().isVisible());
     }
 
@@ -603,13 +619,45 @@ private slots:
             app.window().close();
         });
         QCOMPARE(QApplication::exec(), 0);
-        QCOMPARE(status, QStringLiteral("Precise Sync: 0 of at most 8 replies"));
+        QCOMPARE(status, QStringLiteral("Precise Sync: 0 of 8"));
         QCOMPARE(caption, QStringLiteral("Cancel"));
         QCOMPARE(app.window().text(Field::Status), QStringLiteral("Connection Aborted"));
         QCOMPARE(app.window().cmdSync()->text(), QStringLiteral("Sync"));
         QFile log(app.log().LogPath);
         QVERIFY(log.open(QIODevice::ReadOnly));
         QVERIFY(log.readAll().contains("\r\n    Connection Aborted by User\r\n"));
+    }
+
+    // A screen reader is told how either sync ended, as the fields show it, a cancelled one too.
+    void theOutcomeOfEitherSyncIsTold_data() {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("one-query sync") << "cmdSync";
+        QTest::newRow("precise sync") << "mnuPreciseSync";
+    }
+    void theOutcomeOfEitherSyncIsTold() {
+        QFETCH(QString, command);
+        BlackholeListener blackhole;
+        QVERIFY(blackhole.start());
+        MainWindowApp app(optionsAgainst(blackhole));
+        QVERIFY(app.start());
+        QVERIFY(QTest::qWaitForWindowActive(&app.window()));
+        app.log().LogPath = logs_.filePath(QStringLiteral("told.dat"));
+        QTimer::singleShot(0, &app.window(), [&] {
+            if (command == QLatin1StringView("cmdSync"))
+                app.window().cmdSync()->click();
+            else
+                app.window().action(QLatin1StringView("mnuPreciseSync"))->trigger();
+        });
+        QString caption;
+        QTimer::singleShot(300, &app.window(), [&] {
+            caption = app.window().cmdSync()->text();
+            app.window().cmdSync()->click();
+            app.window().close();
+        });
+        QCOMPARE(QApplication::exec(), 0);
+        QCOMPARE(caption, QStringLiteral("Cancel"));
+        QCOMPARE(app.window().notice()->text(),
+                 QStringLiteral("Status: Connection Aborted. Time Difference: --"));
     }
 
     void closingDuringAWaitEndsItQuietly() {

@@ -18,7 +18,12 @@ public:
         return system == WindowSystem::Wayland ? waylandUp_ : x11Up_;
     }
 
+    QStringList qtPlatformPlugins() const override { return plugins; }
+
     mutable QString asked;
+    // As Debian's Qt has them.
+    QStringList plugins{QStringLiteral("offscreen"), QStringLiteral("wayland"),
+                        QStringLiteral("wayland-egl"), QStringLiteral("xcb")};
 
 private:
     bool waylandUp_;
@@ -113,6 +118,56 @@ private slots:
         QCOMPARE(platform.qtPlatform, chosen);
         QCOMPARE(probe.asked, asked);
         QCOMPARE(platform.problem.isEmpty(), reachable);
+    }
+
+    // Qt aborts where none of the plugins it is to try is installed, whether a display answers
+    // or not: the names Qt does not have are passed over, as Qt passes over them, and where
+    // none is left one line says what Qt has.
+    void missingPlugins_data() {
+        QTest::addColumn<QByteArray>("qtPlatform");
+        QTest::addColumn<QStringList>("plugins");
+        QTest::addColumn<bool>("reachable");
+        QTest::addColumn<QByteArray>("chosen");
+        QTest::addColumn<QString>("problem");
+        const QStringList usual{"offscreen", "wayland", "xcb"};
+        const QString none = QStringLiteral(
+            "No window can be shown: Qt has none of the platform plugins that QT_QPA_PLATFORM=%1 "
+            "names (it has: %2). Use --sync to sync once without a window.");
+        const QString noneFor = QStringLiteral(
+            "No window can be shown: Qt has no %1 platform plugin for the display that answers "
+            "(it has: %2). Use --sync to sync once without a window.");
+        QTest::newRow("a name Qt lacks") << QByteArray("bogus") << usual << false << QByteArray()
+                                         << none.arg("bogus", "offscreen, wayland, xcb");
+        QTest::newRow("a list of names Qt lacks")
+            << QByteArray("bogus;nonesuch:size=1x1") << usual << false << QByteArray()
+            << none.arg("bogus;nonesuch:size=1x1", "offscreen, wayland, xcb");
+        QTest::newRow("Qt has no plugins") << QByteArray("xcb") << QStringList() << false
+                                           << QByteArray() << none.arg("xcb", "none");
+        QTest::newRow("a name Qt lacks, then xcb")
+            << QByteArray("bogus;xcb") << usual << true << QByteArray() << QString();
+        QTest::newRow("names in capitals")
+            << QByteArray("BOGUS;Offscreen") << usual << true << QByteArray() << QString();
+        QTest::newRow("no xcb plugin: Wayland")
+            << QByteArray() << QStringList{"wayland"} << true << QByteArray("wayland") << QString();
+        QTest::newRow("no xcb or wayland plugin")
+            << QByteArray() << QStringList{"offscreen"} << false << QByteArray()
+            << noneFor.arg("xcb", "offscreen");
+    }
+    void missingPlugins() {
+        QFETCH(QByteArray, qtPlatform);
+        QFETCH(QStringList, plugins);
+        QFETCH(bool, reachable);
+        QFETCH(QByteArray, chosen);
+        QFETCH(QString, problem);
+        TableDisplayProbe everythingAnswers(true, true);
+        everythingAnswers.plugins = plugins;
+
+        const WindowPlatform platform =
+            WindowPlatform::choose({qtPlatform, "wayland-0", ":0"}, everythingAnswers);
+
+        QCOMPARE(platform.reachable, reachable);
+        QCOMPARE(platform.qtPlatform, chosen);
+        QCOMPARE(platform.problem, problem);
     }
 
     // The one line names what was tried, so that a stale session variable shows; what it

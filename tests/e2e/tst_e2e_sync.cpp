@@ -6,6 +6,7 @@
 // bus; nothing here can move this machine's clock.
 
 #include "DaytimeServer.h"
+#include "ElfLayout.h"
 
 #ifdef QUELLMOOR_HAVE_MOCK_TIMEDATED
 #include "MockTimeService.h"
@@ -197,9 +198,15 @@ public:
                QFile::copy(part, dir_.filePath(QStringLiteral(QUELLMOOR_PRIVATE_LIBDIR "/") +
                                                QFileInfo(part).fileName()));
     }
-    bool removeClockPart() const {
-        return QFile::remove(dir_.filePath(QStringLiteral(QUELLMOOR_PRIVATE_LIBDIR "/") +
-                                           QFileInfo(clockPartUnderTest()).fileName()));
+    bool removeClockPart() const { return QFile::remove(clockPartPath()); }
+    QString clockPartPath() const {
+        return dir_.filePath(QStringLiteral(QUELLMOOR_PRIVATE_LIBDIR "/") +
+                             QFileInfo(clockPartUnderTest()).fileName());
+    }
+    QString windowPartPath() const {
+        return dir_.filePath(
+            QStringLiteral(QUELLMOOR_PRIVATE_LIBDIR "/") +
+            QFileInfo(QString::fromLocal8Bit(qgetenv("QUELLMOOR_WINDOW_PART"))).fileName());
     }
     QString binary() const { return binary_; }
     QString logPath() const { return folder_ + QStringLiteral("/log.dat"); }
@@ -430,13 +437,33 @@ QString japaneseTimestamp(const QDateTime& local) {
            QString::fromUtf8("月") + english.mid(english.indexOf(u' ', english.indexOf(u' ') + 1));
 }
 
-// Compiles the locale into `folder` for LOCPATH; what localedef said when it failed.
-QString buildLocale(const QTemporaryDir& folder, const char* name, const char* charset) {
+// The program's long timestamp under the locale of tests/support/locales/zz_ZZ, whose names
+// and time separator hold control characters: each shown as \xHH, a backslash as \\.
+QString controlLocaleTimestamp(const QDateTime& local) {
+    static const char* const Days[] = {"Mon\\x1b[2Jday",  "Tue\\\\day",  "Wed\\x0dday",
+                                       "Thu\\x0aday",     "Fri\\x85day", "Sat\\x1bday",
+                                       "Sun\\x0d\\x0aday"};
+    static const char* const Months[] = {"Jan\\x0auary", "Feb\\x0druary", "M\xc3\xa4r\\x1bch",
+                                         "Apr\\x85il",   "May\\x0d\\x0a", "June",
+                                         "July",         "August",        "September",
+                                         "October",      "November",      "December"};
+    const QDate d = local.date();
+    // The day of the month, the time and AM or PM, as in English but for the separator.
+    QString rest = longTimestamp(local).section(u' ', 2);
+    return QString::fromUtf8(Days[d.dayOfWeek() - 1]) + u' ' +
+           QString::fromUtf8(Months[d.month() - 1]) + u' ' +
+           rest.replace(u':', QStringLiteral("\\x0d\\x0a\\x1b"));
+}
+
+// Compiles the locale into `folder` for LOCPATH, from the installed source of that name or
+// from the file `source`; what localedef said when it failed.
+QString buildLocale(const QTemporaryDir& folder, const char* name, const char* charset,
+                    const QString& source = {}) {
     QProcess build;
     build.setProcessChannelMode(QProcess::MergedChannels);
     build.start(QStandardPaths::findExecutable(QStringLiteral("localedef")),
-                {QStringLiteral("-i"), QLatin1String(name), QStringLiteral("-f"),
-                 QLatin1String(charset),
+                {QStringLiteral("-i"), source.isEmpty() ? QLatin1String(name) : source,
+                 QStringLiteral("-f"), QLatin1String(charset),
                  folder.filePath(QLatin1String(name) + u'.' + QLatin1String(charset))});
     if (!build.waitForFinished(ChildLimitMs) || build.exitCode() != 0)
         return QStringLiteral("localedef: ") + QString::fromLocal8Bit(build.readAll());
@@ -444,11 +471,12 @@ QString buildLocale(const QTemporaryDir& folder, const char* name, const char* c
 }
 
 // One dry-run sync against a loopback server of its own, under a locale built for it with
-// localedef; *failure says why the locale could not be built.
-Run syncInBuiltLocale(const Sandbox& box, const char* locale, const char* charset,
-                      QString* failure) {
+// localedef (from `source` when one is named); *failure says why the locale could not be
+// built.
+Run syncInBuiltLocale(const Sandbox& box, const char* locale, const char* charset, QString* failure,
+                      const QString& source = {}) {
     QTemporaryDir locales;
-    *failure = locales.isValid() ? buildLocale(locales, locale, charset)
+    *failure = locales.isValid() ? buildLocale(locales, locale, charset, source)
                                  : QStringLiteral("no folder for the locale");
     DaytimeServer server;
     if (failure->isEmpty() && !server.start())
@@ -543,6 +571,15 @@ Run runInMountNamespace(const QString& setup, const QStringList& command,
                                            QStringLiteral("-c"), setup, QStringLiteral("sh")} +
                                    command,
                                env);
+}
+
+// Cuts the shared object at `path` short where `cut` says (ElfLayout::keptBy).
+bool cutShort(const QString& path, const QByteArray& cut) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const qint64 kept = ElfLayout::keptBy(cut, file.readAll());
+    return kept > 0 && kept < file.size() && file.resize(kept);
 }
 
 // The command as user and group nobody, with no other groups, and nothing else changed.
@@ -656,9 +693,51 @@ private slots:
         const QRegularExpressionMatch match = Line.match(QString::fromLatin1(run.out));
         QVERIFY2(match.hasMatch(), run.out.constData());
         QVERIFY2(std::abs(match.captured(1).toDouble() - 3.0) <= 0.02, run.out.constData());
-        QVERIFY2(match.captured(2).toDouble() <= 0.02, run.out.constData());
+        // The claim holds the true offset; the last query, which only bounds it from the other
+        // side, leaves it a few milliseconds wider than the estimate's own error.
+        QVERIFY2(std::abs(match.captured(1).toDouble() - 3.0) <=
+                     match.captured(2).toDouble() + 0.001,
+                 run.out.constData());
+        QVERIFY2(match.captured(2).toDouble() <= 0.05, run.out.constData());
         QCOMPARE(server.connectionCount(), match.captured(3).toInt());
         VERIFY_ONE_ENTRY(box.log(), run, QTimeZone("UTC"), "    " + run.out.chopped(1));
+    }
+
+    void aTimeSentLateIsDatedByItsArrival_data() {
+        QTest::addColumn<bool>("precise");
+        QTest::addColumn<QList<int>>("lateMs");
+        QTest::addColumn<int>("readAtMsOfSecond");
+        // Read just after its second turned, 0.6 to 1.6 s after the line end went out.
+        QTest::newRow("one query, the time 0.6 s and more late") << false << QList<int>{600} << 20;
+        QTest::newRow("precise, the time up to 300 ms late")
+            << true << QList<int>{0, 250, 40, 300, 120, 10, 200, 75} << -1;
+    }
+    // A server that sends its reply's leading line end at once and reads its clock only
+    // later: what the history is told (offset within its uncertainty) holds the server's
+    // true offset, for the one-query sync and the precise one alike.
+    void aTimeSentLateIsDatedByItsArrival() {
+        QFETCH(bool, precise);
+        QFETCH(QList<int>, lateMs);
+        QFETCH(int, readAtMsOfSecond);
+        DaytimeServer::Behaviour behaviour;
+        behaviour.offsetSeconds = 3;
+        behaviour.lateClockReadMs = lateMs;
+        behaviour.lateClockReadAtMsOfSecond = readAtMsOfSecond;
+        DaytimeServer server(behaviour);
+        QVERIFY(server.start());
+        Sandbox box;
+        QVERIFY(box.isValid());
+        QStringList arguments = syncArguments({server.address()});
+        if (precise)
+            arguments << QStringLiteral("--precise");
+        const Run run = box.run(arguments, box.environment());
+        VERIFY_RUN_ENDED(run);
+        QCOMPARE(run.exitCode, ExitSynced);
+        const QByteArray line = readAll(box.folder() + QStringLiteral("/history.jsonl")).trimmed();
+        const QJsonObject record = QJsonDocument::fromJson(line).object();
+        const double offset = record.value(QLatin1String("offset_ms")).toDouble();
+        const double uncertainty = record.value(QLatin1String("uncertainty_ms")).toDouble();
+        QVERIFY2(std::abs(offset - 3000) <= uncertainty, line.constData());
     }
 
     void quietServer_data() {
@@ -914,6 +993,110 @@ private slots:
                  lines.at(2).constData());
         QVERIFY2(lines.at(2).endsWith("fitted from 3 syncs."), lines.at(2).constData());
         QCOMPARE(lines.at(3), "1 line(s) of the history could not be read and were skipped.");
+    }
+
+    // A dry run by a clock set to 2077 finds it half a century ahead. No clock drifts so: the
+    // span that ends with that reading is a step, and the drift rests on the others or, with
+    // none, is too little to go on; it once read "gains 86389.334 s a day".
+    void historyWithAReadingDecadesOff_data() {
+        QTest::addColumn<int>("hourlySets");
+        QTest::addColumn<QByteArray>("counts");
+        QTest::addColumn<QByteArray>("drift");
+        QTest::newRow("after three hourly sets")
+            << 3 << QByteArray("4 syncs from 2026-03-01 00:00 to 2077-01-01 00:00 UTC")
+            << QByteArray("Drift: the clock gains 1.200 s a day (13.89 ppm)");
+        QTest::newRow("after one set")
+            << 1 << QByteArray("2 syncs from 2026-03-01 00:00 to 2077-01-01 00:00 UTC")
+            << QByteArray("Drift: too little to go on. Every span between syncs was a step");
+    }
+    void historyWithAReadingDecadesOff() {
+        QFETCH(int, hourlySets);
+        QFETCH(QByteArray, counts);
+        QFETCH(QByteArray, drift);
+        const QString library = fakeTimeLibrary();
+        if (library.isEmpty())
+            QSKIP("libfaketime is not installed");
+        DaytimeServer server;
+        QVERIFY(server.start());
+        Sandbox box;
+        QVERIFY(box.isValid());
+        QByteArray history;
+        for (int hour = 0; hour < hourlySets; ++hour)
+            history += QStringLiteral("{\"utc\":\"2026-03-01T0%1:00:00.000Z\",\"server\":\"s\","
+                                      "\"outcome\":\"completed\",\"offset_ms\":%2,"
+                                      "\"uncertainty_ms\":540,\"round_trip_ms\":80,"
+                                      "\"clock_set\":true}\n")
+                           .arg(hour)
+                           .arg(hour == 0 ? 0 : -50)
+                           .toLatin1();
+        QVERIFY(writeAll(box.folder() + QStringLiteral("/history.jsonl"), history));
+        QProcessEnvironment env = box.environment();
+        fakeWallClock(env, library, QDateTime(QDate(2077, 1, 1), QTime(0, 0), Qt::UTC));
+        const Run query = box.syncAgainst(server, env);
+        VERIFY_RUN_ENDED(query);
+        QCOMPARE(query.exitCode, ExitSynced);
+
+        const Run run = box.run({QStringLiteral("--history")}, box.environment());
+        QCOMPARE(run.exitCode, ExitSynced);
+        const QList<QByteArray> lines = run.out.split('\n');
+        QVERIFY2(lines.size() >= 4, run.out.constData());
+        QVERIFY2(lines.at(1).startsWith(counts), lines.at(1).constData());
+        QVERIFY2(lines.at(2).startsWith(drift), lines.at(2).constData());
+        QCOMPARE(lines.at(3), "1 span(s) between syncs left out as steps: the clock moved more "
+                              "than drift explains.");
+    }
+
+    // The history is read as the log is written: a regular file only, never through a link,
+    // never waiting. A named pipe once held --history for good, and a link to an endless
+    // device grew it until it died; a line far longer than any the program writes is skipped.
+    void historyCommandReadsOnlyARegularFile_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("said"); // the start of the line on standard error or out
+        QTest::newRow("a named pipe") << QStringLiteral("fifo") << ExitNoUsableTime
+                                      << QByteArray("it is a named pipe, not a regular file");
+        QTest::newRow("a link to an endless device")
+            << QStringLiteral("zero") << ExitNoUsableTime
+            << QByteArray("it is a symbolic link, not a regular file");
+        QTest::newRow("a link to a good history")
+            << QStringLiteral("link") << ExitNoUsableTime
+            << QByteArray("it is a symbolic link, not a regular file");
+        QTest::newRow("a line of 8 MiB")
+            << QStringLiteral("long") << ExitSynced
+            << QByteArray("1 line(s) of the history could not be read and were skipped.");
+    }
+    void historyCommandReadsOnlyARegularFile() {
+        QFETCH(QString, kind);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, said);
+        Sandbox box;
+        QVERIFY(box.isValid());
+        const QString history = box.folder() + QStringLiteral("/history.jsonl");
+        const QByteArray good =
+            "{\"utc\":\"2026-03-01T00:00:00.000Z\",\"server\":\"s\",\"outcome\":\"completed\","
+            "\"offset_ms\":0,\"uncertainty_ms\":540,\"round_trip_ms\":80,\"clock_set\":true}\n";
+        const QByteArray path = QFile::encodeName(history);
+        if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        } else if (kind == QLatin1String("zero")) {
+            QCOMPARE(::symlink("/dev/zero", path.constData()), 0);
+        } else if (kind == QLatin1String("link")) {
+            const QString target = box.root() + QStringLiteral("/elsewhere.jsonl");
+            QVERIFY(writeAll(target, good));
+            QVERIFY(QFile::link(target, history));
+        } else {
+            QVERIFY(writeAll(history, good + QByteArray(8 << 20, 'x') + '\n' + good));
+        }
+        const Run run = box.run({QStringLiteral("--history")}, box.environment());
+        QVERIFY2(run.exitCode == exitCode, run.err.constData());
+        if (exitCode == ExitSynced) {
+            QVERIFY2(run.out.contains("\n2 syncs from "), run.out.constData());
+            QVERIFY2(run.out.contains("\n" + said + "\n"), run.out.constData());
+            return;
+        }
+        QCOMPARE(run.out, QByteArray());
+        QVERIFY2(run.err.startsWith("The history file " + path + " cannot be read: " + said),
+                 run.err.constData());
     }
 
     void unwritableLog_data() {
@@ -1300,6 +1483,46 @@ private slots:
 
     // Under an 8-bit locale the log is in that locale's character set: "décembre" is one
     // byte for the é, not UTF-8's two.
+    // An installed copy (here one in a folder the user does not own) with neither HOME nor
+    // XDG_STATE_HOME has no folder to log to: it says so and logs nowhere, never at the root
+    // of the file system, and --history says the same.
+    void noHomeAndNoStateHomeLogsNowhere() {
+        if (::geteuid() != 0)
+            QSKIP("running the program as another user needs root");
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (setpriv.isEmpty())
+            QSKIP("setpriv is not installed");
+        DaytimeServer server;
+        QVERIFY(server.start());
+        Sandbox box;
+        QVERIFY(box.isValid());
+        QVERIFY(QFile::setPermissions(
+            box.folder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                              QFileDevice::ReadOther | QFileDevice::ExeOther));
+        QProcessEnvironment env = box.environment();
+        env.remove(QStringLiteral("HOME"));
+        env.remove(QStringLiteral("XDG_STATE_HOME"));
+        const QByteArray said = "No entry was written: the log has no folder, as HOME and "
+                                "XDG_STATE_HOME are unset\n";
+
+        const QStringList sync =
+            asNobody(setpriv, QStringList{box.binary()} + syncArguments({server.address()}));
+        const Run run = Sandbox::runProgram(sync.constFirst(), sync.mid(1), env);
+        VERIFY_RUN_ENDED(run);
+        QVERIFY2(QueryLine.match(QString::fromLatin1(run.out)).hasMatch(), run.out.constData());
+        QCOMPARE(run.exitCode, ExitSynced);
+        QCOMPARE(run.err, said);
+        QVERIFY(!QFileInfo::exists(box.logPath()));
+
+        const QStringList history =
+            asNobody(setpriv, QStringList{box.binary(), QStringLiteral("--history")});
+        const Run summary = Sandbox::runProgram(history.constFirst(), history.mid(1), env);
+        VERIFY_RUN_ENDED(summary);
+        QCOMPARE(summary.exitCode, 1);
+        QCOMPARE(summary.out, QByteArray());
+        QCOMPARE(summary.err, said);
+    }
+
     void logInLocaleCharacterSet() {
         if (QStandardPaths::findExecutable(QStringLiteral("localedef")).isEmpty())
             QSKIP("localedef is not installed");
@@ -1335,6 +1558,30 @@ private slots:
             expected.append(QStringLiteral("::%1::").arg(japaneseTimestamp(second)));
         const QString stamp = QStringDecoder("EUC-JP").decode(stampLine);
         QVERIFY2(expected.contains(stamp), qPrintable(stamp));
+    }
+
+    // A locale's names and time separator are outside text: with CR, LF and ESC in them the
+    // entry is still three lines, each control character shown as \xHH.
+    void logShowsControlCharactersOfTheLocale() {
+        if (QStandardPaths::findExecutable(QStringLiteral("localedef")).isEmpty())
+            QSKIP("localedef is not installed");
+        Sandbox box;
+        QVERIFY(box.isValid());
+        QString failure;
+        const Run run = syncInBuiltLocale(box, "zz_ZZ", "UTF-8", &failure,
+                                          QStringLiteral(QUELLMOOR_CONTROL_LOCALE));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        VERIFY_QUERY(run, 0);
+        const QByteArray log = box.log();
+        QCOMPARE(log.count("\r\n"), 3);
+        QVERIFY2(std::none_of(log.begin(), log.end(),
+                              [](char c) { return uchar(c) < 0x20 && c != '\r' && c != '\n'; }),
+                 log.toPercentEncoding().constData());
+        QList<QByteArray> expected;
+        for (const QDateTime& second : secondsOf(run, QTimeZone("UTC")))
+            expected.append("::" + controlLocaleTimestamp(second).toUtf8() + "::\r\n    " +
+                            run.out.chopped(1) + "\r\n" + Separator + "\r\n");
+        QVERIFY2(expected.contains(log), log.constData());
     }
 
     void installedCopyLogsToStateFolder_data() {
@@ -1602,29 +1849,131 @@ private slots:
         QCOMPARE(run.out, QByteArray());
     }
 
-    // Without its clock part the program cannot set the clock: it must say so and why, as a
-    // failed sync, and a dry run must not need the part at all.
-    void missingClockPartIsAFailedSync() {
+    // A Qt platform that Qt does not have, alone or in a list of such, is said in one line
+    // that names it, with the status of no display, where Qt would abort.
+    void unknownQtPlatformSaysSo_data() {
+        QTest::addColumn<QByteArray>("choice");
+        QTest::newRow("one name") << QByteArray("bogus");
+        QTest::newRow("a list, with arguments") << QByteArray("bogus;nonesuch:size=1x1");
+        QTest::newRow("only arguments") << QByteArray(":size=1x1");
+    }
+    void unknownQtPlatformSaysSo() {
+        QFETCH(QByteArray, choice);
+        Sandbox box;
+        QVERIFY(box.isValid());
+        QVERIFY2(box.installWindowPart(), "QUELLMOOR_WINDOW_PART names no window part");
+        QProcessEnvironment env = box.environment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(choice));
+
+        const Run run = box.run({QStringLiteral("--dry-run")}, env);
+
+        VERIFY_RUN_ENDED(run);
+        QVERIFY2(run.exitCode == 69, run.err.constData());
+        QCOMPARE(run.err.count('\n'), 1);
+        QVERIFY2(run.err.contains("QT_QPA_PLATFORM=" + choice) &&
+                     run.err.endsWith("Use --sync to sync once without a window.\n"),
+                 run.err.constData());
+        QCOMPARE(run.out, QByteArray());
+    }
+
+    // A clock part that is missing, or cut short as a broken install leaves it, is found before
+    // any server is asked, where the loader would end the program with SIGBUS once it touched a
+    // page past the file's end: one line names the file, and the clock is not set. A dry run
+    // does not need the part at all.
+    void unloadableClockPartEndsBeforeAnyServerIsAsked_data() {
+        QTest::addColumn<QByteArray>("cut");
+        QTest::addColumn<QByteArray>("reason");
+        QTest::newRow("missing") << QByteArray() << QByteArray("is missing");
+        for (const char* cut : {"inside the code", "the end of the data",
+                                "only the section headers", "the ELF header alone"})
+            QTest::newRow(cut) << QByteArray(cut) << QByteArray("is cut short");
+    }
+    void unloadableClockPartEndsBeforeAnyServerIsAsked() {
+        QFETCH(QByteArray, cut);
+        QFETCH(QByteArray, reason);
         DaytimeServer server(serverOffBy(30));
         QVERIFY(server.start());
         Sandbox box;
         QVERIFY(box.isValid());
-        QVERIFY(box.removeClockPart());
+        const QString part = box.clockPartPath();
+        QVERIFY(cut.isEmpty() ? box.removeClockPart() : cutShort(part, cut));
 
         const Run query = box.syncAgainst(server, box.environment());
         VERIFY_QUERY(query, 30);
+        QCOMPARE(server.connectionCount(), 1);
 
         const Run run = box.syncAgainst(server, box.environment(), false);
         VERIFY_RUN_ENDED(run);
         QCOMPARE(run.exitCode, ExitNotSet);
-        QVERIFY2(run.out.startsWith("Sync Failed: The part of Quellmoor that sets the clock "
-                                    "cannot be loaded (") &&
-                     run.out.contains("libquellmoor-clock.so"),
-                 run.out.constData());
-        QVERIFY2(run.err.startsWith("The clock was not set: "), run.err.constData());
+        QCOMPARE(run.out, QByteArray());
+        QCOMPARE(run.err.count('\n'), 1);
+        QVERIFY2(run.err.startsWith("The clock was not set: The part of Quellmoor that sets the "
+                                    "clock cannot be loaded (" +
+                                    QFile::encodeName(part) + ' ' + reason),
+                 run.err.constData());
+        QCOMPARE(server.connectionCount(), 1);
+        // The query wrote the one entry; the sync that never began wrote none.
+        QCOMPARE(box.log().count("\r\n"), 3);
+    }
+
+    // A window part cut short ends the program with the status of a missing one and one line
+    // that names the file.
+    void unloadableWindowPartSaysSo_data() {
+        QTest::addColumn<QByteArray>("cut");
+        for (const char* cut : {"inside the code", "the end of the data",
+                                "only the section headers", "the ELF header alone"})
+            QTest::newRow(cut) << QByteArray(cut);
+    }
+    void unloadableWindowPartSaysSo() {
+        QFETCH(QByteArray, cut);
+        Sandbox box;
+        QVERIFY(box.isValid());
+        QVERIFY2(box.installWindowPart(), "QUELLMOOR_WINDOW_PART names no window part");
+        const QString part = box.windowPartPath();
+        QVERIFY(cutShort(part, cut));
+
+        const Run run = box.run({QStringLiteral("--dry-run")}, box.environment());
+        VERIFY_RUN_ENDED(run);
+        QCOMPARE(run.exitCode, 70);
+        QCOMPARE(run.out, QByteArray());
+        QCOMPARE(run.err.count('\n'), 1);
+        QVERIFY2(run.err.startsWith("The window cannot be shown: " + QFile::encodeName(part) +
+                                    " is cut short") &&
+                     run.err.endsWith("Use --sync to sync once without a window.\n"),
+                 run.err.constData());
     }
 
 #ifdef QUELLMOOR_HAVE_MOCK_TIMEDATED
+    // A precise sync whose clock change the time service refuses says so on standard error,
+    // as the one-query sync does, and the history keeps the offset it measured.
+    void preciseSyncRefusedByTimeService() {
+        MockTimeService::Parameters parameters;
+        parameters.errorName = QStringLiteral("org.freedesktop.DBus.Error.AccessDenied");
+        parameters.errorMessage = QStringLiteral("Permission to set the time was denied");
+        MockTimeService service(parameters);
+        QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
+        DaytimeServer server(serverOffBy(30));
+        QVERIFY(server.start());
+        Sandbox box;
+        QVERIFY(box.isValid());
+        const Run run =
+            box.run(syncArguments({server.address()}, false) << QStringLiteral("--precise"),
+                    box.environment(QStringLiteral("UTC"), service.busAddress()));
+        VERIFY_RUN_ENDED(run);
+        QCOMPARE(run.out, QByteArray("Sync Failed: Permission to set the time was denied\n"));
+        QCOMPARE(run.err,
+                 QByteArray("The clock was not set: Permission to set the time was denied\n"));
+        QCOMPARE(run.exitCode, ExitNotSet);
+        QCOMPARE(service.setTimeCalls().size(), 1);
+        const QByteArray line = readAll(box.folder() + QStringLiteral("/history.jsonl")).trimmed();
+        const QJsonObject record = QJsonDocument::fromJson(line).object();
+        QCOMPARE(record.value(QLatin1String("outcome")).toString(), QLatin1String("failed"));
+        QCOMPARE(record.value(QLatin1String("clock_set")), QJsonValue(false));
+        QVERIFY2(std::abs(record.value(QLatin1String("offset_ms")).toDouble() - 30'000) <=
+                     record.value(QLatin1String("uncertainty_ms")).toDouble(),
+                 line.constData());
+    }
+
     void setsClockThroughTimeService_data() {
         QTest::addColumn<qint64>("offset");
         QTest::addColumn<bool>("activatable");

@@ -162,6 +162,32 @@ platform::LogFileSystem::Opened FakeLogFiles::openForAppend(const QString& path)
     return {handle, openedKind.value_or(Kind::Regular), std::nullopt};
 }
 
+platform::LogFileSystem::Opened FakeLogFiles::openForReading(const QString& path) {
+    ++opens;
+    if (failedOpen)
+        return *failedOpen;
+    if (openedKind && *openedKind != Kind::Regular)
+        return {NoHandle, *openedKind, QStringLiteral("Invalid argument")};
+    if (!QFileInfo::exists(path))
+        return {NoHandle, Kind::Missing, QStringLiteral("No such file or directory")};
+    if (QFileInfo(path).isDir())
+        return {NoHandle, Kind::Folder, QStringLiteral("Invalid argument")};
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly))
+        return {NoHandle, Kind::Other, file->errorString()};
+    const Handle handle = next_++;
+    files_[handle] = std::move(file);
+    return {handle, Kind::Regular, std::nullopt};
+}
+
+platform::LogFileSystem::Read FakeLogFiles::read(Handle handle, char* into, qint64 size) {
+    const qint64 got =
+        files_.at(handle)->read(into, readStep >= 0 ? std::min(size, readStep) : size);
+    if (got < 0)
+        return {0, files_.at(handle)->errorString()};
+    return {got, std::nullopt};
+}
+
 platform::LogFileSystem::Written FakeLogFiles::write(Handle handle, const QByteArray& bytes,
                                                      qint64 from) {
     qint64 wanted = bytes.size() - from;

@@ -202,6 +202,9 @@ public:
     }
     platform::MaybeError makeFolders(const QString& folder) override;
     Opened openForAppend(const QString& path) override;
+    // Reads the real file at the path; openedKind, when set, makes it fail as that kind.
+    Opened openForReading(const QString& path) override;
+    Read read(Handle handle, char* into, qint64 size) override;
     Written write(Handle handle, const QByteArray& bytes, qint64 from) override;
     Length length(Handle handle) override;
     platform::MaybeError truncate(Handle handle, qint64 length) override;
@@ -217,6 +220,8 @@ public:
     std::optional<Kind> openedKind;
     // Each write takes at most this many bytes; -1 is no limit.
     qint64 writeStep = -1;
+    // Each read gives at most this many bytes; -1 is no limit.
+    qint64 readStep = -1;
     // Room left on the disk: once it is used up, writes fail with diskFullReason.
     qint64 room = -1;
     QString diskFullReason = QStringLiteral("No space left on device");

@@ -79,13 +79,14 @@ void checkLog(const QByteArray& log, const QString& message) {
 
 // A value handed to the clock setter comes from a usable reply (well formed, healthy, not
 // dated before the earliest day), and is the middle of the second it names plus the time
-// since its first bytes came: the connection here comes up at once, so the trip adds nothing.
-void checkSetterCall(const QDateTime& value, qint64 calledAtMs, qint64 firstBytesAtMs,
+// since its time of day came (its 24th character, or the last bytes of a shorter reply): the
+// connection here comes up at once, so the trip adds nothing.
+void checkSetterCall(const QDateTime& value, qint64 calledAtMs, qint64 timeCameAtMs,
                      const QString& handled, const QDate& earliest) {
     const std::optional<QDateTime> named = ReplyOracle::usableUtc(handled, earliest);
     FUZZ_REQUIRE(named.has_value(), "clock set from a reply that is not usable: " + handled);
-    const qint64 sinceFirstBytes = firstBytesAtMs < 0 ? 0 : calledAtMs - firstBytesAtMs;
-    const QDateTime expected = named->addMSecs(500 + sinceFirstBytes);
+    const qint64 sinceTimeCame = timeCameAtMs < 0 ? 0 : calledAtMs - timeCameAtMs;
+    const QDateTime expected = named->addMSecs(500 + sinceTimeCame);
     FUZZ_REQUIRE(value == expected, value.toString(Qt::ISODateWithMs) + " for " + handled +
                                         ", not " + expected.toString(Qt::ISODateWithMs));
 }
@@ -115,9 +116,10 @@ struct Run {
     void deliver(const QString& data) {
         if (!open())
             return;
-        if (firstBytesAtMs < 0)
-            firstBytesAtMs = rig.clock.monotonicMs();
+        const bool timeHadCome = delivered.size() >= 24;
         delivered += data;
+        if (!data.isEmpty() && !timeHadCome)
+            timeCameAtMs = rig.clock.monotonicMs();
         rig.connection.receive(data);
     }
     // Time passes as it does for the program: the sync's deadline comes when it is due.
@@ -135,7 +137,7 @@ struct Run {
     QDate earliest;
     QDateTime utcAtStart;
     qint64 elapsedMs = 0;
-    qint64 firstBytesAtMs = -1;
+    qint64 timeCameAtMs = -1;
 };
 
 void play(Input& input, Run& run) {
@@ -174,7 +176,7 @@ void checkClock(const Run& run, const Outcome& outcome) {
     const FakeClockSetter& setter = run.rig.setter;
     FUZZ_REQUIRE(setter.calls.size() <= 1, QString::number(setter.calls.size()));
     for (qsizetype call = 0; call < setter.calls.size(); ++call)
-        checkSetterCall(setter.calls.at(call), setter.callTimesMs.at(call), run.firstBytesAtMs,
+        checkSetterCall(setter.calls.at(call), setter.callTimesMs.at(call), run.timeCameAtMs,
                         outcome.handled, run.earliest);
     if (outcome.kind == SyncOutcome::Completed || outcome.kind == SyncOutcome::Queried)
         FUZZ_REQUIRE(ReplyOracle::usableUtc(outcome.handled, run.earliest).has_value(),

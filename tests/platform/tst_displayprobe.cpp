@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -100,6 +101,24 @@ private:
 class TestDisplayProbe : public QObject {
     Q_OBJECT
 private slots:
+    // The plugins Qt would find, by their keys, each once: those of Qt's own folder and of a
+    // folder the user names for platform plugins.
+    void qtPlatformPlugins() {
+        const QString qtFolder =
+            QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms");
+        QTemporaryDir named;
+        QVERIFY(QFile::copy(qtFolder + QStringLiteral("/libqminimal.so"),
+                            named.filePath(QStringLiteral("libqminimal.so"))));
+        const QByteArray saved = qgetenv("QT_QPA_PLATFORM_PLUGIN_PATH");
+        qputenv("QT_QPA_PLATFORM_PLUGIN_PATH", QFile::encodeName(named.path()));
+        const QStringList plugins = ClientLibraryDisplayProbe().qtPlatformPlugins();
+        qputenv("QT_QPA_PLATFORM_PLUGIN_PATH", saved);
+        for (const char* key : {"xcb", "offscreen", "minimal"})
+            QVERIFY2(plugins.contains(QLatin1StringView(key)), qPrintable(plugins.join(u' ')));
+        QCOMPARE(plugins.count(QStringLiteral("minimal")), 1);
+        QVERIFY(!plugins.contains(QStringLiteral("bogus")));
+    }
+
     void wayland_data() {
         QTest::addColumn<QString>("setup");
         QTest::addColumn<bool>("connected");

@@ -31,6 +31,8 @@ private slots:
     void characterSet();
     void decimalSeparators_data();
     void decimalSeparators();
+    void controlCharactersAreShownVisibly_data();
+    void controlCharactersAreShownVisibly();
     void uninstalledLocaleFailsEveryQuery();
     void environmentChoosesTheLocale();
     void eachLocaleKeepsItsOwnTimeFormat();
@@ -54,15 +56,22 @@ void GlibcLocaleTest::initTestCase() {
         {QStringLiteral("ja_JP"), QStringLiteral("EUC-JP")},
     };
     std::vector<std::unique_ptr<QProcess>> builds;
-    for (const QStringList& locale : wanted) {
-        auto& build = builds.emplace_back(std::make_unique<QProcess>());
-        build->setProcessChannelMode(QProcess::MergedChannels);
-        build->start(localedef, {QStringLiteral("-i"), locale[0], QStringLiteral("-f"), locale[1],
-                                 locales_.filePath(locale[0] + u'.' + locale[1])});
-    }
-    for (auto& build : builds) {
-        QVERIFY(build->waitForFinished(120000));
-        QVERIFY2(build->exitCode() == 0, build->readAll().constData());
+    auto build = [&](const QString& source, const QString& name, const QString& charset) {
+        auto& process = builds.emplace_back(std::make_unique<QProcess>());
+        process->setProcessChannelMode(QProcess::MergedChannels);
+        process->start(localedef, {QStringLiteral("-i"), source, QStringLiteral("-f"), charset,
+                                   locales_.filePath(name + u'.' + charset)});
+    };
+    for (const QStringList& locale : wanted)
+        build(locale[0], locale[0], locale[1]);
+    // Our own source: names and separators that hold control characters.
+    const QString controlSource = qEnvironmentVariable("QUELLMOOR_CONTROL_LOCALE");
+    QVERIFY(QFile::exists(controlSource));
+    for (const char* charset : {"UTF-8", "ISO-8859-1"})
+        build(controlSource, QStringLiteral("zz_ZZ"), QLatin1StringView(charset));
+    for (auto& process : builds) {
+        QVERIFY(process->waitForFinished(120000));
+        QVERIFY2(process->exitCode() == 0, process->readAll().constData());
     }
     qputenv("LOCPATH", QFile::encodeName(locales_.path()));
 }
@@ -267,6 +276,55 @@ void GlibcLocaleTest::decimalSeparators() {
     QVERIFY(separators.has_value());
     QCOMPARE(separators->monetary, monetary);
     QCOMPARE(separators->numeric, numeric);
+}
+
+void GlibcLocaleTest::controlCharactersAreShownVisibly_data() {
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("shown");
+    for (const char* locale : {"zz_ZZ.UTF-8", "zz_ZZ.ISO-8859-1"}) {
+        auto row = [&](const char* query, const QString& shown) {
+            QTest::addRow("%s, %s", locale, query) << QByteArray(locale) << query << shown;
+        };
+        row("day 1", QStringLiteral("Mon\\x1b[2Jday"));
+        row("day 2", QStringLiteral("Tue\\\\day"));
+        row("day 4", QStringLiteral("Thu\\x0aday"));
+        row("day 5", QStringLiteral("Fri\\x85day"));
+        row("day 7", QStringLiteral("Sun\\x0d\\x0aday"));
+        row("month 1", QStringLiteral("Jan\\x0auary"));
+        row("month 3", QString::fromUtf8("M\xc3\xa4r\\x1bch"));
+        row("month 4", QStringLiteral("Apr\\x85il"));
+        row("separator", QStringLiteral("\\x0d\\x0a\\x1b"));
+        row("long time", QStringLiteral("14\\x0d\\x0a\\x1b05\\x0d\\x0a\\x1b09"));
+        row("monetary", QStringLiteral("\\x0d"));
+        row("numeric", QStringLiteral("\\x1b"));
+    }
+}
+
+// A locale's texts come from outside the program like a server's reply: a control character
+// in them would end a log line early, act on a terminal or break a label, so each shows as
+// \xHH, and a backslash as \\.
+void GlibcLocaleTest::controlCharactersAreShownVisibly() {
+    QFETCH(QByteArray, locale);
+    QFETCH(QString, query);
+    QFETCH(QString, shown);
+    const GlibcLocale info(locale);
+    QVERIFY(info.isValid());
+    const QStringList words = query.split(u' ');
+    QString text;
+    if (words[0] == u"day")
+        text = info.dayName(words[1].toInt());
+    else if (words[0] == u"month")
+        text = info.monthName(words[1].toInt());
+    else if (query == u"separator")
+        text = info.timeSeparator();
+    else if (query == u"long time")
+        text = info.longTimeText(QTime(14, 5, 9));
+    else if (query == u"monetary")
+        text = info.decimalSeparators()->monetary;
+    else
+        text = info.decimalSeparators()->numeric;
+    QCOMPARE(text, shown);
 }
 
 void GlibcLocaleTest::uninstalledLocaleFailsEveryQuery() {

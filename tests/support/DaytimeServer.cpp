@@ -59,15 +59,21 @@ public:
 private:
     void acceptPending() {
         while (QTcpSocket* socket = server_->nextPendingConnection()) {
-            ++connections_;
+            const int index = connections_++;
             socket->setParent(this);
             socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
             QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            serve(socket, behaviour());
+            serve(socket, behaviour(), index);
         }
     }
 
-    static void serve(QTcpSocket* socket, const DaytimeServer::Behaviour& behaviour) {
+    static QDateTime serverNow(const DaytimeServer::Behaviour& behaviour) {
+        return QDateTime::currentDateTimeUtc()
+            .addSecs(behaviour.offsetSeconds)
+            .addMSecs(behaviour.offsetMs);
+    }
+
+    static void serve(QTcpSocket* socket, const DaytimeServer::Behaviour& behaviour, int index) {
         switch (behaviour.mode) {
         case DaytimeServer::Mode::Silent:
             return;
@@ -77,13 +83,39 @@ private:
         case DaytimeServer::Mode::Reply:
             break;
         }
-        const QByteArray reply =
-            behaviour.reply.isEmpty()
-                ? DaytimeServer::nistReply(QDateTime::currentDateTimeUtc()
-                                               .addSecs(behaviour.offsetSeconds)
-                                               .addMSecs(behaviour.offsetMs))
-                : behaviour.reply;
+        if (behaviour.reply.isEmpty() && !behaviour.lateClockReadMs.isEmpty()) {
+            serveLate(socket, behaviour, index);
+            return;
+        }
+        sendReply(socket, behaviour,
+                  behaviour.reply.isEmpty() ? DaytimeServer::nistReply(serverNow(behaviour))
+                                            : behaviour.reply);
+    }
 
+    // The leading line end now; the clock read, and the rest sent, later.
+    static void serveLate(QTcpSocket* socket, const DaytimeServer::Behaviour& behaviour,
+                          int index) {
+        socket->write("\n");
+        socket->flush();
+        const int delay =
+            behaviour.lateClockReadMs.at(index % int(behaviour.lateClockReadMs.size()));
+        QPointer<QTcpSocket> guard(socket);
+        QTimer::singleShot(delay, Qt::PreciseTimer, socket, [guard, behaviour] {
+            if (!guard)
+                return;
+            const int at = behaviour.lateClockReadAtMsOfSecond;
+            const int wait =
+                at < 0 || at > 999 ? 0 : (at - serverNow(behaviour).time().msec() + 1000) % 1000;
+            QTimer::singleShot(wait, Qt::PreciseTimer, guard, [guard, behaviour] {
+                if (guard)
+                    sendReply(guard, behaviour,
+                              DaytimeServer::nistReply(serverNow(behaviour)).mid(1));
+            });
+        });
+    }
+
+    static void sendReply(QTcpSocket* socket, const DaytimeServer::Behaviour& behaviour,
+                          const QByteArray& reply) {
         QList<QByteArray> pieces;
         qsizetype at = 0;
         for (int size : behaviour.pieces) {

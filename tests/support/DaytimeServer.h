@@ -40,6 +40,13 @@ public:
         int pieceDelayMs = 100;
         // After the last piece: close (as RFC 867 servers do) or keep the connection open.
         bool closeAfterReply = true;
+        // A server that sends the time reply's leading line end at once and reads its clock
+        // only later: lateClockReadMs[i % size] after it took its connection i (counted from
+        // 0), and then, when lateClockReadAtMsOfSecond is 0-999, at the next moment its own
+        // clock's millisecond reaches that; the rest of the reply follows as read. Empty: the
+        // clock is read as the connection is taken.
+        QList<int> lateClockReadMs;
+        int lateClockReadAtMsOfSecond = -1;
     };
 
     DaytimeServer();

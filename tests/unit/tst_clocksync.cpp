@@ -316,22 +316,30 @@ private slots:
     }
 
     // Where the clock is set: the middle of the named second, plus the one-way trip (half
-    // the connection's set-up) and the time since the reply's first bytes came.
+    // the connection's set-up) and the time since the reply's time of day came in full: the
+    // server may send its first bytes before it reads its clock.
     void clockIsSetToMiddleOfSecondPlusTripAndAge_data() {
         QTest::addColumn<int>("lookupMs");
         QTest::addColumn<int>("setUpMs");
+        QTest::addColumn<int>("cutAt");
         QTest::addColumn<int>("restAfterMs");
         QTest::addColumn<QTime>("target");
-        QTest::newRow("instant") << 0 << 0 << 0 << QTime(10, 0, 3, 500);
-        QTest::newRow("80 ms set-up") << 0 << 80 << 0 << QTime(10, 0, 3, 540);
-        QTest::newRow("80 ms set-up, rest 30 ms later") << 0 << 80 << 30 << QTime(10, 0, 3, 570);
-        QTest::newRow("slow link") << 0 << 1200 << 0 << QTime(10, 0, 4, 100);
+        QTest::newRow("instant") << 0 << 0 << 10 << 0 << QTime(10, 0, 3, 500);
+        QTest::newRow("80 ms set-up") << 0 << 80 << 10 << 0 << QTime(10, 0, 3, 540);
+        QTest::newRow("80 ms set-up, the time 30 ms after the first bytes")
+            << 0 << 80 << 10 << 30 << QTime(10, 0, 3, 540);
+        QTest::newRow("80 ms set-up, the line end 30 ms after the time")
+            << 0 << 80 << 24 << 30 << QTime(10, 0, 3, 570);
+        QTest::newRow("80 ms set-up, the time's last digit 30 ms later")
+            << 0 << 80 << 23 << 30 << QTime(10, 0, 3, 540);
+        QTest::newRow("slow link") << 0 << 1200 << 10 << 0 << QTime(10, 0, 4, 100);
         // The name's lookup is no part of the trip.
-        QTest::newRow("after a 300 ms lookup") << 300 << 80 << 0 << QTime(10, 0, 3, 540);
+        QTest::newRow("after a 300 ms lookup") << 300 << 80 << 10 << 0 << QTime(10, 0, 3, 540);
     }
     void clockIsSetToMiddleOfSecondPlusTripAndAge() {
         QFETCH(int, lookupMs);
         QFETCH(int, setUpMs);
+        QFETCH(int, cutAt);
         QFETCH(int, restAfterMs);
         QFETCH(QTime, target);
         Rig rig;
@@ -342,10 +350,64 @@ private slots:
         }
         rig.clock.advanceMs(setUpMs);
         rig.connection.comeUp();
-        rig.connection.receive(AheadReply.left(10));
+        rig.connection.receive(AheadReply.left(cutAt));
         rig.clock.advanceMs(restAfterMs);
-        rig.connection.receive(AheadReply.mid(10));
+        rig.connection.receive(AheadReply.mid(cutAt));
         QCOMPARE(rig.setter.calls, QList<QDateTime>{QDateTime(QDate(2026, 3, 5), target, Qt::UTC)});
+    }
+
+    // A server that sends its first bytes at once and reads its clock only later: what the
+    // history is told (offset within its uncertainty) holds the server's true offset, and
+    // the clock is set to within half a second and the one-way trip of the server's.
+    void recordHoldsTheTruthWhenTheTimeComesLate_data() {
+        QTest::addColumn<int>("firstBytes"); // sent at once; the rest after the delay
+        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<qint64>("serverAheadMs");
+        QTest::newRow("all at once") << 60 << 0 << qint64(300);
+        QTest::newRow("the line end at once, the time 700 ms later") << 1 << 700 << qint64(300);
+        QTest::newRow("the date at once, the time 900 ms later") << 15 << 900 << qint64(-450);
+        QTest::newRow("the time at once, the line end 700 ms later") << 24 << 700 << qint64(300);
+        QTest::newRow("the line end at once, the time 450 ms later, an hour ahead")
+            << 1 << 450 << qint64(3'600'320);
+    }
+    void recordHoldsTheTruthWhenTheTimeComesLate() {
+        QFETCH(int, firstBytes);
+        QFETCH(int, delayMs);
+        QFETCH(qint64, serverAheadMs);
+        constexpr qint64 SetUpMs = 80;
+        Rig rig; // local UTC 09:00:00.200
+        const QDateTime trueStart = rig.clock.utcNow();
+        const qint64 monotonicStart = rig.clock.monotonicMs();
+        QList<SyncRecord> records;
+        connect(&rig.sync, &ClockSync::recorded, this,
+                [&](const SyncRecord& record) { records.append(record); });
+        rig.sync.cmdSync_Click();
+        rig.clock.advanceMs(SetUpMs);
+        rig.connection.comeUp();
+        // The server reads its clock as it sends the time of day.
+        const bool timeFirst = firstBytes >= 24;
+        const QDateTime read =
+            rig.clock.utcNow().addMSecs(serverAheadMs + (timeFirst ? 0 : delayMs));
+        const QString reply = nistReply(read.toString(QStringLiteral("yy-MM-dd")),
+                                        read.toString(QStringLiteral("HH:mm:ss")));
+        rig.connection.receive(reply.left(firstBytes));
+        rig.clock.advanceMs(delayMs);
+        rig.connection.receive(reply.mid(firstBytes));
+        QCOMPARE(records.size(), 1);
+        const SyncRecord& record = records.constFirst();
+        QVERIFY(record.offsetMs.has_value());
+        const QString claim = QStringLiteral("%1 +/- %2 for %3")
+                                  .arg(*record.offsetMs)
+                                  .arg(record.uncertaintyMs)
+                                  .arg(serverAheadMs);
+        QVERIFY2(std::llabs(*record.offsetMs - serverAheadMs) <= record.uncertaintyMs,
+                 qPrintable(claim));
+        if (!rig.setter.calls.isEmpty()) {
+            const QDateTime serverNow =
+                trueStart.addMSecs(rig.clock.monotonicMs() - monotonicStart + serverAheadMs);
+            const qint64 error = serverNow.msecsTo(rig.setter.calls.constLast());
+            QVERIFY2(std::llabs(error) <= 500 + SetUpMs / 2, qPrintable(QString::number(error)));
+        }
     }
 
     // The local clock starts at 09:00:00.200 UTC. It agrees with the reply when, at the
@@ -456,9 +518,10 @@ private slots:
         rig.setter.answersLater = true;
         rig.syncConnected();
         const QString reply = nistReply("26-03-05", "09:01:40");
-        rig.connection.receive(reply.left(12));
+        // The time of day comes first; its line ends in the second piece.
+        rig.connection.receive(reply.left(24));
         rig.clock.advanceMs(pieceGapMs);
-        rig.connection.receive(reply.mid(12));
+        rig.connection.receive(reply.mid(24));
         QVERIFY(rig.setter.isAsked());
         rig.clock.advanceMs(answerAfterMs);
         rig.setter.answer();

@@ -172,6 +172,72 @@ private slots:
         QCOMPARE(folder.st_mode & 07777, mode_t(0700));
     }
 
+    // The runtime folder holds the lock only when it is the user's own and closed to others,
+    // as the private folder must be; any other goes unused, and the private folder serves.
+    void runtimeFolderMustBeTheUsersAlone_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("used");
+        QTest::newRow("the user's own, closed") << "own" << true;
+        QTest::newRow("open to others, sticky (1777)") << "sticky" << false;
+        QTest::newRow("open to its group (0770)") << "group" << false;
+        QTest::newRow("another user's") << "foreign" << false;
+        QTest::newRow("a link to a folder of the user's") << "link" << false;
+    }
+    void runtimeFolderMustBeTheUsersAlone() {
+        QFETCH(QString, kind);
+        QFETCH(bool, used);
+        if (kind == QLatin1String("foreign") && ::geteuid() != 0)
+            QSKIP("needs root to give a folder to another user");
+        WithoutRuntimeFolder place;
+        QVERIFY(place.isValid());
+        QTemporaryDir parent;
+        const QString runtime = parent.filePath(QStringLiteral("runtime"));
+        QTemporaryDir target;
+        if (kind == QLatin1String("link")) {
+            QVERIFY(QFile::link(target.path(), runtime));
+        } else {
+            QVERIFY(QDir().mkdir(runtime));
+            const QByteArray name = QFile::encodeName(runtime);
+            const mode_t mode = kind == QLatin1String("sticky")  ? 01777
+                                : kind == QLatin1String("group") ? 0770
+                                                                 : 0700;
+            QCOMPARE(::chmod(name.constData(), mode), 0);
+            if (kind == QLatin1String("foreign"))
+                QCOMPARE(::chown(name.constData(), Nobody, Nobody), 0);
+        }
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+        const QString expected = used ? runtime + QStringLiteral("/quellmoor.lock")
+                                      : place.privateFolder() + QStringLiteral("/quellmoor.lock");
+        QCOMPARE(FlockInstanceLock::defaultLockPath(), expected);
+        FlockInstanceLock lock;
+        const InstanceLock::Check check = lock.acquire();
+        QVERIFY2(!check.error, qPrintable(check.error.value_or(QString())));
+        QVERIFY(!check.anotherRunning);
+        QVERIFY(QFile::exists(expected));
+    }
+
+    // A lock that someone holds in a runtime folder open to everyone is no instance of this
+    // user's: the start goes on.
+    void aLockHeldInAnOpenRuntimeFolderIsNotAnother() {
+        WithoutRuntimeFolder place;
+        QVERIFY(place.isValid());
+        QTemporaryDir runtime;
+        QCOMPARE(::chmod(QFile::encodeName(runtime.path()).constData(), 01777), 0);
+        const QString planted = runtime.filePath(QStringLiteral("quellmoor.lock"));
+        QProcess holder;
+        holder.start(QStringLiteral("flock"),
+                     {QStringLiteral("--exclusive"), QStringLiteral("--no-fork"), planted,
+                      QStringLiteral("sleep"), QStringLiteral("60")});
+        QVERIFY(holder.waitForStarted());
+        QTRY_VERIFY(FlockInstanceLock(planted).acquire().anotherRunning);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        const InstanceLock::Check check = FlockInstanceLock().acquire();
+        holder.kill();
+        holder.waitForFinished();
+        QVERIFY2(!check.error, qPrintable(check.error.value_or(QString())));
+        QVERIFY(!check.anotherRunning);
+    }
+
     // A folder at the private folder's place that others could change, or could have put
     // there, is not used.
     void privateFolderMustBeTheUsersAlone_data() {

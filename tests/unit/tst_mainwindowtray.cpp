@@ -287,32 +287,6 @@ private slots:
         QCOMPARE(program.window.state, State::Minimised);
     }
 
-    // A later start of the program asks for the window: from the tray it comes back as through
-    // the icon, from the task bar in its normal state, and each time it is shown anew, which
-    // brings it to the front.
-    void aLaterStartBringsTheWindowForward_data() {
-        QTest::addColumn<QString>("from");
-        QTest::addColumn<bool>("withoutNotificationArea");
-        QTest::newRow("shown") << "shown" << false;
-        QTest::newRow("in the tray") << "in the tray" << false;
-        QTest::newRow("shown with icon") << "shown with icon" << false;
-        QTest::newRow("minimised, no notification area") << "in the tray" << true;
-    }
-
-    void aLaterStartBringsTheWindowForward() {
-        QFETCH(QString, from);
-        QFETCH(bool, withoutNotificationArea);
-        Program program;
-        program.tray.available = !withoutNotificationArea;
-        program.enter(from);
-        const int shows = program.window.shows;
-        program.logic.bringWindowForward();
-        QCOMPARE(program.seen(), Shown);
-        QCOMPARE(program.window.state, State::Normal);
-        QCOMPARE(program.window.shows, shows + 1);
-        QVERIFY(!program.logic.TrayBusy);
-    }
-
     void aNotificationAreaGoingAwayGivesTheWindowBack_data() {
         QTest::addColumn<QString>("from");
         QTest::addColumn<Seen>("expected");

@@ -131,6 +131,50 @@ private slots:
         QVERIFY2(std::llabs(estimate.middleMs() - offset) <= 8,
                  qPrintable(QString::number(estimate.middleMs())));
     }
+
+    // After the halving queries, one timed to bound the offset from the side the last reply
+    // did not: wherever the offset lies in the interval, it agrees with all before it, and
+    // the last two replies together hold the offset within a few milliseconds of the
+    // interval.
+    void aConfirmingQueryBoundsTheOtherSide_data() {
+        QTest::addColumn<qint64>("offset");
+        for (qint64 offset : {3'372, 490, -800, 0, 999, -4'999, 1, 2'500, 7, -13})
+            QTest::addRow("%lld ms", static_cast<long long>(offset)) << offset;
+    }
+    void aConfirmingQueryBoundsTheOtherSide() {
+        QFETCH(qint64, offset);
+        constexpr qint64 StartMs = 1'797'000'000'123;
+        OffsetEstimate estimate = converge(offset, 7, StartMs);
+        const qint64 low = estimate.lowMs();
+        const qint64 high = estimate.highMs();
+        const qint64 start = estimate.confirmingStartMs(StartMs + 40'000, StartToReadMs + WindowMs);
+        QVERIFY(start >= StartMs + 40'000 && start < StartMs + 41'000);
+        const qint64 read = start + StartToReadMs + WindowMs / 2;
+        estimate.add(namedSecond(read, offset), start + StartToReadMs,
+                     start + StartToReadMs + WindowMs);
+        QVERIFY(estimate.isConsistent());
+        QCOMPARE(estimate.lowMs(), low);
+        QCOMPARE(estimate.highMs(), high);
+        QVERIFY(estimate.lastTwoBracket());
+        const OffsetInterval proven = estimate.proven();
+        QVERIFY(proven.lowMs <= offset && offset < proven.highMs);
+        QVERIFY2(proven.widthMs() <= estimate.widthMs() + 10,
+                 qPrintable(QStringLiteral("[%1, %2)").arg(proven.lowMs).arg(proven.highMs)));
+        QVERIFY(estimate.claimUncertaintyMs() >= proven.halfWidthMs());
+    }
+
+    // Two replies from the same side of the offset leave most of a second between them.
+    void twoRepliesFromOneSideDoNotBracket() {
+        OffsetEstimate estimate;
+        estimate.add(3'000, 0, 10);        // [2990, 4000)
+        estimate.add(7'000, 4'500, 4'510); // [2490, 3500): both below 4000 and 3500
+        QVERIFY(estimate.isConsistent());
+        QVERIFY(!estimate.lastTwoBracket());
+        estimate.add(11'000, 7'700, 7'710); // [3290, 4300): from below
+        QVERIFY(estimate.lastTwoBracket());
+        QCOMPARE(estimate.proven().lowMs, 3'290);
+        QCOMPARE(estimate.proven().highMs, 3'500);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestOffsetEstimate)

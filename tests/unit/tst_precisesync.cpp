@@ -39,6 +39,17 @@ struct Rig : FakeSync {
     // Runs the precise sync to its end against a server `offsetMs` from this clock, answering
     // each query within a millisecond or two; `misbehave` may change what one query gets.
     SyncOutcome run(qint64 offsetMs, const std::function<bool(int query)>& misbehave = {}) {
+        return run(Server{[offsetMs](int) { return offsetMs; }, {}}, misbehave);
+    }
+
+    // A simulated server: its clock's offset from this one when it answers each query
+    // (counted from 1), and how long after its leading line end it reads its clock and sends
+    // the rest (none: all at once).
+    struct Server {
+        std::function<qint64(int query)> offsetMs;
+        std::function<int(int query)> lateMs;
+    };
+    SyncOutcome run(const Server& server, const std::function<bool(int query)>& misbehave = {}) {
         QSignalSpy finished(&precise, &PreciseSync::finished);
         precise.start();
         int query = 0;
@@ -51,8 +62,7 @@ struct Rig : FakeSync {
                     break;
                 clock.advanceMs(1);
                 connection.comeUp();
-                clock.advanceMs(1);
-                connection.receive(nistReplyAt(clock.utcNow().addMSecs(offsetMs)));
+                answer(server, query);
                 break;
             case PreciseSync::State::Waiting:
                 clock.advanceMs(timer.dueMs - clock.monotonicMs());
@@ -69,6 +79,24 @@ struct Rig : FakeSync {
         }
         return finished.isEmpty() ? SyncOutcome::Aborted
                                   : finished.constFirst().at(0).value<SyncOutcome>();
+    }
+
+    void answer(const Server& server, int query) {
+        const int late = server.lateMs ? server.lateMs(query) : 0;
+        if (late > 0) {
+            connection.receive(QStringLiteral("\n"));
+            clock.advanceMs(late);
+        }
+        clock.advanceMs(1);
+        const QString reply = nistReplyAt(clock.utcNow().addMSecs(server.offsetMs(query)));
+        connection.receive(late > 0 ? reply.mid(1) : reply);
+    }
+
+    // The server's clock less this one, had this one not been set: what the sync should
+    // have found, to compare with what it claims.
+    qint64 errorOfTheSetClock(const QDateTime& before, qint64 serverOffsetMs) const {
+        const qint64 elapsed = clock.monotonicMs() - 1'000'000;
+        return before.addMSecs(elapsed + serverOffsetMs).msecsTo(clock.utcNow());
     }
 
     QStringList logMessages() const { return logMessageLines(log.LogPath); }
@@ -92,13 +120,17 @@ private slots:
     void setsTheClockToWithinMilliseconds() {
         QFETCH(qint64, offsetMs);
         Rig rig;
+        QSignalSpy recorded(&rig.precise, &PreciseSync::recorded);
         const QDateTime before = rig.clock.utcNow();
         QCOMPARE(rig.run(offsetMs), SyncOutcome::Completed);
-        // The clock now reads what the server's would.
+        // The clock now reads what the server's would, within what is claimed.
         QCOMPARE(rig.setter.calls.size(), 1);
-        const qint64 elapsed = rig.clock.monotonicMs() - 1'000'000;
-        const qint64 error = before.addMSecs(elapsed + offsetMs).msecsTo(rig.clock.utcNow());
+        const qint64 error = rig.errorOfTheSetClock(before, offsetMs);
         QVERIFY2(std::llabs(error) <= 8, qPrintable(QString::number(error)));
+        QCOMPARE(recorded.size(), 1);
+        const SyncRecord record = recorded.constFirst().at(0).value<SyncRecord>();
+        QVERIFY2(std::llabs(*record.offsetMs - offsetMs) <= record.uncertaintyMs,
+                 qPrintable(record.message));
         // At most eight queries, never two within four seconds.
         QVERIFY(rig.connectedAtMs.size() >= 2 && rig.connectedAtMs.size() <= 8);
         for (qsizetype i = 1; i < rig.connectedAtMs.size(); ++i)
@@ -177,6 +209,111 @@ private slots:
         QVERIFY2(rig.logMessages().constFirst().startsWith(logLine),
                  qPrintable(rig.logMessages().constFirst()));
         QCOMPARE(rig.precise.state(), PreciseSync::State::Idle);
+    }
+
+    // A server that sends its leading line end at once and reads its clock only up to 300 ms
+    // later: each reply is dated by its time of day, and what is claimed holds.
+    void aTimeSentLateIsDatedByItsArrival_data() {
+        QTest::addColumn<qint64>("offsetMs");
+        for (qint64 offset : {1'110, -3'480, 602'450})
+            QTest::addRow("%lld ms", static_cast<long long>(offset)) << offset;
+    }
+    void aTimeSentLateIsDatedByItsArrival() {
+        QFETCH(qint64, offsetMs);
+        static const QList<int> Lates{0, 250, 40, 300, 120, 10, 200, 75, 290};
+        Rig rig;
+        QSignalSpy recorded(&rig.precise, &PreciseSync::recorded);
+        const QDateTime before = rig.clock.utcNow();
+        const Rig::Server server{[offsetMs](int) { return offsetMs; },
+                                 [](int query) { return Lates.at(query % Lates.size()); }};
+        QCOMPARE(rig.run(server), SyncOutcome::Completed);
+        QCOMPARE(recorded.size(), 1);
+        const SyncRecord record = recorded.constFirst().at(0).value<SyncRecord>();
+        QVERIFY2(std::llabs(*record.offsetMs - offsetMs) <= record.uncertaintyMs,
+                 qPrintable(record.message));
+        const qint64 error = rig.errorOfTheSetClock(before, offsetMs);
+        QVERIFY2(std::llabs(error) <= record.uncertaintyMs, qPrintable(QString::number(error)));
+    }
+
+    // The server's clock steps once, before one of the queries: either nothing is set and the
+    // outcome says that its clock stepped, or its offset after the step lies within what is
+    // claimed, and the clock is set to within that.
+    void aStepOfTheServersClockIsCaughtOrHeldInTheClaim_data() {
+        QTest::addColumn<qint64>("offsetMs");
+        QTest::addColumn<qint64>("stepMs");
+        QTest::addColumn<int>("atQuery");
+        for (qint64 offset : {2'345, -612})
+            for (qint64 step : {20, -20, 100, -100, 300, -300, 500, -500, 1'000, -1'000, -10'000})
+                for (int at = 2; at <= 7; ++at)
+                    QTest::addRow("offset %lld ms, step %+lld ms at query %d",
+                                  static_cast<long long>(offset), static_cast<long long>(step), at)
+                        << offset << step << at;
+    }
+    void aStepOfTheServersClockIsCaughtOrHeldInTheClaim() {
+        QFETCH(qint64, offsetMs);
+        QFETCH(qint64, stepMs);
+        QFETCH(int, atQuery);
+        Rig rig;
+        QSignalSpy recorded(&rig.precise, &PreciseSync::recorded);
+        const QDateTime before = rig.clock.utcNow();
+        const SyncOutcome outcome = rig.run(
+            Rig::Server{[=](int query) { return offsetMs + (query >= atQuery ? stepMs : 0); }, {}});
+        QCOMPARE(recorded.size(), 1);
+        const SyncRecord record = recorded.constFirst().at(0).value<SyncRecord>();
+        if (rig.setter.calls.isEmpty()) {
+            QCOMPARE(outcome, SyncOutcome::InvalidReply);
+            QCOMPARE(rig.display.text(DisplayFields::Field::Status),
+                     QStringLiteral("Server Clock Stepped"));
+            QVERIFY2(
+                record.message.startsWith(QStringLiteral("Server Clock Stepped, Nothing Set: ")),
+                qPrintable(record.message));
+            return;
+        }
+        QCOMPARE(outcome, SyncOutcome::Completed);
+        const qint64 finalOffset = offsetMs + (rig.connectedAtMs.size() >= atQuery ? stepMs : 0);
+        QVERIFY2(std::llabs(*record.offsetMs - finalOffset) <= record.uncertaintyMs,
+                 qPrintable(record.message));
+        const qint64 error = rig.errorOfTheSetClock(before, finalOffset);
+        QVERIFY2(std::llabs(error) <= record.uncertaintyMs, qPrintable(QString::number(error)));
+    }
+
+    // A clock change the system refuses is said as the one-query sync says it (a box, which the
+    // command line writes to standard error), and the history keeps what was measured.
+    void aRefusedClockChangeIsSaidAndTheMeasurementKept_data() {
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<int>("cause");
+        QTest::addColumn<QString>("boxStart");
+        QTest::newRow("no right") << "Operation not permitted" << int(ClockSetResult::Cause::Other)
+                                  << "The clock was not set: Operation not permitted";
+        QTest::newRow("automatic time on")
+            << "Automatic time synchronization is enabled"
+            << int(ClockSetResult::Cause::AutomaticTimeSync)
+            << "The clock was not set: Automatic time synchronization is enabled\n\n"
+               "This system already keeps its clock in step by itself";
+    }
+    void aRefusedClockChangeIsSaidAndTheMeasurementKept() {
+        QFETCH(QString, reason);
+        QFETCH(int, cause);
+        QFETCH(QString, boxStart);
+        Rig rig;
+        rig.setter.behaviour = ClockSetResult::Refused;
+        rig.setter.refusal = reason;
+        rig.setter.refusalCause = ClockSetResult::Cause(cause);
+        QSignalSpy recorded(&rig.precise, &PreciseSync::recorded);
+        QCOMPARE(rig.run(2'345), SyncOutcome::Failed);
+        QCOMPARE(rig.logMessages(), QStringList{"    Sync Failed: " + reason});
+        QCOMPARE(rig.messages.shown.size(), 1);
+        QVERIFY2(rig.messages.shown.constFirst().text.startsWith(boxStart),
+                 qPrintable(rig.messages.shown.constFirst().text));
+        QCOMPARE(rig.messages.shown.constFirst().icon, MessageBox::Icon::Warning);
+        QCOMPARE(recorded.size(), 1);
+        const SyncRecord record = recorded.constFirst().at(0).value<SyncRecord>();
+        QCOMPARE(record.outcome, SyncOutcome::Failed);
+        QVERIFY(!record.clockSet);
+        QVERIFY(record.offsetMs.has_value());
+        QVERIFY2(std::llabs(*record.offsetMs - 2'345) <= record.uncertaintyMs,
+                 qPrintable(QString::number(*record.offsetMs)));
+        QVERIFY(record.uncertaintyMs > 0 && record.uncertaintyMs < 50);
     }
 
     // Started again while it runs, it is cancelled: nothing is set.

@@ -20,36 +20,16 @@ public:
     int calls = 0;
 };
 
-// Counts what start-up asks of the way to the running instance, and how many boxes had been
-// shown when it asked for the window.
-class FakeRunningInstance : public RunningInstance {
-public:
-    explicit FakeRunningInstance(const FakeMessageBox& messages) : messages_(messages) {}
-    MaybeError listen() override {
-        ++listens;
-        return listenError;
-    }
-    void askToComeForward() override { boxesBeforeAsking.append(int(messages_.shown.size())); }
-
-    int listens = 0;
-    MaybeError listenError;
-    QList<int> boxesBeforeAsking;
-
-private:
-    const FakeMessageBox& messages_;
-};
-
 struct Rig : FakeSync {
     Rig()
-        : FakeSync(QDateTime(QDate(2026, 3, 5), QTime(14, 5, 9))), running(messages),
-          startup({locale, clock, lock, running, messages, display, logMark, log, sync,
+        : FakeSync(QDateTime(QDate(2026, 3, 5), QTime(14, 5, 9))),
+          startup({locale, clock, lock, messages, display, logMark, log, sync,
                    [this](const QString& text) { caption = text; },
                    [] { return QStringLiteral("/opt/My Tools/"); }}) {
         log.LogEnabled = false;
     }
     MemoryCheckMark logMark;
     FakeInstanceLock lock;
-    FakeRunningInstance running;
     QString caption;
     Startup startup;
 };
@@ -73,20 +53,6 @@ private slots:
         QCOMPARE(rig.display.text(Field::Status), QString());
         QCOMPARE(rig.log.LogPath, QStringLiteral("/opt/My Tools/log.dat"));
         QVERIFY(rig.messages.shown.isEmpty());
-        // Later starts can reach this one; it asks nobody for a window.
-        QCOMPARE(rig.running.listens, 1);
-        QVERIFY(rig.running.boxesBeforeAsking.isEmpty());
-    }
-
-    // Later starts not reaching this instance still end with their box: start-up goes on
-    // without a word.
-    void noWayInForLaterStartsIsNoError() {
-        Rig rig;
-        rig.running.listenError =
-            QStringLiteral("/run/user/1/quellmoor.socket: File name too long");
-        QCOMPARE(rig.startup.Form_Load(), Startup::Result::ShowWindow);
-        QVERIFY(rig.messages.shown.isEmpty());
-        QCOMPARE(rig.log.LogPath, QStringLiteral("/opt/My Tools/log.dat"));
     }
 
     void captionFollowsDecimalSeparator_data() {
@@ -133,9 +99,6 @@ private slots:
         QCOMPARE(rig.messages.shown.at(0).title, QString());
         QCOMPARE(rig.messages.shown.at(0).icon, MessageBox::Icon::None);
         QVERIFY(rig.messages.shown.at(0).systemModal);
-        // Once the box is dismissed the running instance is asked for its window, once.
-        QCOMPARE(rig.running.boxesBeforeAsking, QList<int>{1});
-        QCOMPARE(rig.running.listens, 0);
         // Nothing after the check ran.
         QCOMPARE(rig.display.text(Field::LastUpdated), QString());
         QCOMPARE(rig.log.LogPath, QString());
@@ -152,9 +115,6 @@ private slots:
         QCOMPARE(rig.caption, QStringLiteral("Quellmoor v3.7"));
         QCOMPARE(rig.display.text(Field::LastUpdated), QString());
         QCOMPARE(rig.log.LogPath, QString());
-        // Whether another instance runs is not known: this one neither asks nor listens.
-        QCOMPARE(rig.running.listens, 0);
-        QVERIFY(rig.running.boxesBeforeAsking.isEmpty());
         // Logging is on, and the menu says so, although the steps after the lock never ran.
         QVERIFY(rig.log.LogEnabled);
         QVERIFY(rig.logMark.isChecked());

@@ -3,6 +3,7 @@
 #include "log/DriftFit.h"
 #include "log/HistorySummary.h"
 #include "log/SyncHistory.h"
+#include "platform/linux/PosixLogFileSystem.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -62,6 +63,7 @@ struct Rig {
 } // namespace
 
 Q_DECLARE_METATYPE(QList<SyncRecord>)
+Q_DECLARE_METATYPE(LogFileSystem::Kind)
 
 class TestSyncHistory : public QObject {
     Q_OBJECT
@@ -156,6 +158,125 @@ private slots:
         QCOMPARE(read.skippedLines, 0);
     }
 
+    // The file comes in pieces of any size: a line cut across pieces is read whole, a line of
+    // the longest length is still read, and one byte more is skipped without being gathered.
+    void linesAreReadWholeAcrossPieces_data() {
+        QTest::addColumn<qint64>("readStep");
+        QTest::newRow("a byte at a time") << qint64(1);
+        QTest::newRow("7 bytes") << qint64(7);
+        QTest::newRow("4 KiB") << qint64(4096);
+        QTest::newRow("as much as asked") << qint64(-1);
+    }
+    void linesAreReadWholeAcrossPieces() {
+        QFETCH(qint64, readStep);
+        Rig rig;
+        const QByteArray first = SyncHistory::lineOf(reading(0, 0, true));
+        const QByteArray last = SyncHistory::lineOf(reading(HourMs, -100, true));
+        // JSON allows blanks after the object: a good record as long as a line may be.
+        const QByteArray longest =
+            first.chopped(1).leftJustified(SyncHistory::LongestLine, ' ') + '\n';
+        const QByteArray tooLong =
+            first.chopped(1).leftJustified(SyncHistory::LongestLine + 1, ' ') + '\n';
+        QFile file(rig.history.path());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(first + "{\"utc\":\n" + longest + tooLong + tooLong + last.chopped(1));
+        file.close();
+        rig.files.readStep = readStep;
+        QList<qint64> offsets;
+        const HistoryReading read =
+            SyncHistory::scan(rig.files, rig.history.path(), [&](const SyncRecord& record) {
+                offsets.append(record.offsetMs.value_or(-1));
+            });
+        QCOMPARE(read.found, HistoryReading::Found::Read);
+        QCOMPARE(offsets, QList<qint64>({0, 0, -100}));
+        QCOMPARE(read.skippedLines, 3);
+        QCOMPARE(rig.files.openHandles(), 0);
+    }
+
+    // Whatever is no regular file is not read, and says what it is.
+    void onlyARegularFileIsRead_data() {
+        QTest::addColumn<LogFileSystem::Kind>("kind");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("a named pipe") << LogFileSystem::Kind::NamedPipe
+                                      << QStringLiteral("it is a named pipe, not a regular file");
+        QTest::newRow("a link") << LogFileSystem::Kind::SymbolicLink
+                                << QStringLiteral("it is a symbolic link, not a regular file");
+        QTest::newRow("a device") << LogFileSystem::Kind::Device
+                                  << QStringLiteral("it is a device, not a regular file");
+        QTest::newRow("something else")
+            << LogFileSystem::Kind::Other << QStringLiteral("Invalid argument");
+    }
+    void onlyARegularFileIsRead() {
+        QFETCH(LogFileSystem::Kind, kind);
+        QFETCH(QString, error);
+        Rig rig;
+        QVERIFY(!rig.history.append(reading(0, 0, true)));
+        rig.files.openedKind = kind;
+        const HistoryReading read = SyncHistory::read(rig.files, rig.history.path());
+        QCOMPARE(read.found, HistoryReading::Found::Unreadable);
+        QCOMPARE(read.error, error);
+        QVERIFY(read.records.isEmpty());
+    }
+
+    // A line laid out as this program writes it is read without a JSON document; any other is
+    // read as JSON. Both ways come to the same record, or to none.
+    void ownLayoutAndJsonAgree_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<qint64>("offsetMs");
+        const QByteArray good = SyncHistory::lineOf(reading(0, -740, true)).chopped(1);
+        QTest::newRow("as written") << good << true << qint64(-740);
+        QTest::newRow("blanks between fields")
+            << QByteArray(good).replace(",", " , ") << true << qint64(-740);
+        QTest::newRow("fields in another order")
+            << QByteArray(good).replace("\"clock_set\":true}", "\"clock_set\":true,\"x\":1}")
+            << true << qint64(-740);
+        QTest::newRow("offset with an exponent")
+            << QByteArray(good).replace("-740", "-7.4e2") << true << qint64(-740);
+        QTest::newRow("offset with a leading zero")
+            << QByteArray(good).replace("-740", "-0740") << false << qint64(0);
+        QTest::newRow("offset of 16 digits")
+            << QByteArray(good).replace("-740", "-1234567890123456") << true
+            << qint64(-1234567890123456);
+        QTest::newRow("offset past what a double holds")
+            << QByteArray(good).replace("-740", "-90071992547409930") << false << qint64(0);
+        QTest::newRow("minus zero") << QByteArray(good).replace("-740", "-0") << true << qint64(0);
+        QTest::newRow("a server with an escape")
+            << QByteArray(good).replace("time.example.org", "time\\u002eexample.org") << true
+            << qint64(-740);
+        QTest::newRow("a server beyond ASCII")
+            << QByteArray(good).replace("time.example.org", "zeit.beispiel.\xc3\xa9") << true
+            << qint64(-740);
+        QTest::newRow("year 0") << QByteArray(good).replace("2026-", "0000-") << false << qint64(0);
+        QTest::newRow("second 60")
+            << QByteArray(good).replace(":00.000Z", ":60.000Z") << false << qint64(0);
+        QTest::newRow("a carriage return at the end") << good + '\r' << true << qint64(-740);
+        QTest::newRow("true in capitals")
+            << QByteArray(good).replace("true", "TRUE") << false << qint64(0);
+    }
+    void ownLayoutAndJsonAgree() {
+        QFETCH(QByteArray, line);
+        QFETCH(bool, read);
+        QFETCH(qint64, offsetMs);
+        const HistoryReading parsed = SyncHistory::parse(line + '\n');
+        QCOMPARE(parsed.records.size(), read ? 1 : 0);
+        QCOMPARE(parsed.skippedLines, read ? 0 : 1);
+        if (!read)
+            return;
+        const SyncRecord& record = parsed.records.constFirst();
+        QCOMPARE(record.offsetMs, offsetMs);
+        QCOMPARE(record.utc, Start);
+        QCOMPARE(record.utc.timeSpec(), Qt::UTC);
+        QCOMPARE(record.uncertaintyMs, 540);
+        QCOMPARE(record.roundTripMs, 80);
+        QVERIFY(record.clockSet);
+        QCOMPARE(record.outcome, SyncOutcome::Completed);
+        if (!line.contains("zeit"))
+            QCOMPARE(record.server, QStringLiteral("time.example.org"));
+        else
+            QCOMPARE(record.server, QStringLiteral("zeit.beispiel.\u00e9"));
+    }
+
     void appendFollowsTheLoggingSwitch() {
         Rig rig;
         QCOMPARE(rig.history.path(), rig.folder.filePath(QStringLiteral("history.jsonl")));
@@ -241,6 +362,37 @@ private slots:
         // A span that runs backwards (a clock set back by other means) tells nothing.
         QList<SyncRecord> backwards{reading(HourMs, 0, true), reading(0, -50, true)};
         QTest::newRow("span backwards") << backwards << false << 0.0 << 0 << 0;
+
+        // A dry run with this clock 51 years ahead: the reading finds it that far ahead, which
+        // no quartz clock runs off. It is a step, whether or not spans around it tell.
+        const qint64 yearsAheadMs = Start.msecsTo(Start.addYears(51));
+        const SyncRecord decadesAhead = reading(yearsAheadMs, -yearsAheadMs, false);
+        QTest::newRow("a reading decades off after good ones")
+            << hourlySets(25, 50) + QList<SyncRecord>{decadesAhead} << true << 1.2 << 25 << 1;
+        QTest::newRow("a reading decades off alone")
+            << QList<SyncRecord>{reading(0, 0, true), decadesAhead} << false << 0.0 << 0 << 1;
+        // Three minutes that found 10.9 s: 5232 s a day, a step.
+        QTest::newRow("three minutes, seconds off")
+            << QList<SyncRecord>{reading(0, 0, true), reading(180'000, 10'900, false)} << false
+            << 0.0 << 0 << 1;
+        // Three minutes within the readings' uncertainty tell nothing either way.
+        QTest::newRow("three minutes, within uncertainty")
+            << QList<SyncRecord>{reading(0, 0, true), reading(180'000, -100, false)} << false << 0.0
+            << 2 << 0;
+        // A line dated thousands of years off whose offset says the server agreed: its span,
+        // by far the longest, would decide everything.
+        const qint64 toYear9999 = Start.msecsTo(QDateTime(QDate(9999, 1, 1), QTime(0, 0), Qt::UTC));
+        QTest::newRow("a line dated 9999 at the end")
+            << hourlySets(25, 50) + QList<SyncRecord>{reading(toYear9999, 0, true)} << true << 1.2
+            << 25 << 1;
+        const qint64 fromYear1 = Start.msecsTo(QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC));
+        QTest::newRow("a line dated 0001 at the start")
+            << QList<SyncRecord>{reading(fromYear1, 0, true)} + hourlySets(25, 50) << true << 1.2
+            << 25 << 1;
+        QTest::newRow("a line dated 9999 in the middle")
+            << hourlySets(12, 50) + QList<SyncRecord>{reading(toYear9999, -50, true)} +
+                   hourlySets(25, 50).mid(12)
+            << true << 1.2 << 25 << 1;
     }
     void driftFit() {
         QFETCH(QList<SyncRecord>, records);
@@ -248,8 +400,10 @@ private slots:
         QFETCH(double, secondsPerDay);
         QFETCH(int, syncs);
         QFETCH(int, steps);
-        const DriftFit drift = DriftFit::fit(records);
+        // Read a month after the first sync.
+        const DriftFit drift = DriftFit::fit(records, ReadingBounds::until(Start.addDays(30)));
         QCOMPARE(drift.gain.has_value(), told);
+        QCOMPARE(drift.verdict == DriftFit::Verdict::Told, told);
         QCOMPARE(drift.syncs, syncs);
         QCOMPARE(drift.steps, steps);
         if (!told)
@@ -273,13 +427,14 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(QString, problem);
         QTemporaryDir folder;
+        PosixLogFileSystem posix;
         const QString path = folder.filePath(QStringLiteral("history.jsonl"));
         if (content != "missing") {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(content);
         }
-        const HistorySummary summary = HistorySummary::of(SyncHistory::read(path), path);
+        const HistorySummary summary = HistorySummary::of(SyncHistory::read(posix, path), path);
         QVERIFY(summary.problem);
         QVERIFY2(summary.problem->contains(problem), qPrintable(*summary.problem));
         QVERIFY(summary.problem->contains(path));
@@ -287,7 +442,8 @@ private slots:
 
     void folderInPlaceOfTheFileCannotBeRead() {
         QTemporaryDir folder;
-        const HistoryReading read = SyncHistory::read(folder.path());
+        PosixLogFileSystem posix;
+        const HistoryReading read = SyncHistory::read(posix, folder.path());
         QCOMPARE(read.found, HistoryReading::Found::Unreadable);
         QVERIFY(!read.error.isEmpty());
     }
@@ -311,6 +467,41 @@ private slots:
                                              "moved more than drift explains."),
                               QStringLiteral("2 line(s) of the history could not be read and "
                                              "were skipped.")}));
+    }
+
+    // A drift no quartz clock has, or one the syncs cannot tell from their uncertainty, is no
+    // number of seconds a day; the counts say "sync" of one sync.
+    void summarySaysWhyItTellsNoDrift_data() {
+        QTest::addColumn<QList<SyncRecord>>("records");
+        QTest::addColumn<QString>("counts");
+        QTest::addColumn<QString>("drift");
+        const qint64 yearsAheadMs = Start.msecsTo(Start.addYears(51));
+        QTest::newRow("one sync")
+            << QList<SyncRecord>{reading(0, -50, false)}
+            << QStringLiteral("1 sync from 2026-03-01 00:00 to 2026-03-01 00:00 UTC: 1 read the "
+                              "time, 0 set the clock, 0 failed.")
+            << QStringLiteral("Drift: too few syncs to tell.");
+        QTest::newRow("a reading decades off")
+            << QList<SyncRecord>{reading(0, 0, true), reading(yearsAheadMs, -yearsAheadMs, false)}
+            << QStringLiteral("2 syncs from 2026-03-01 00:00 to 2077-03-01 00:00 UTC")
+            << QStringLiteral("Drift: too little to go on. Every span between syncs was a step");
+        QTest::newRow("three minutes")
+            << QList<SyncRecord>{reading(0, 0, true), reading(180'000, -100, false)}
+            << QStringLiteral("2 syncs from ")
+            << QStringLiteral("Drift: too little to go on. The syncs span too short a time");
+    }
+    void summarySaysWhyItTellsNoDrift() {
+        QFETCH(QList<SyncRecord>, records);
+        QFETCH(QString, counts);
+        QFETCH(QString, drift);
+        HistoryReading history;
+        history.found = HistoryReading::Found::Read;
+        history.records = records;
+        const HistorySummary summary = HistorySummary::of(history, QStringLiteral("h"));
+        QVERIFY(!summary.problem);
+        QVERIFY2(summary.lines.at(0).startsWith(counts), qPrintable(summary.lines.at(0)));
+        QVERIFY2(summary.lines.at(1).startsWith(drift), qPrintable(summary.lines.at(1)));
+        QVERIFY(!summary.drift.gain);
     }
 
     void summarySaysWhenThereAreTooFew() {

@@ -385,6 +385,54 @@ private slots:
             appFolderFor({exeFolder, [=](const QString&) { return own; }, stateHome, "/home/u"}),
             expected);
     }
+
+    // Without a home (HOME unset, or not an absolute path) and without a state home there is
+    // no state folder: never one at the root of the file system. A copy that may log beside
+    // itself still does.
+    void appFolderWithoutHome_data() {
+        QTest::addColumn<QString>("exeFolder");
+        QTest::addColumn<bool>("own");
+        QTest::addColumn<QString>("stateHome");
+        QTest::addColumn<QString>("home");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("installed, neither set") << "/usr/bin" << true << ""
+                                                << ""
+                                                << "";
+        QTest::newRow("installed, relative home") << "/usr/bin" << true << ""
+                                                  << "home"
+                                                  << "";
+        QTest::newRow("not own, neither set") << "/srv/q" << false << ""
+                                              << ""
+                                              << "";
+        QTest::newRow("installed, state home only") << "/usr/bin" << true << "/s"
+                                                    << ""
+                                                    << "/s/quellmoor/";
+        QTest::newRow("own folder, neither set") << "/home/u/q" << true << ""
+                                                 << ""
+                                                 << "/home/u/q/";
+    }
+    void appFolderWithoutHome() {
+        QFETCH(QString, exeFolder);
+        QFETCH(bool, own);
+        QFETCH(QString, stateHome);
+        QFETCH(QString, home);
+        QFETCH(QString, expected);
+        QCOMPARE(appFolderFor({exeFolder, [=](const QString&) { return own; }, stateHome, home}),
+                 expected);
+    }
+
+    // A log with no folder writes nothing and says why.
+    void logWithoutFolderSaysWhy() {
+        LogRig rig;
+        SyncLog& log = rig.log;
+        log.placeIn(QString());
+        QCOMPARE(log.LogPath, QString());
+        QCOMPARE(log.AppendLogEntry(QStringLiteral("Sync Complete")),
+                 MaybeError(QStringLiteral("No entry was written: the log has no folder, as HOME "
+                                           "and XDG_STATE_HOME are unset")));
+        log.placeIn(QStringLiteral("/var/q/"));
+        QCOMPARE(log.LogPath, QStringLiteral("/var/q/log.dat"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSyncLog)

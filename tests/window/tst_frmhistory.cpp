@@ -6,12 +6,16 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace quellmoor::log;
 using namespace quellmoor::window;
@@ -128,7 +132,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         keepPicture(window, QStringLiteral("history"));
 
-        QCOMPARE(window.chart()->records().size(), 72);
+        QCOMPARE(window.chart()->marks().size(), 72);
         QVERIFY(window.chart()->message().isEmpty());
         // 62 ms an hour is 1.488 s a day; the readings' scatter leaves it within its bounds.
         const DriftFit& drift = window.summary().drift;
@@ -246,7 +250,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY2(window.chart()->message().contains(message),
                  qPrintable(window.chart()->message()));
-        QVERIFY(window.chart()->records().isEmpty());
+        QVERIFY(window.chart()->marks().isEmpty());
         QVERIFY(!window.driftLabel()->isVisible());
         const QImage picture = window.chart()->grab().toImage();
         QCOMPARE(pixelsLike(picture, ReadingBlue), 0);
@@ -262,11 +266,11 @@ private slots:
         const QList<SyncRecord> records = threeDays();
         QVERIFY(writeFile(file, linesOf(records.mid(0, 1))));
         FrmHistory window(file, nullptr);
-        QCOMPARE(window.chart()->records().size(), 1);
+        QCOMPARE(window.chart()->marks().size(), 1);
         QVERIFY(window.driftLabel()->text().startsWith(QStringLiteral("Drift: too few")));
         QVERIFY(writeFile(file, linesOf(records)));
         window.reload();
-        QCOMPARE(window.chart()->records().size(), 72);
+        QCOMPARE(window.chart()->marks().size(), 72);
         QVERIFY(QFile::remove(file));
         window.reload();
         QVERIFY(window.chart()->message().startsWith(QStringLiteral("There is no history")));
@@ -394,6 +398,108 @@ private slots:
                      "part of the chart is out of view and nothing scrolls to it");
         }
         delete window;
+    }
+
+    // Only a regular file is read, never through a link and never waiting: a named pipe once
+    // froze the window for good, a link to an endless device filled the memory.
+    void onlyARegularFileIsRead_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a named pipe")
+            << QStringLiteral("fifo") << QStringLiteral("it is a named pipe, not a regular file");
+        QTest::newRow("a link to an endless device")
+            << QStringLiteral("zero")
+            << QStringLiteral("it is a symbolic link, not a regular file");
+    }
+    void onlyARegularFileIsRead() {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        const QString file = path(kind + QStringLiteral(".jsonl"));
+        const QByteArray name = QFile::encodeName(file);
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+        else
+            QCOMPARE(::symlink("/dev/zero", name.constData()), 0);
+        FrmHistory window(file, nullptr);
+        QVERIFY(!window.isReading());
+        QVERIFY2(window.chart()->message().contains(QStringLiteral("cannot be read: ") + message),
+                 qPrintable(window.chart()->message()));
+        QVERIFY(window.chart()->marks().isEmpty());
+    }
+
+    // A long history is read beside the window, which says so and answers meanwhile; then
+    // each pixel column shows what its syncs come to.
+    void longHistoryIsReadBesideTheWindow() {
+        const QList<SyncRecord> days = threeDays();
+        QList<SyncRecord> records;
+        const int copies = 600; // 43200 syncs, some 6.7 MB
+        for (int copy = 0; copy < copies; ++copy) {
+            for (SyncRecord record : days) {
+                // Five years, all before the fixture's days: none lies in the future.
+                record.utc = record.utc.addDays(3 * (copy - copies));
+                records.append(record);
+            }
+        }
+        const QString file = path(QStringLiteral("long.jsonl"));
+        QVERIFY(writeFile(file, linesOf(records)));
+        QVERIFY(QFileInfo(file).size() > FrmHistory::ReadAtOnceBytes);
+        FrmHistory window(file, nullptr);
+        window.resize(820, 560);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isReading(), 120'000);
+        QCOMPARE(window.chart()->marks().size(), records.size());
+        QVERIFY2(window.detailsLabel()->text().startsWith(QStringLiteral("43200 syncs from ")),
+                 qPrintable(window.detailsLabel()->text()));
+        const DriftFit& drift = window.summary().drift;
+        QVERIFY2(std::abs(drift.secondsPerDay() - 1.488) < 0.1,
+                 qPrintable(window.driftLabel()->text()));
+        QCOMPARE(drift.steps, 0);
+        keepPicture(window, QStringLiteral("history-long"));
+        const QImage picture = window.chart()->grab().toImage();
+        QVERIFY(pixelsLike(picture, ReadingBlue) > 500);
+        QVERIFY(pixelsLike(picture, FailureRed) > 30);
+    }
+
+    // Drawn by pixel column, a single reading far from the rest is still drawn: its column
+    // reaches up to it.
+    void aLoneReadingAmongManyIsDrawn() {
+        QList<ChartMark> marks;
+        const int count = 20'000;
+        for (int i = 0; i < count; ++i) {
+            SyncRecord record = threeDays().at(1);
+            record.utc = record.utc.addSecs(60 * i);
+            record.offsetMs = i == count / 2 ? 12'000 : 0;
+            record.uncertaintyMs = 50;
+            marks.append(ChartMark::of(record));
+        }
+        HistoryChart chart;
+        chart.resize(760, 400);
+        chart.setMarks(marks);
+        const QImage picture = chart.grab().toImage();
+        // The plot's top quarter holds nothing but the lone reading.
+        const QImage top = picture.copy(0, 40, picture.width(), (400 - 40 - 80) / 4);
+        QVERIFY(pixelsLike(top, ReadingBlue) > 10);
+        chart.setMarks(marks.mid(0, count / 2) + marks.mid(count / 2 + 1));
+        QCOMPARE(pixelsLike(chart.grab().toImage().copy(0, 40, picture.width(), 20), ReadingBlue),
+                 0);
+    }
+
+    void closingWhileReadingStopsTheReading() {
+        QList<SyncRecord> records;
+        for (int copy = 0; copy < 600; ++copy)
+            records += threeDays();
+        const QString file = path(QStringLiteral("closed.jsonl"));
+        QVERIFY(writeFile(file, linesOf(records)));
+        auto* window = new FrmHistory(file, nullptr);
+        QPointer<FrmHistory> watched = window;
+        // The reading ends through the event loop, which has not run yet.
+        QVERIFY(window->isReading());
+        QVERIFY2(window->chart()->message().startsWith(QStringLiteral("Reading the history ")),
+                 qPrintable(window->chart()->message()));
+        window->show();
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!watched);
     }
 
     void escapeClosesTheWindow() {

@@ -104,6 +104,8 @@ private slots:
     void longTimestampWrapsOntoTwoLines();
     void returnPressesTheFocusedButton_data();
     void returnPressesTheFocusedButton();
+    void heldKeyClicksOnce_data();
+    void heldKeyClicksOnce();
     void everyChangeOfAMarkIsAnnouncedOnce_data();
     void everyChangeOfAMarkIsAnnouncedOnce();
     void readingOrderFollowsTheScreen();
@@ -591,6 +593,54 @@ void TestFrmMain::returnPressesTheFocusedButton() {
     QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(targetClicks.count(), presses ? 1 : 0);
     QCOMPARE(otherClicks.count(), 0);
+}
+
+namespace {
+// A key held down, as X delivers it with auto-repeat on: the first press, then pairs of
+// auto-repeated release and press, then the real release.
+void holdKey(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers, int repeats) {
+    const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QStringLiteral("\r");
+    auto send = [&](QEvent::Type type, bool autoRepeat) {
+        QKeyEvent event(type, key, modifiers, text, autoRepeat);
+        QApplication::sendEvent(target, &event);
+    };
+    send(QEvent::KeyPress, false);
+    for (int i = 0; i < repeats; ++i) {
+        send(QEvent::KeyRelease, true);
+        send(QEvent::KeyPress, true);
+    }
+    send(QEvent::KeyRelease, false);
+}
+} // namespace
+
+void TestFrmMain::heldKeyClicksOnce_data() {
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    for (const char* button : {"cmdSync", "cmdQuit"}) {
+        QTest::addRow("Return on %s", button) << button << int(Qt::Key_Return) << 0;
+        QTest::addRow("keypad Enter on %s", button)
+            << button << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        QTest::addRow("Space on %s", button) << button << int(Qt::Key_Space) << 0;
+    }
+}
+
+// Every hold is one click, however long the key stays down: each click of Sync starts or
+// cancels a sync, and a server refuses a client that asks too often.
+void TestFrmMain::heldKeyClicksOnce() {
+    QFETCH(QString, focused);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QPushButton* target =
+        focused == QLatin1StringView("cmdSync") ? window->cmdSync() : window->cmdQuit();
+    target->setFocus();
+    QSignalSpy clicks(target, &QPushButton::clicked);
+    holdKey(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers), 30);
+    QCOMPARE(clicks.count(), 1);
+    holdKey(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers), 30);
+    QCOMPARE(clicks.count(), 2);
 }
 
 void TestFrmMain::everyChangeOfAMarkIsAnnouncedOnce_data() {

@@ -194,4 +194,31 @@ mark
 key Escape
 expect "Sync push button."
 
+# Tools > Precise Sync: the focus comes back to Sync, which reads Cancel while it runs.
+mark
+chord alt t
+expect "Auto-Update."
+key p
+expect "Cancel push button."
+echo "-- Precise Sync: $(said)"
+# Its progress is read on request: queries are seconds apart, so it is still under way.
+mark
+key F2
+expect "Status: Precise Sync: "
+echo "-- F2 during it: $(said)"
+progress="Time Difference: (--|[+-][0-9]+\.[0-9]{3} s ±[0-9]+\.[0-9]{3} s)\.\s+"
+progress+="Status: Precise Sync: [0-7] of 8"
+said | grep -qE "$progress" || fail "the progress was not read as the window shows it: $(said)"
+# Its outcome is said as it ends, as a one-query sync's is, with the difference it logged.
+mark
+wait_for 900 heard "Status: Query Complete" || fail "the precise sync's outcome was not said: $(said)"
+echo "-- its outcome: $(said)"
+precise_entry=$(grep -a 'time difference (offset' "$work/app/log.dat" | tail -n1)
+moved=$(echo "$precise_entry" |
+    sed -n 's/.*Query Complete with \(-\?[0-9]*\) seconds time difference (offset.*/\1/p')
+[ -n "$moved" ] || fail "the precise sync wrote no log entry of its own: $precise_entry"
+expect "Time Difference: $moved seconds"
+said | grep -qE "Status: Query Complete\.\s+Time Difference: $moved seconds" ||
+    fail "the precise sync's outcome was not said as the window shows it: $(said)"
+
 echo "1 passed, 0 failed"

@@ -3,10 +3,12 @@
 # runs under an accelerated clock (faketime) on Xvfb with a window manager, against a
 # loopback Daytime server, with --dry-run. A user's keys choose Tools > Auto-Update > 1 Hour,
 # a day goes by (the second half of it with every processor kept busy), the schedule is
-# switched off, and the log must hold 24 automatic syncs, each 60 minutes after the one
-# before, give or take one tick of the minute timer. Then the same with 2 Hours and the
-# machine busy throughout: 12 syncs, 120 minutes apart. The spacing found is printed. Last,
-# three hours of automatic syncs that cannot write their log open no box.
+# switched off, and the log must hold 24 automatic syncs, one an hour: a few real milliseconds
+# are a minute of the accelerated clock, so a loaded machine makes syncs late by minutes, and
+# the check asks what load cannot fake (schedule_spacing.py): one sync in each interval, and an
+# interval over the day of 60 ticks, not 59 or 61. Then the same with 2 Hours and the machine
+# busy throughout: 12 syncs, 120 minutes apart. The spacing found is printed. Last, three
+# hours of automatic syncs that cannot write their log open no box.
 # usage: schedule_e2e.sh BINARY ARTEFACT_DIR
 set -euo pipefail
 binary=$1
@@ -73,57 +75,38 @@ choose() { # 1|2 [SCREENSHOT]
 }
 entries() { [ -f "$log" ] && grep -c '^::' "$log" || echo 0; }
 
-# Checks the log's entries from entry $1 on: $2 syncs, $3 minutes apart give or take one.
+# Checks the log's entries from entry $1 on: $2 syncs, one every $3 minutes (see the checker
+# for what a loaded machine may do to their time stamps and what it may not).
 check_spacing() {
-    /usr/bin/python3 - "$log" "$@" <<'PY'
-import datetime, sys
-path, first, count, minutes = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
-lines = open(path, encoding="utf-8", newline="").read().split("\r\n")
-entries = [(lines[i].strip(":"), lines[i + 1]) for i in range(0, len(lines) - 2, 3)][first:]
-# One sync leaves one entry, or two a few seconds apart (a cancel or a reply inside the wait,
-# then the timeout); its time is that of its first. On a busy machine the accelerated
-# five-second waits can run out: that is the sync's outcome, not the schedule's concern.
-stamps, outcomes, year, last = [], {}, datetime.date.today().year, None
-for stamp, message in entries:
-    when = datetime.datetime.strptime("%d %s" % (year, stamp), "%Y %A %B %d %I:%M:%S %p")
-    if last and when < last:  # the stamp has no year: a new year has begun
-        year += 1
-        when = when.replace(year=year)
-    if not last or (when - last).total_seconds() > 30:
-        stamps.append(when)
-    last = when
-    outcome = message.split(" with ")[0].strip()
-    outcomes[outcome] = outcomes.get(outcome, 0) + 1
-print("entries: %s" % ", ".join("%d %s" % (n, o) for o, n in sorted(outcomes.items())))
-gaps = [(b - a).total_seconds() for a, b in zip(stamps, stamps[1:])]
-print("%d syncs, %s to %s" % (len(stamps), stamps[0] if stamps else "-", stamps[-1] if stamps else "-"))
-if gaps:
-    print("spacing: min %.0f s, max %.0f s, mean %.1f s (want %d s +- 60)"
-          % (min(gaps), max(gaps), sum(gaps) / len(gaps), minutes * 60))
-if len(stamps) != count:
-    sys.exit("%d automatic syncs, want %d" % (len(stamps), count))
-bad = [g for g in gaps if abs(g - minutes * 60) > 60]
-if bad:
-    sys.exit("spacing off by more than a tick: %s" % bad)
-PY
+    /usr/bin/python3 "$here/schedule_spacing.py" "$log" "$@"
 }
 
-# Runs one schedule for a day and a half hour of fake time, the machine busy from the given
-# fake hour on, then switches it off and checks the log.
+# Runs one schedule for a day of fake time, the machine busy from the given fake hour on, then
+# switches it off a quarter of an hour after the day's last sync has been logged and checks
+# the log. Waiting for that sync, not for a span of real time, keeps a slow menu or a late sync
+# on a loaded machine from moving the switch-off past the next one or before the last one.
 run_day() { # item interval_minutes busy_from_hour
-    local item=$1 minutes=$2 busy_from=$3 before
+    local item=$1 minutes=$2 busy_from=$3 before syncs
     before=$(entries)
+    syncs=$((24 * 60 / minutes))
     choose "$item"
     sleep "$(real_seconds $((busy_from * 60)))"
     make_busy
-    sleep "$(real_seconds $(((24 - busy_from) * 60 + 30)))"
+    # Half as long again as the rest of the day, in tenths of a second, and ten seconds more: a
+    # schedule that never gets there is told by the check below.
+    local tenths
+    tenths=$(awk -v s="$(real_seconds $(((24 - busy_from) * 60)))" 'BEGIN { printf "%d", s * 15 + 100 }')
+    wait_for "$tenths" sh -c \
+        "[ \"\$(/usr/bin/python3 '$here/schedule_spacing.py' --count '$log' $before)\" -ge $syncs ]" ||
+        true
+    sleep "$(real_seconds 15)"
     stop_busy
     choose "$item" "$artefacts/schedule-$item-hour-marked.png" # the marked item again: off
     sleep "$(real_seconds $((3 * minutes)))"
     kill -0 "$app" || fail "the program ended"
     echo "$item-hour schedule, busy from hour $busy_from:"
     cp "$log" "$artefacts/schedule-log.dat"
-    check_spacing "$before" $((24 * 60 / minutes)) "$minutes" || fail "the $item-hour schedule"
+    check_spacing "$before" "$syncs" "$minutes" || fail "the $item-hour schedule"
 }
 
 run_day 1 60 12

@@ -2,8 +2,8 @@
 # The real program's tray icon on a real X server (Xvfb) with a window manager:
 #  1. in an X11 system tray (trayer): minimising hides the window and embeds the icon, a left
 #     click brings the window back and takes the icon away, so does a double click, which
-#     leaves the window active, and so does a second start of the program once its box is
-#     dismissed; the right-click menu's Sync syncs against a loopback server, minimising after
+#     leaves the window active, while a second start of the program shows its box and leaves
+#     the window in the tray; the right-click menu's Sync syncs against a loopback server, minimising after
 #     it leaves one icon, the menu's Close ends the program; when the tray quits while the
 #     window is hidden in it, the window comes back; a tray that starts after the program is
 #     used;
@@ -111,7 +111,7 @@ wait_for 150 no_icon_in_tray || fail "the icon stayed after the double click"
 sleep 0.5
 active || fail "the window the double click brought back is not active: $(xprop -root _NET_ACTIVE_WINDOW)"
 
-step "a second start brings the window out of the tray"
+step "a second start leaves the window in the tray"
 minimise
 wait_for 150 hidden || fail "minimising did not hide the window"
 wait_for 150 icon_in_tray || fail "no icon after minimising again"
@@ -126,9 +126,15 @@ hidden || fail "the window came up before the box was dismissed"
 xdotool windowactivate --sync "$box" key --clearmodifiers Return
 wait_for 150 ended "$second" || fail "the second start did not end"
 wait "$second" || fail "the second start ended with status $?"
-wait_for 150 shown || fail "the second start did not bring the window back"
-wait_for 150 no_icon_in_tray || fail "the icon stayed after the second start"
-wait_for 150 active || fail "the window the second start brought back is not active"
+# The running instance is told nothing: there is nothing it could be reached by, and a while
+# after the second start has ended its window is still in the tray.
+[ -z "$(find "$XDG_RUNTIME_DIR" -type s -name 'quellmoor*')" ] ||
+    fail "the running instance listens on a socket"
+sleep 0.5
+hidden || fail "the second start brought the window back"
+icon_in_tray || fail "the icon went away with the second start"
+click_icon 1
+wait_for 150 shown || fail "the left click after the second start did not bring the window back"
 
 step "the tray menu's Sync"
 minimise

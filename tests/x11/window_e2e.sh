@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real program on a real X server (Xvfb) with a window manager: the window comes up
-# centred, a click on Sync against a loopback server changes the log, a second start only
-# says that the program runs and ends, and a click on Quit ends the program. Screenshots go
-# to the artefacts folder. Then the in-process window test runs once more on this X server.
+# centred, a click on Sync against a loopback server changes the log, and so does Return held
+# on the button, once; a second start only says that the program runs and ends, and a click
+# on Quit ends the program. Screenshots go to the artefacts folder. Then the in-process window
+# test runs once more on this X server.
 # usage: window_e2e.sh BINARY ARTEFACT_DIR [IN_PROCESS_TEST]
 set -euo pipefail
 binary=$1
@@ -23,6 +24,19 @@ cp "$binary" "$work/app/quellmoor"
 install_window_part "$work"
 app=$work/app/quellmoor
 log=$work/app/log.dat
+
+# A Qt platform of the user's that Qt does not have is said in one line, with the status of no
+# display, where Qt would abort: that a display answers changes nothing.
+for choice in bogus 'bogus;nonesuch:arg'; do
+    status=0
+    QT_QPA_PLATFORM=$choice "$app" --dry-run --server "127.0.0.1:$port" \
+        >"$work/unknown.out" 2>"$work/unknown.err" || status=$?
+    said=$(cat "$work/unknown.err")
+    [ "$status" = 69 ] || fail "QT_QPA_PLATFORM=$choice: status $status: $said"
+    [ "$(wc -l <"$work/unknown.err")" = 1 ] || fail "QT_QPA_PLATFORM=$choice: not one line: $said"
+    grep -qF "QT_QPA_PLATFORM=$choice" "$work/unknown.err" ||
+        fail "QT_QPA_PLATFORM=$choice: not named: $said"
+done
 
 "$app" --dry-run --server "127.0.0.1:$port" >"$work/first.out" 2>&1 &
 first=$!
@@ -62,6 +76,17 @@ import -window root "$artefacts/after-sync.png"
 line2=$(sed -n 2p "$log" | tr -d '\r')
 [[ $line2 =~ ^"    Query Complete with "[2-4]" seconds time difference"$ ]] || fail "log line: $line2"
 [ "$(sed -n 3p "$log")" = "$(printf -- '-%.0s' {1..64})"$'\r' ] || fail "separator line"
+
+# Return held on the focused Sync button, X repeating it all the while, is one click: one sync
+# more, where every repeat used to start or cancel one.
+entries() { grep -c '^::' "$log"; }
+xdotool windowactivate --sync "$window"
+xdotool keydown Return
+sleep 2
+xdotool keyup Return
+wait_for 300 sh -c "[ \$(grep -c '^::' '$log') -ge 2 ]" || fail "held Return made no sync"
+sleep 1
+[ "$(entries)" -eq 2 ] || fail "held Return made $(($(entries) - 1)) log entries, want 1"
 
 # A second start shows one message and ends; the first instance stays.
 "$app" --dry-run >"$work/second.out" 2>&1 &

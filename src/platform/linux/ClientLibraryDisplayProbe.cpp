@@ -1,5 +1,11 @@
 #include "ClientLibraryDisplayProbe.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLibraryInfo>
+#include <QPluginLoader>
 #include <QtGlobal>
 
 #include <cstdio>
@@ -94,7 +100,52 @@ bool canConnectToX11() {
         disconnect(connection);
     return connected;
 }
+constexpr QLatin1StringView PlatformPluginInterface{
+    "org.qt-project.Qt.QPA.QPlatformIntegrationFactoryInterface.5.3"};
+
+// Where Qt looks for platform plugins, in its order: the folder the user names for them, the
+// platforms/ folders of QT_PLUGIN_PATH and of Qt's own plugin folder, and the program's folder.
+QStringList platformPluginFolders() {
+    QStringList folders;
+    const QString named = qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH");
+    if (!named.isEmpty())
+        folders.append(named);
+    QStringList pluginFolders =
+        qEnvironmentVariable("QT_PLUGIN_PATH").split(QDir::listSeparator(), Qt::SkipEmptyParts);
+    pluginFolders.append(QLibraryInfo::path(QLibraryInfo::PluginsPath));
+    pluginFolders.append(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath());
+    for (const QString& folder : pluginFolders) {
+        if (!folder.isEmpty())
+            folders.append(folder + QStringLiteral("/platforms"));
+    }
+    return folders;
+}
+
+QStringList pluginKeys(const QString& file) {
+    const QJsonObject metaData = QPluginLoader(file).metaData();
+    if (metaData.value(QLatin1StringView("IID")).toString() != PlatformPluginInterface)
+        return {};
+    QStringList keys;
+    const QJsonArray named = metaData.value(QLatin1StringView("MetaData"))
+                                 .toObject()
+                                 .value(QLatin1StringView("Keys"))
+                                 .toArray();
+    for (const QJsonValue& key : named)
+        keys.append(key.toString().toLower());
+    return keys;
+}
 } // namespace
+
+QStringList ClientLibraryDisplayProbe::qtPlatformPlugins() const {
+    QStringList keys;
+    for (const QString& folder : platformPluginFolders()) {
+        for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files))
+            keys.append(pluginKeys(file.absoluteFilePath()));
+    }
+    keys.removeDuplicates();
+    keys.sort();
+    return keys;
+}
 
 bool ClientLibraryDisplayProbe::canConnect(WindowSystem system) const {
     const QuietStandardError quiet;

@@ -9,9 +9,12 @@ namespace quellmoor::platform {
 // its default and the runtime folder, DISPLAY with its host, screen and authority file. The
 // libraries are opened only for the question, which keeps them out of a command-line sync.
 // A missing library counts as a display that cannot be reached: Qt's plugin needs it too.
+// The platform plugins are read from their files' metadata, as Qt finds them, without loading
+// any of them.
 class ClientLibraryDisplayProbe : public DisplayProbe {
 public:
     bool canConnect(WindowSystem system) const override;
+    QStringList qtPlatformPlugins() const override;
 };
 
 } // namespace quellmoor::platform

@@ -27,9 +27,22 @@ QString failure(const QString& path, const QString& reason) {
     return QStringLiteral("%1: %2").arg(path, reason);
 }
 
+bool isUsersAlone(const struct stat& status) {
+    return S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() &&
+           (status.st_mode & OthersAccess) == 0;
+}
+
+// The runtime folder, where it passes the private folder's test: a lock in a folder that
+// others may write to, or that is another user's, would be anyone's to hold, and a start of
+// this user's would take it for an instance of its own.
 QString runtimeFolder() {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir() ? runtime : QString();
+    if (!QDir::isAbsolutePath(runtime))
+        return {};
+    struct stat status {};
+    if (::lstat(QFile::encodeName(runtime).constData(), &status) != 0 || !isUsersAlone(status))
+        return {};
+    return runtime;
 }
 
 QString privateFolderPath() {
@@ -51,8 +64,7 @@ int openPrivateFolder(const QString& folder, QString* error) {
         return -1;
     }
     struct stat status {};
-    if (::fstat(fd, &status) != 0 || status.st_uid != ::geteuid() ||
-        (status.st_mode & OthersAccess) != 0) {
+    if (::fstat(fd, &status) != 0 || !isUsersAlone(status)) {
         ::close(fd);
         *error = failure(folder, PlatformTexts::NotAPrivateFolder);
         return -1;
@@ -61,10 +73,8 @@ int openPrivateFolder(const QString& folder, QString* error) {
 }
 } // namespace
 
-FlockInstanceLock::FlockInstanceLock() : path_(defaultLockPath()) {
-    if (runtimeFolder().isEmpty())
-        privateFolder_ = QFileInfo(path_).path();
-}
+FlockInstanceLock::FlockInstanceLock()
+    : path_(defaultLockPath()), privateFolder_(QFileInfo(path_).path()) {}
 
 FlockInstanceLock::FlockInstanceLock(const QString& lockPath) : path_(lockPath) {}
 

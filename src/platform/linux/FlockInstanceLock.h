@@ -6,9 +6,10 @@
 
 namespace quellmoor::platform {
 
-// An advisory lock (flock) on a file in the user's runtime folder ($XDG_RUNTIME_DIR). Where
-// there is none, the file goes into a folder of the user's own in the temporary folder
-// ($TMPDIR, else /tmp), which exists for every user and is local to the machine.
+// An advisory lock (flock) on a file in the user's runtime folder ($XDG_RUNTIME_DIR), when that
+// is the user's own and closed to others. Where there is none such, the file goes into a folder
+// of the user's own in the temporary folder ($TMPDIR, else /tmp), which exists for every user
+// and is local to the machine.
 class FlockInstanceLock : public InstanceLock {
 public:
     FlockInstanceLock();
@@ -25,8 +26,9 @@ private:
     int openLockFile(QString* error) const;
 
     QString path_;
-    // Set when the lock's folder lies in a folder every user may write to: it is made there
-    // for this user alone, and one that others could have made or could change is refused.
+    // The folder the lock file is opened through, checked once more as it is opened. In the
+    // temporary folder, where every user may write, it is made for this user alone, and one
+    // that others could have made or could change is refused.
     QString privateFolder_;
     int fd_ = -1;
 };

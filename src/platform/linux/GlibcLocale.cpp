@@ -1,5 +1,7 @@
 #include "GlibcLocale.h"
 
+#include "platform/VisibleText.h"
+
 #include <QList>
 
 #include <algorithm>
@@ -172,6 +174,13 @@ QString GlibcLocale::decode(const QByteArray& localeText) const {
     return QString::fromUtf8(out);
 }
 
+// The locale's data is text from outside the program, as a server's reply is: whoever wrote
+// the locale source may have put a line break or an escape sequence into a name, which would
+// split a log entry or act on a terminal.
+QString GlibcLocale::shown(const QByteArray& localeText) const {
+    return VisibleText::visible(decode(localeText));
+}
+
 QByteArray GlibcLocale::characterSet() const {
     return item(CODESET);
 }
@@ -180,13 +189,13 @@ QString GlibcLocale::dayName(int dayOfWeek) const {
     if (dayOfWeek < 1 || dayOfWeek > DaysPerWeek)
         return {};
     // DAY_1 is Sunday; ours start on Monday.
-    return decode(item(DAY_1 + dayOfWeek % DaysPerWeek));
+    return shown(item(DAY_1 + dayOfWeek % DaysPerWeek));
 }
 
 QString GlibcLocale::monthName(int month) const {
     if (month < 1 || month > MonthsPerYear)
         return {};
-    return decode(item(MON_1 + month - 1));
+    return shown(item(MON_1 + month - 1));
 }
 
 const GlibcLocale::TimeFormats& GlibcLocale::timeFormats() const {
@@ -195,7 +204,7 @@ const GlibcLocale::TimeFormats& GlibcLocale::timeFormats() const {
     if (!timeFormats_ || timeFormats_->rawTimeFormat != rawTime ||
         timeFormats_->rawAmPmFormat != rawAmPm) {
         TimeFormats formats{rawTime, rawAmPm, timeOfDayFormat(rawTime, rawAmPm), {}};
-        formats.separator = decode(fieldSeparatorOf(formats.longTimeFormat));
+        formats.separator = shown(fieldSeparatorOf(formats.longTimeFormat));
         if (formats.separator.isEmpty())
             formats.separator = QString::fromLatin1(DefaultSeparator);
         timeFormats_ = std::move(formats);
@@ -224,13 +233,13 @@ QString GlibcLocale::longTimeText(const QTime& time) const {
     char text[TimeTextBufferSize];
     const size_t length = strftime_l(text, sizeof text, timeFormats().longTimeFormat.constData(),
                                      &fields, handle_->locale);
-    return decode(QByteArray(text, qsizetype(length)));
+    return shown(QByteArray(text, qsizetype(length)));
 }
 
 std::optional<LocaleInfo::DecimalSeparators> GlibcLocale::decimalSeparators() const {
     if (!isValid())
         return std::nullopt;
-    return DecimalSeparators{decode(item(MON_DECIMAL_POINT)), decode(item(RADIXCHAR))};
+    return DecimalSeparators{shown(item(MON_DECIMAL_POINT)), shown(item(RADIXCHAR))};
 }
 
 QByteArray GlibcLocale::timeOfDayFormat(const QByteArray& timeFormat,

@@ -10,7 +10,8 @@ namespace quellmoor::platform {
 
 // Day and month names, the long time format and the decimal separators from the C
 // library's locale data (nl_langinfo), in the locale the environment names. Texts are decoded
-// from the locale's own character set, so an ISO-8859-1 locale reads as well as a UTF-8 one.
+// from the locale's own character set, so an ISO-8859-1 locale reads as well as a UTF-8 one,
+// and shown visibly (VisibleText): a control character in the locale's data is \xHH.
 class GlibcLocale : public LocaleInfo {
 public:
     // The locale LC_ALL, LC_TIME, LC_MONETARY, ... and LANG name, chosen as
@@ -52,6 +53,7 @@ public:
 private:
     QByteArray item(int nlItem) const;
     QString decode(const QByteArray& localeText) const;
+    QString shown(const QByteArray& localeText) const;
 
     // The long time format and its separator, worked out from the locale's raw formats once
     // and kept until those change: a time stamp needs them every time.

@@ -102,6 +102,38 @@ LogFileSystem::Opened PosixLogFileSystem::openForAppend(const QString& path) {
     return {fd, kindOf(info.st_mode), std::nullopt};
 }
 
+LogFileSystem::Opened PosixLogFileSystem::openForReading(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    // Without O_NONBLOCK a named pipe would hold the open until some writer came.
+    const int fd =
+        ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        return {NoHandle, kindAt(name), systemError(error)};
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return {NoHandle, kindAt(name), systemError(error)};
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return {NoHandle, kindOf(info.st_mode), systemError(EINVAL)};
+    }
+    return {fd, Kind::Regular, std::nullopt};
+}
+
+LogFileSystem::Read PosixLogFileSystem::read(Handle handle, char* into, qint64 size) {
+    for (;;) {
+        const ssize_t got = ::read(handle, into, size_t(size));
+        if (got >= 0)
+            return {qint64(got), std::nullopt};
+        if (errno != EINTR)
+            return {0, systemError(errno)};
+    }
+}
+
 LogFileSystem::Written PosixLogFileSystem::write(Handle handle, const QByteArray& bytes,
                                                  qint64 from) {
     for (;;) {

@@ -4,7 +4,7 @@
 
 namespace quellmoor::platform {
 
-// The log's file operations on open(2), write(2), flock(2), fstat(2), ftruncate(2) and
+// The log's file operations on open(2), read(2), write(2), flock(2), fstat(2), ftruncate(2) and
 // close(2).
 class PosixLogFileSystem : public LogFileSystem {
 public:
@@ -17,6 +17,8 @@ public:
     bool isOwnWritableFolder(const QString& folder) const override;
     MaybeError makeFolders(const QString& folder) override;
     Opened openForAppend(const QString& path) override;
+    Opened openForReading(const QString& path) override;
+    Read read(Handle handle, char* into, qint64 size) override;
     Written write(Handle handle, const QByteArray& bytes, qint64 from) override;
     MaybeError lockExclusive(Handle handle) override;
     Length length(Handle handle) override;

@@ -1,0 +1,128 @@
+#include "SharedObjectFile.h"
+
+#include "platform/PlatformTexts.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <elf.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace quellmoor::platform {
+
+namespace {
+using ElfHeader = ElfW(Ehdr);
+using ProgramHeader = ElfW(Phdr);
+using SectionHeader = ElfW(Shdr);
+#if __ELF_NATIVE_CLASS == 64
+constexpr unsigned char NativeClass = ELFCLASS64;
+#else
+constexpr unsigned char NativeClass = ELFCLASS32;
+#endif
+
+// Closes the descriptor however the checks end.
+class OpenFile {
+public:
+    explicit OpenFile(const QByteArray& name)
+        : fd_(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
+    ~OpenFile() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+bool readFully(int fd, void* buffer, size_t size, off_t offset) {
+    auto* bytes = static_cast<char*>(buffer);
+    while (size > 0) {
+        const ssize_t got = ::pread(fd, bytes, size, offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        bytes += got;
+        size -= size_t(got);
+        offset += got;
+    }
+    return true;
+}
+
+// The end of a table of `count` entries of `entrySize` bytes at `offset`, without overflow:
+// a header that names an end past any file gives the largest value.
+quint64 tableEnd(quint64 offset, quint64 count, quint64 entrySize) {
+    const quint64 length = count * entrySize;
+    if (entrySize != 0 && length / entrySize != count)
+        return ~quint64(0);
+    return length > ~quint64(0) - offset ? ~quint64(0) : offset + length;
+}
+
+bool isNativeElf(const unsigned char* ident) {
+    return std::memcmp(ident, ELFMAG, SELFMAG) == 0 && ident[EI_CLASS] == NativeClass;
+}
+
+// How many bytes the headers say the file holds, at least.
+quint64 bytesNamedByHeaders(int fd, const ElfHeader& header, bool* readable) {
+    quint64 needed = sizeof header;
+    if (header.e_shoff != 0)
+        needed = std::max(needed, tableEnd(header.e_shoff, header.e_shnum, header.e_shentsize));
+    const quint64 programHeadersEnd = tableEnd(header.e_phoff, header.e_phnum, header.e_phentsize);
+    needed = std::max(needed, programHeadersEnd);
+    *readable = true;
+    if (header.e_phentsize != sizeof(ProgramHeader))
+        return needed;
+    std::vector<ProgramHeader> segments(header.e_phnum);
+    if (!readFully(fd, segments.data(), segments.size() * sizeof(ProgramHeader),
+                   off_t(header.e_phoff))) {
+        *readable = false;
+        return needed;
+    }
+    for (const ProgramHeader& segment : segments) {
+        if (segment.p_type == PT_LOAD)
+            needed = std::max(needed, tableEnd(segment.p_offset, 1, segment.p_filesz));
+    }
+    return needed;
+}
+
+QString cutShort(const QString& path, quint64 needed, quint64 size) {
+    return PlatformTexts::FileCutShort.arg(path).arg(needed).arg(size);
+}
+} // namespace
+
+MaybeError sharedObjectFault(const QString& path) {
+    const OpenFile file(QFile::encodeName(path));
+    if (file.fd() < 0)
+        return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat status {};
+    if (::fstat(file.fd(), &status) != 0)
+        return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    if (!S_ISREG(status.st_mode))
+        return PlatformTexts::NotARegularFile.arg(path);
+    const auto size = quint64(status.st_size);
+    ElfHeader header{};
+    if (size < EI_NIDENT)
+        return std::nullopt;
+    if (!readFully(file.fd(), &header, EI_NIDENT, 0) || !isNativeElf(header.e_ident))
+        return std::nullopt;
+    if (size < sizeof header)
+        return cutShort(path, sizeof header, size);
+    if (!readFully(file.fd(), &header, sizeof header, 0))
+        return cutShort(path, sizeof header, size);
+    bool readable = false;
+    const quint64 needed = bytesNamedByHeaders(file.fd(), header, &readable);
+    if (needed > size || !readable)
+        return cutShort(path, needed, size);
+    return std::nullopt;
+}
+
+} // namespace quellmoor::platform
