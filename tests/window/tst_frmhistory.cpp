@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTransform>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -476,13 +477,19 @@ private slots:
         HistoryChart chart;
         chart.resize(760, 400);
         chart.setMarks(marks);
-        const QImage picture = chart.grab().toImage();
+        // A band across the plot from its top, in the picture's own pixels: scaled twice, the
+        // picture has twice as many as the chart.
+        const QRectF plot = chart.parts().plot;
+        const auto band = [&](const QImage& picture, double height) {
+            const double ratio = picture.devicePixelRatio();
+            return picture.copy(QTransform::fromScale(ratio, ratio)
+                                    .mapRect(QRectF(0, plot.top(), chart.width(), height))
+                                    .toAlignedRect());
+        };
         // The plot's top quarter holds nothing but the lone reading.
-        const QImage top = picture.copy(0, 40, picture.width(), (400 - 40 - 80) / 4);
-        QVERIFY(pixelsLike(top, ReadingBlue) > 10);
+        QVERIFY(pixelsLike(band(chart.grab().toImage(), plot.height() / 4), ReadingBlue) > 10);
         chart.setMarks(marks.mid(0, count / 2) + marks.mid(count / 2 + 1));
-        QCOMPARE(pixelsLike(chart.grab().toImage().copy(0, 40, picture.width(), 20), ReadingBlue),
-                 0);
+        QCOMPARE(pixelsLike(band(chart.grab().toImage(), 20), ReadingBlue), 0);
     }
 
     void closingWhileReadingStopsTheReading() {
