@@ -136,11 +136,14 @@ void FrmHistory::reload() {
         present(*read);
         return;
     }
-    chart_->setMessage(QString(HistoryWindowTexts::Reading).arg(path_));
+    const QString message = QString(HistoryWindowTexts::Reading).arg(path_);
+    chart_->setMessage(message);
+    chart_->setAccessibleDescription(message);
     drift_->clear();
     drift_->setVisible(false);
     details_->clear();
     details_->setVisible(false);
+    fitContents();
     reading_ = read;
     reader_ = QThread::create([read] { readInto(*read); });
     // The end of a reading stopped since may still be on its way: only this one's counts.

@@ -456,6 +456,11 @@ private slots:
         QVERIFY2(std::abs(drift.secondsPerDay() - 1.488) < 0.1,
                  qPrintable(window.driftLabel()->text()));
         QCOMPARE(drift.steps, 0);
+        // A screen reader hears what was read, not that it was being read.
+        const QString shown =
+            QAccessible::queryAccessibleInterface(window.chart())->text(QAccessible::Description);
+        QVERIFY2(shown.startsWith(QStringLiteral("Chart of 43200 syncs from ")), qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("1800 failed")), qPrintable(shown));
         keepPicture(window, QStringLiteral("history-long"));
         const QImage picture = window.chart()->grab().toImage();
         QVERIFY(pixelsLike(picture, ReadingBlue) > 500);
@@ -504,6 +509,9 @@ private slots:
         QVERIFY(window->isReading());
         QVERIFY2(window->chart()->message().startsWith(QStringLiteral("Reading the history ")),
                  qPrintable(window->chart()->message()));
+        QCOMPARE(
+            QAccessible::queryAccessibleInterface(window->chart())->text(QAccessible::Description),
+            window->chart()->message());
         window->show();
         QTest::keyClick(window, Qt::Key_Escape);
         QTRY_VERIFY(!watched);
