@@ -158,6 +158,7 @@ void MainWindowApp::preciseSyncCommand() {
 void MainWindowApp::mnuHistory_Click() {
     if (!historyWindow_) {
         historyWindow_ = new window::FrmHistory(history_.path(), &frmMain_);
+        historyWindow_->placeNextTo(frmMain_);
         historyWindow_->show();
     }
     historyWindow_->raise();

@@ -2,17 +2,21 @@
 
 #include "WindowTexts.h"
 
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
 #include <algorithm>
 #include <array>
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace quellmoor::window {
 
 namespace Texts = HistoryWindowTexts;
+using namespace Qt::StringLiterals;
 
 namespace {
 // Room around the plot for the axes' numbers and titles, the legend and the failures' strip.
@@ -23,11 +27,13 @@ constexpr int StripHeight = 18;
 constexpr int BottomRoom = 62 + StripHeight;
 constexpr int MarkRadius = 4;
 constexpr int MostTicks = 7;
-constexpr qint64 MinuteMs = 60'000;
+constexpr qint64 SecondMs = 1000;
+constexpr qint64 MinuteMs = 60 * SecondMs;
 constexpr qint64 HourMs = 60 * MinuteMs;
 constexpr qint64 DayMs = 24 * HourMs;
-// The shortest time the axis spans, so that a single sync sits in the middle of an hour.
-constexpr qint64 ShortestSpanMs = HourMs;
+// The axis fits the syncs, so that syncs seconds apart stand apart; a single sync sits in the
+// middle of a minute.
+constexpr qint64 ShortestSpanMs = MinuteMs;
 constexpr double SmallestOffsetSpan = 1.0; // seconds
 
 const QColor Ink(0x30, 0x30, 0x30);
@@ -38,10 +44,11 @@ const QColor Trace(0xa9, 0xc8, 0xe6);
 const QColor UncertaintyBar(0x8d, 0xb4, 0xdb);
 const QColor Failure(0xc6, 0x28, 0x28);
 
-constexpr std::array<qint64, 17> TimeSteps{
-    5 * MinuteMs, 10 * MinuteMs, 15 * MinuteMs, 30 * MinuteMs, HourMs,     2 * HourMs,
-    3 * HourMs,   6 * HourMs,    12 * HourMs,   DayMs,         2 * DayMs,  7 * DayMs,
-    14 * DayMs,   30 * DayMs,    91 * DayMs,    182 * DayMs,   365 * DayMs};
+constexpr std::array<qint64, 23> TimeSteps{
+    10 * SecondMs, 15 * SecondMs, 30 * SecondMs, MinuteMs,    2 * MinuteMs, 5 * MinuteMs,
+    10 * MinuteMs, 15 * MinuteMs, 30 * MinuteMs, HourMs,      2 * HourMs,   3 * HourMs,
+    6 * HourMs,    12 * HourMs,   DayMs,         2 * DayMs,   7 * DayMs,    14 * DayMs,
+    30 * DayMs,    91 * DayMs,    182 * DayMs,   365 * DayMs, 730 * DayMs};
 
 // 1, 2 or 5 times a power of ten, at least raw.
 double niceStep(double raw) {
@@ -53,12 +60,16 @@ double niceStep(double raw) {
     return 10.0 * power;
 }
 
-qint64 timeStep(qint64 spanMs) {
+qint64 timeStep(qint64 spanMs, int mostTicks) {
     for (qint64 step : TimeSteps) {
-        if (spanMs / step <= MostTicks)
+        if (spanMs / step <= mostTicks)
             return step;
     }
-    return TimeSteps.back() * (spanMs / TimeSteps.back() / MostTicks + 1);
+    return TimeSteps.back() * (spanMs / TimeSteps.back() / mostTicks + 1);
+}
+
+QLatin1StringView tickFormat(qint64 step) {
+    return step < MinuteMs ? Texts::SecondFormat : Texts::HourFormat;
 }
 
 struct Range {
@@ -86,9 +97,9 @@ private:
     Range time_, seconds_;
 };
 
-Range timeRange(double first, double last) {
-    const double pad = std::max((last - first) * 0.04, (ShortestSpanMs - (last - first)) / 2.0);
-    return {first - pad, last + pad};
+Range timeRange(double firstMs, double lastMs) {
+    const auto [low, high] = HistoryChart::timeSpan(qint64(firstMs), qint64(lastMs));
+    return {low, high};
 }
 
 // Every reading with its uncertainty, and zero, on whole steps of the axis.
@@ -107,7 +118,7 @@ QString secondsText(double seconds, double step) {
     return QString::number(seconds, 'f', decimals);
 }
 
-void drawOffsetAxis(QPainter& painter, const Scale& scale, double step) {
+void drawOffsetAxis(QPainter& painter, const Scale& scale, double step, const QRectF& title) {
     const QRectF& plot = scale.plot();
     const QFontMetrics metrics = painter.fontMetrics();
     for (double value = scale.seconds().low; value <= scale.seconds().high + step / 2;
@@ -122,23 +133,24 @@ void drawOffsetAxis(QPainter& painter, const Scale& scale, double step) {
                          Qt::AlignRight | Qt::AlignVCenter, text);
     }
     painter.save();
-    painter.translate(14, plot.center().y());
+    painter.translate(title.center());
     painter.rotate(-90);
     QFont bold = painter.font();
     bold.setBold(true);
     painter.setFont(bold);
-    painter.drawText(QRectF(-plot.height() / 2, -10, plot.height(), 20), Qt::AlignCenter,
-                     Texts::OffsetAxis);
+    painter.drawText(QRectF(-title.height() / 2, -title.width() / 2, title.height(), title.width()),
+                     Qt::AlignCenter, Texts::OffsetAxis);
     painter.restore();
 }
 
 void drawTimeAxis(QPainter& painter, const Scale& scale, double bottom) {
     const QRectF& plot = scale.plot();
-    const qint64 step = timeStep(qint64(scale.time().span()));
-    const qint64 first = qint64(std::ceil(scale.time().low / double(step))) * step;
+    const HistoryChart::TimeTicks ticks = HistoryChart::timeTicks(
+        scale.time().low, scale.time().high, painter.fontMetrics(), plot.width());
+    const qint64 step = ticks.stepMs;
     const int lineHeight = painter.fontMetrics().height();
     QDate previousDay;
-    for (qint64 ms = first; ms <= scale.time().high; ms += step) {
+    for (qint64 ms : ticks.at) {
         const double x = scale.x(double(ms));
         painter.setPen(Grid);
         painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
@@ -146,7 +158,7 @@ void drawTimeAxis(QPainter& painter, const Scale& scale, double bottom) {
         const QDateTime utc = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
         QString text;
         if (step < DayMs) {
-            text = utc.toString(Texts::HourFormat);
+            text = utc.toString(tickFormat(step));
             if (utc.date() != previousDay)
                 text += u'\n' + utc.toString(Texts::DayFormat);
         } else {
@@ -304,28 +316,72 @@ void drawColumns(QPainter& painter, const Scale& scale, const QList<ChartMark>& 
     }
 }
 
-void drawLegend(QPainter& painter, const QRectF& plot) {
+constexpr std::array<QLatin1StringView, 4> LegendTexts{Texts::ClockSet, Texts::ReadOnly,
+                                                       Texts::Failed, Texts::Uncertainty};
+constexpr double MarkRoom = 2 * MarkRadius + 6;
+constexpr double LegendGap = 18;
+constexpr double LegendRowGap = 4;
+// The least the plot keeps between the axes.
+constexpr int SmallestPlotWidth = 240;
+constexpr int SmallestPlotHeight = 100;
+
+// Each entry of the legend, its mark and its text, in rows above the plot from left to right;
+// an entry that does not fit in a row begins the next one. A single row sits in the middle of
+// the room above the plot.
+QList<QRectF> legendEntries(const QFontMetrics& metrics, double left, double right) {
+    QList<QRectF> entries;
+    const double height = metrics.height();
+    QPointF at(left, TopRoom / 2.0 - height / 2);
+    for (QLatin1StringView text : LegendTexts) {
+        const double width = MarkRoom + metrics.horizontalAdvance(text);
+        if (at.x() > left && at.x() + width > right)
+            at = QPointF(left, at.y() + height + LegendRowGap);
+        entries << QRectF(at, QSizeF(width, height));
+        at.rx() += width + LegendGap;
+    }
+    return entries;
+}
+
+// The offset axis's title is turned on its side along the plot: the plot is at least as tall
+// as the title is long.
+int titleLength(const QFont& font, QLatin1StringView title) {
+    QFont bold = font;
+    bold.setBold(true);
+    return QFontMetrics(bold).horizontalAdvance(title) + 8;
+}
+
+// The room above the plot: the legend's rows and a gap below them.
+int topRoom(const QList<QRectF>& legend) {
+    return std::max(TopRoom, int(std::ceil(legend.constLast().bottom())) + TopRoom / 4);
+}
+
+void drawLegend(QPainter& painter, const QList<QRectF>& entries) {
     const QFontMetrics metrics = painter.fontMetrics();
-    double x = plot.left();
-    const double y = TopRoom / 2.0;
-    const auto entry = [&](auto drawMark, QLatin1StringView text) {
-        drawMark(QPointF(x + MarkRadius, y));
-        painter.setPen(Ink);
-        const double textX = x + 2 * MarkRadius + 6;
-        painter.drawText(QPointF(textX, y + metrics.ascent() / 2.0 - 1), text);
-        x = textX + metrics.horizontalAdvance(text) + 18;
-    };
-    entry([&](QPointF at) { drawDot(painter, at, true, false); }, Texts::ClockSet);
-    entry([&](QPointF at) { drawDot(painter, at, false, false); }, Texts::ReadOnly);
-    entry([&](QPointF at) { drawCross(painter, at); }, Texts::Failed);
-    entry(
+    const std::array<std::function<void(QPointF)>, 4> marks{
+        [&](QPointF at) { drawDot(painter, at, true, false); },
+        [&](QPointF at) { drawDot(painter, at, false, false); },
+        [&](QPointF at) { drawCross(painter, at); },
         [&](QPointF at) {
             painter.setPen(QPen(UncertaintyBar, 1.2));
             painter.drawLine(at + QPointF(0, -6), at + QPointF(0, 6));
             painter.drawLine(at + QPointF(-3, -6), at + QPointF(3, -6));
             painter.drawLine(at + QPointF(-3, 6), at + QPointF(3, 6));
-        },
-        Texts::Uncertainty);
+        }};
+    for (int i = 0; i < entries.size(); ++i) {
+        const QRectF& entry = entries[i];
+        const double y = entry.center().y();
+        marks[i](QPointF(entry.left() + MarkRadius, y));
+        painter.setPen(Ink);
+        painter.drawText(QPointF(entry.left() + MarkRoom, y + metrics.ascent() / 2.0 - 1),
+                         LegendTexts[i]);
+    }
+}
+
+// Qt gives a plain widget the role of a client area, which a screen reader passes over.
+QAccessibleInterface* chartAccessible(const QString& className, QObject* object) {
+    if (className != QLatin1String(HistoryChart::staticMetaObject.className()))
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Chart);
 }
 } // namespace
 
@@ -345,7 +401,11 @@ bool ChartMark::failed() const {
 }
 
 HistoryChart::HistoryChart(QWidget* parent) : QWidget(parent) {
+    static const bool accessibleChart = (QAccessible::installFactory(chartAccessible), true);
+    Q_UNUSED(accessibleChart);
     setAutoFillBackground(false);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(Texts::ChartName);
 }
 
 void HistoryChart::setRecords(const QList<log::SyncRecord>& records) {
@@ -378,6 +438,29 @@ void HistoryChart::setMessage(const QString& message) {
     update();
 }
 
+std::pair<double, double> HistoryChart::timeSpan(qint64 firstMs, qint64 lastMs) {
+    const double span = double(lastMs - firstMs);
+    const double pad = std::max(span * 0.04, (ShortestSpanMs - span) / 2.0);
+    return {firstMs - pad, lastMs + pad};
+}
+
+// As many ticks as their labels leave room for, up to MostTicks: a time with seconds is wider.
+HistoryChart::TimeTicks HistoryChart::timeTicks(double lowMs, double highMs,
+                                                const QFontMetrics& metrics, double axisWidth) {
+    const auto span = qint64(highMs - lowMs);
+    qint64 step = timeStep(span, MostTicks);
+    const QString widest = QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC)
+                               .toString(tickFormat(step))
+                               .replace(QRegularExpression(QStringLiteral("\\d")), u"0"_s);
+    const int room = std::max(1, int(axisWidth / (metrics.horizontalAdvance(widest) + 12)));
+    if (room < MostTicks)
+        step = timeStep(span, room);
+    TimeTicks ticks{step, {}};
+    for (qint64 ms = qint64(std::ceil(lowMs / double(step))) * step; ms <= highMs; ms += step)
+        ticks.at << ms;
+    return ticks;
+}
+
 QRectF HistoryChart::tickLabelRect(const QFontMetrics& metrics, const QString& text, double x,
                                    double top, double chartWidth) {
     const QRect lines = metrics.boundingRect(QRect(), Qt::AlignHCenter, text);
@@ -390,8 +473,27 @@ QSize HistoryChart::sizeHint() const {
     return {760, 400};
 }
 
+// Small enough for a small screen, large enough that the legend, the axes and their titles
+// stay whole: the window scrolls when it is smaller still.
 QSize HistoryChart::minimumSizeHint() const {
-    return {420, 240};
+    const QFontMetrics metrics = fontMetrics();
+    int widestEntry = 0;
+    for (QLatin1StringView text : LegendTexts)
+        widestEntry = std::max(widestEntry, int(MarkRoom) + metrics.horizontalAdvance(text));
+    const int plotWidth =
+        std::max({SmallestPlotWidth, widestEntry, titleLength(font(), Texts::TimeAxis)});
+    const int width = LeftRoom + plotWidth + RightRoom;
+    const QList<QRectF> legend = legendEntries(metrics, LeftRoom, LeftRoom + plotWidth);
+    const int plotHeight = std::max(SmallestPlotHeight, titleLength(font(), Texts::OffsetAxis));
+    return {width, topRoom(legend) + plotHeight + BottomRoom};
+}
+
+HistoryChart::Parts HistoryChart::parts() const {
+    Parts parts;
+    parts.legend = legendEntries(fontMetrics(), LeftRoom, width() - RightRoom);
+    parts.plot = QRectF(rect()).adjusted(LeftRoom, topRoom(parts.legend), -RightRoom, -BottomRoom);
+    parts.offsetTitle = QRectF(4, parts.plot.top(), 20, parts.plot.height());
+    return parts;
 }
 
 void HistoryChart::paintEvent(QPaintEvent*) {
@@ -405,13 +507,15 @@ void HistoryChart::paintEvent(QPaintEvent*) {
         painter.setFont(larger);
         painter.drawText(rect().adjusted(40, 20, -40, -20), Qt::AlignCenter | Qt::TextWordWrap,
                          message_);
+        drawFocus(painter);
         return;
     }
-    const QRectF plot = QRectF(rect()).adjusted(LeftRoom, TopRoom, -RightRoom, -BottomRoom);
+    const Parts parts = this->parts();
+    const QRectF plot = parts.plot;
     double offsetStep = 1;
     const Range offsets = offsetRange(lowSeconds_, highSeconds_, &offsetStep);
     const Scale scale(plot, timeRange(firstMs_, lastMs_), offsets);
-    drawOffsetAxis(painter, scale, offsetStep);
+    drawOffsetAxis(painter, scale, offsetStep, parts.offsetTitle);
     const double stripBottom = plot.bottom() + 6 + StripHeight;
     drawTimeAxis(painter, scale, stripBottom);
     painter.setPen(QPen(ZeroLine, 1.0));
@@ -428,7 +532,17 @@ void HistoryChart::paintEvent(QPaintEvent*) {
     else
         drawColumns(painter, scale, marks_);
     painter.setClipping(false);
-    drawLegend(painter, plot);
+    drawLegend(painter, parts.legend);
+    drawFocus(painter);
+}
+
+// A keyboard user sees where the focus is: a dotted frame just inside the chart's edge.
+void HistoryChart::drawFocus(QPainter& painter) const {
+    if (!hasFocus())
+        return;
+    painter.setPen(QPen(Ink, 1.0, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5));
 }
 
 } // namespace quellmoor::window

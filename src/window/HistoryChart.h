@@ -6,6 +6,9 @@
 #include <QList>
 #include <QRectF>
 #include <QWidget>
+#include <utility>
+
+class QPainter;
 
 #include <optional>
 
@@ -33,8 +36,10 @@ struct ChartMark {
 // when they read no time. Instead of the chart it can show a message. Where there are more
 // syncs than the plot has pixel columns, each column shows what its syncs come to: the range
 // of their offsets and uncertainties, filled where one set the clock, a cross where one failed
-// without a reading; so a long history is drawn in the time of a short one.
+// without a reading; so a long history is drawn in the time of a short one. A stop of Tab,
+// which a screen reader hears as a chart with a name and a description of what it shows.
 class HistoryChart : public QWidget {
+    Q_OBJECT
 public:
     explicit HistoryChart(QWidget* parent = nullptr);
 
@@ -49,6 +54,25 @@ public:
     static QRectF tickLabelRect(const QFontMetrics& metrics, const QString& text, double x,
                                 double top, double chartWidth);
 
+    // The times the axis spans, in ms since the epoch, for syncs from firstMs to lastMs, and
+    // where its ticks go on an axis axisWidth wide, their labels written with metrics.
+    static std::pair<double, double> timeSpan(qint64 firstMs, qint64 lastMs);
+    struct TimeTicks {
+        qint64 stepMs;
+        QList<qint64> at;
+    };
+    static TimeTicks timeTicks(double lowMs, double highMs, const QFontMetrics& metrics,
+                               double axisWidth);
+
+    // Where the parts around the plot go at the chart's size: the legend's entries (a mark and
+    // its text each), and the upright box the offset axis's title is turned into.
+    struct Parts {
+        QRectF plot;
+        QList<QRectF> legend;
+        QRectF offsetTitle;
+    };
+    Parts parts() const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -56,6 +80,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void drawFocus(QPainter& painter) const;
+
     QList<ChartMark> marks_;
     QString message_;
     // Of every mark, worked out once: the paint only maps them.

@@ -55,10 +55,22 @@ inline constexpr QLatin1StringView Behind{"above 0: this clock was behind"};
 inline constexpr QLatin1StringView NoLocation{
     "The history has no location, because start-up did not finish."};
 inline constexpr QLatin1StringView ReadFrom{"Read from %1"};
+// What a screen reader is told of the chart: its name, then what it shows.
+inline constexpr QLatin1StringView ChartName{"Offsets found over time"};
+// %1 syncs, %2 the first's time, %3 the last's.
+inline constexpr QLatin1StringView ChartShows{"Chart of %1 syncs from %2 to %3 UTC."};
+// %1 and %2 are readings, each an OffsetAt.
+inline constexpr QLatin1StringView HighestAndLowest{"Largest offsets: highest %1, lowest %2."};
+inline constexpr QLatin1StringView OnlyOffset{"Offset found: %1."};
+inline constexpr QLatin1StringView NoOffset{"No sync read the time."};
+// %1 the signed seconds, %2 the sync's time.
+inline constexpr QLatin1StringView OffsetAt{"%1 s at %2"};
+inline constexpr QLatin1StringView FailedMarked{"%1 failed, marked with crosses."};
 // While a long history is read.
 inline constexpr QLatin1StringView Reading{"Reading the history %1 ..."};
 inline constexpr QLatin1StringView DayFormat{"yyyy-MM-dd"};
 inline constexpr QLatin1StringView HourFormat{"HH:mm"};
+inline constexpr QLatin1StringView SecondFormat{"HH:mm:ss"};
 } // namespace HistoryWindowTexts
 
 #ifndef QUELLMOOR_REPORT_ADDRESS

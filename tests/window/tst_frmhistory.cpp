@@ -2,14 +2,18 @@
 #include "window/FrmHistory.h"
 #include "window/HistoryChart.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTransform>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,6 +78,29 @@ int pixelsLike(const QImage& image, QColor colour) {
         }
     }
     return count;
+}
+
+// The largest reading each way, as a screen reader is told it: signed seconds and the time.
+QString largestOffset(const QList<SyncRecord>& records, bool positive) {
+    const SyncRecord* largest = nullptr;
+    for (const SyncRecord& record : records) {
+        if (record.offsetMs && (!largest || (positive ? *record.offsetMs > *largest->offsetMs
+                                                      : *record.offsetMs < *largest->offsetMs)))
+            largest = &record;
+    }
+    return QStringLiteral("%1%2 s at %3")
+        .arg(*largest->offsetMs >= 0 ? QStringLiteral("+") : QString())
+        .arg(*largest->offsetMs / 1000.0, 0, 'f', 3)
+        .arg(largest->utc.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+}
+
+QList<QAccessibleInterface*> descendants(QAccessibleInterface* node) {
+    QList<QAccessibleInterface*> found;
+    for (int i = 0; i < node->childCount(); ++i) {
+        QAccessibleInterface* child = node->child(i);
+        found << child << descendants(child);
+    }
+    return found;
 }
 
 const QColor FailureRed(0xc6, 0x28, 0x28);
@@ -148,6 +175,56 @@ private slots:
         QCOMPARE(qFuzzyCompare(label.center().x(), x), centred);
     }
 
+    // Syncs minutes or seconds apart are spread over the axis, each mark clear of the next, with
+    // ticks between them; a single sync sits in the middle.
+    void timeAxisFitsTheSyncs_data() {
+        QTest::addColumn<QList<qint64>>("secondsIn");
+        QTest::newRow("one sync") << QList<qint64>{0};
+        QTest::newRow("two syncs 5 s apart") << QList<qint64>{0, 5};
+        QTest::newRow("ten syncs 20 s apart")
+            << QList<qint64>{0, 20, 40, 60, 80, 100, 120, 140, 160, 180};
+        QTest::newRow("five syncs a minute apart") << QList<qint64>{0, 60, 120, 180, 240};
+        QTest::newRow("hourly for a day") << [] {
+            QList<qint64> hours;
+            for (qint64 hour = 0; hour < 24; ++hour)
+                hours << hour * 3600;
+            return hours;
+        }();
+    }
+    void timeAxisFitsTheSyncs() {
+        QFETCH(QList<qint64>, secondsIn);
+        constexpr double AxisPixels = 600;
+        constexpr double MarkWidth = 10; // a dot and its pen, or a bar's serifs
+        const qint64 startMs =
+            QDateTime(QDate(2026, 3, 2), QTime(8, 0, 17), Qt::UTC).toMSecsSinceEpoch();
+        const qint64 firstMs = startMs + secondsIn.constFirst() * 1000;
+        const qint64 lastMs = startMs + secondsIn.constLast() * 1000;
+        const auto [low, high] = HistoryChart::timeSpan(firstMs, lastMs);
+        QVERIFY(low < firstMs && lastMs < high);
+        QCOMPARE((low + high) / 2, (firstMs + lastMs) / 2.0);
+        const double pixelsPerMs = AxisPixels / (high - low);
+        for (int i = 1; i < secondsIn.size(); ++i) {
+            const double apart = (secondsIn[i] - secondsIn[i - 1]) * 1000 * pixelsPerMs;
+            QVERIFY2(apart >= MarkWidth, qPrintable(QStringLiteral("%1 px apart").arg(apart)));
+        }
+        // Data of a minute or more fill most of the axis.
+        QVERIFY2(lastMs - firstMs < 60'000 || (lastMs - firstMs) * pixelsPerMs > AxisPixels / 2,
+                 qPrintable(QString::number(high - low)));
+        // Ticks inside the span, and room for each label, on a wide axis and a narrow one.
+        const QFontMetrics metrics(QApplication::font());
+        for (double width : {AxisPixels, AxisPixels / 2}) {
+            const HistoryChart::TimeTicks ticks =
+                HistoryChart::timeTicks(low, high, metrics, width);
+            const QString label = QDateTime::fromMSecsSinceEpoch(ticks.at.value(0), Qt::UTC)
+                                      .toString(ticks.stepMs < 60'000 ? u"HH:mm:ss" : u"HH:mm");
+            QVERIFY2(ticks.at.size() >= 2, qPrintable(QString::number(ticks.at.size())));
+            QVERIFY2(ticks.at.size() * metrics.horizontalAdvance(label) < width,
+                     qPrintable(QStringLiteral("%1 ticks of %2").arg(ticks.at.size()).arg(label)));
+            for (qint64 tick : ticks.at)
+                QVERIFY(low <= tick && tick <= high);
+        }
+    }
+
     // Nothing to draw, and nothing breaks: the window says why in words.
     void emptyMissingOrDamagedHistoryShowsAMessage_data() {
         QTest::addColumn<QByteArray>("content"); // "missing": no file; "folder": a folder
@@ -198,6 +275,130 @@ private slots:
         QVERIFY(QFile::remove(file));
         window.reload();
         QVERIFY(window.chart()->message().startsWith(QStringLiteral("There is no history")));
+    }
+
+    // A screen reader hears the window as a dialog with the drift and what the history holds,
+    // and the chart, which Tab reaches first, by a name and a description of what it shows.
+    void windowAndChartTellAScreenReaderWhatTheyShow() {
+        const QList<SyncRecord> records = threeDays();
+        const QString file = path(QStringLiteral("spoken.jsonl"));
+        QVERIFY(writeFile(file, linesOf(records)));
+        FrmHistory window(file, nullptr);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QAccessibleInterface* spokenWindow = QAccessible::queryAccessibleInterface(&window);
+        QVERIFY(spokenWindow);
+        QCOMPARE(spokenWindow->role(), QAccessible::Dialog);
+        QCOMPARE(spokenWindow->text(QAccessible::Name), QStringLiteral("Quellmoor History"));
+        // What a reader reads of a dialog as it opens: the labels in it that label nothing.
+        QStringList labels;
+        for (QAccessibleInterface* node : descendants(spokenWindow)) {
+            if (node->role() == QAccessible::StaticText && !node->state().invisible &&
+                node->relations(QAccessible::Labelled).isEmpty())
+                labels << node->text(QAccessible::Name);
+        }
+        QCOMPARE(labels, QStringList({window.driftLabel()->text(), window.detailsLabel()->text()}));
+        QVERIFY2(
+            labels.constLast().startsWith(QStringLiteral("72 syncs from 2026-03-02 08:00 to ")),
+            qPrintable(labels.constLast()));
+        QVERIFY2(labels.constFirst().startsWith(QStringLiteral("Drift: the clock gains ")),
+                 qPrintable(labels.constFirst()));
+
+        QAccessibleInterface* chart = QAccessible::queryAccessibleInterface(window.chart());
+        QVERIFY(chart);
+        QCOMPARE(chart->role(), QAccessible::Chart);
+        QVERIFY(!chart->text(QAccessible::Name).isEmpty());
+        const QString shown = chart->text(QAccessible::Description);
+        QVERIFY2(shown.contains(QStringLiteral("72 syncs")), qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("from 2026-03-02 08:00 to 2026-03-05 07:")),
+                 qPrintable(shown));
+        QVERIFY2(shown.contains(largestOffset(records, true)), qPrintable(shown));
+        QVERIFY2(shown.contains(largestOffset(records, false)), qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("3 failed")), qPrintable(shown));
+
+        // Tab goes from the chart to the drift and on to the details, each a stop.
+        QTRY_COMPARE(QApplication::focusWidget(), window.chart());
+        QCOMPARE(window.chart()->nextInFocusChain(), window.driftLabel());
+        QVERIFY(window.driftLabel()->focusPolicy() & Qt::TabFocus);
+        QVERIFY(window.detailsLabel()->focusPolicy() & Qt::TabFocus);
+    }
+
+    // Without a chart to draw, the chart says why.
+    void aHistoryWithoutSyncsIsSaidToAScreenReader() {
+        FrmHistory window(path(QStringLiteral("absent.jsonl")), nullptr);
+        const QString message = window.chart()->message();
+        QVERIFY(!message.isEmpty());
+        QCOMPARE(
+            QAccessible::queryAccessibleInterface(window.chart())->text(QAccessible::Description),
+            message);
+    }
+
+    // At the sizes the window takes on its screen, opened beside the main window or made as
+    // small as it goes, the legend and the offset axis's title are whole, and the chart is in
+    // view or a scroll bar leads to it. On a 1280x800 screen at scale factor 2 they were cut.
+    void legendAndAxisTitleStayWhole_data() {
+        QTest::addColumn<bool>("smallest");
+        QTest::newRow("beside the main window") << false;
+        QTest::newRow("as small as it goes") << true;
+    }
+    void legendAndAxisTitleStayWhole() {
+        QFETCH(bool, smallest);
+        const QString file = path(QStringLiteral("whole.jsonl"));
+        QVERIFY(writeFile(file, linesOf(threeDays())));
+        QWidget main;
+        main.resize(326, 162);
+        const QRect screen = main.screen()->availableGeometry();
+        main.move(screen.center() - main.rect().center());
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        auto* window = new FrmHistory(file, &main);
+        if (smallest)
+            window->resize(1, 1);
+        else
+            window->placeNextTo(main);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        keepPicture(*window, QStringLiteral("history-") + (smallest ? QStringLiteral("smallest")
+                                                                    : QStringLiteral("beside")));
+        QVERIFY2(screen.contains(window->frameGeometry()),
+                 qPrintable(QStringLiteral("%1x%2").arg(window->width()).arg(window->height())));
+
+        const HistoryChart* chart = window->chart();
+        const HistoryChart::Parts parts = chart->parts();
+        const QRectF whole = chart->rect();
+        const QFontMetrics metrics(chart->font());
+        for (const QRectF& entry : parts.legend)
+            QVERIFY2(whole.contains(entry),
+                     qPrintable(QStringLiteral("legend entry at %1..%2 of %3")
+                                    .arg(entry.left())
+                                    .arg(entry.right())
+                                    .arg(whole.width())));
+        for (int i = 1; i < parts.legend.size(); ++i)
+            QVERIFY(!parts.legend[i].intersects(parts.legend[i - 1]));
+        QFont bold = chart->font();
+        bold.setBold(true);
+        const int titleLength =
+            QFontMetrics(bold).horizontalAdvance(QStringLiteral("Offset found (s)"));
+        QVERIFY(whole.contains(parts.offsetTitle));
+        QVERIFY2(titleLength <= parts.offsetTitle.height(),
+                 qPrintable(QStringLiteral("a title %1 long in %2")
+                                .arg(titleLength)
+                                .arg(parts.offsetTitle.height())));
+        QVERIFY(!parts.legend.constLast().intersects(parts.plot));
+        // Opened on a screen with room for what the contents need, the chart gives up height
+        // and nothing scrolls.
+        const QList<QScrollBar*> shownBars = window->findChildren<QScrollBar*>();
+        if (!smallest)
+            QVERIFY(std::none_of(shownBars.begin(), shownBars.end(),
+                                 [](const QScrollBar* bar) { return bar->isVisible(); }));
+        if (chart->visibleRegion().boundingRect() != chart->rect()) {
+            const QList<QScrollBar*> bars = window->findChildren<QScrollBar*>();
+            QVERIFY2(std::any_of(bars.begin(), bars.end(),
+                                 [](const QScrollBar* bar) { return bar->isVisible(); }),
+                     "part of the chart is out of view and nothing scrolls to it");
+        }
+        delete window;
     }
 
     // Only a regular file is read, never through a link and never waiting: a named pipe once
@@ -255,6 +456,11 @@ private slots:
         QVERIFY2(std::abs(drift.secondsPerDay() - 1.488) < 0.1,
                  qPrintable(window.driftLabel()->text()));
         QCOMPARE(drift.steps, 0);
+        // A screen reader hears what was read, not that it was being read.
+        const QString shown =
+            QAccessible::queryAccessibleInterface(window.chart())->text(QAccessible::Description);
+        QVERIFY2(shown.startsWith(QStringLiteral("Chart of 43200 syncs from ")), qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("1800 failed")), qPrintable(shown));
         keepPicture(window, QStringLiteral("history-long"));
         const QImage picture = window.chart()->grab().toImage();
         QVERIFY(pixelsLike(picture, ReadingBlue) > 500);
@@ -276,13 +482,19 @@ private slots:
         HistoryChart chart;
         chart.resize(760, 400);
         chart.setMarks(marks);
-        const QImage picture = chart.grab().toImage();
+        // A band across the plot from its top, in the picture's own pixels: scaled twice, the
+        // picture has twice as many as the chart.
+        const QRectF plot = chart.parts().plot;
+        const auto band = [&](const QImage& picture, double height) {
+            const double ratio = picture.devicePixelRatio();
+            return picture.copy(QTransform::fromScale(ratio, ratio)
+                                    .mapRect(QRectF(0, plot.top(), chart.width(), height))
+                                    .toAlignedRect());
+        };
         // The plot's top quarter holds nothing but the lone reading.
-        const QImage top = picture.copy(0, 40, picture.width(), (400 - 40 - 80) / 4);
-        QVERIFY(pixelsLike(top, ReadingBlue) > 10);
+        QVERIFY(pixelsLike(band(chart.grab().toImage(), plot.height() / 4), ReadingBlue) > 10);
         chart.setMarks(marks.mid(0, count / 2) + marks.mid(count / 2 + 1));
-        QCOMPARE(pixelsLike(chart.grab().toImage().copy(0, 40, picture.width(), 20), ReadingBlue),
-                 0);
+        QCOMPARE(pixelsLike(band(chart.grab().toImage(), 20), ReadingBlue), 0);
     }
 
     void closingWhileReadingStopsTheReading() {
@@ -297,6 +509,9 @@ private slots:
         QVERIFY(window->isReading());
         QVERIFY2(window->chart()->message().startsWith(QStringLiteral("Reading the history ")),
                  qPrintable(window->chart()->message()));
+        QCOMPARE(
+            QAccessible::queryAccessibleInterface(window->chart())->text(QAccessible::Description),
+            window->chart()->message());
         window->show();
         QTest::keyClick(window, Qt::Key_Escape);
         QTRY_VERIFY(!watched);

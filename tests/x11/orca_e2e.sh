@@ -56,6 +56,8 @@ start_daytime_server
 mkdir "$work/app"
 cp "$binary" "$work/app/quellmoor"
 install_window_part "$work"
+history=$work/app/history.jsonl
+/usr/bin/python3 "$here/history_fixture.py" "$history"
 "$work/app/quellmoor" --dry-run --server "127.0.0.1:$port" >"$work/app.out" 2>&1 &
 app=$!
 pids+=($app)
@@ -156,6 +158,41 @@ toggle Down Logging checked "not checked"
 toggle Down Logging "not checked" checked
 toggle Right "1 Hour" "not checked" checked
 toggle Right "1 Hour" checked "not checked"
+
+# File > History: opening it says what the history holds and the drift; the focus is on the
+# chart, which says what it shows. Tab reads the drift and the details, where-am-I and say-all
+# read the chart again, and Esc goes back to the main window.
+syncs=$(wc -l <"$history")
+mark
+chord alt f
+expect "Open Log."
+key h
+expect "Quellmoor History dialog" "$syncs syncs from" "Drift: the clock gains" \
+    "Offsets found over time" "Chart of $syncs syncs from" "Largest offsets: highest"
+echo "-- History: $(said)"
+mark
+key Tab
+expect "Drift: the clock gains"
+echo "-- Tab: $(said)"
+mark
+key Tab
+expect "$syncs syncs from"
+echo "-- Tab: $(said)"
+mark
+chord shift Tab
+chord shift Tab
+expect "Offsets found over time"
+mark
+key KP_Enter
+expect "Offsets found over time" "Chart of $syncs syncs from"
+echo "-- where am I: $(said)"
+mark
+key KP_Add
+expect "Chart of $syncs syncs from"
+echo "-- say all: $(said)"
+mark
+key Escape
+expect "Sync push button."
 
 # Tools > Precise Sync: the focus comes back to Sync, which reads Cancel while it runs.
 mark
