@@ -66,10 +66,12 @@ QString describeChart(const QList<ChartMark>& marks) {
     Tally tally;
     for (const ChartMark& mark : marks)
         tally.add(mark);
-    QStringList sentences{QString(Texts::ChartShows)
-                              .arg(QString::number(marks.size()), timeText(tally.first->utcMs),
-                                   timeText(tally.last->utcMs)),
-                          extremes(tally)};
+    const QString shows = marks.size() == 1
+                              ? QString(Texts::ChartShowsOne).arg(timeText(tally.first->utcMs))
+                              : QString(Texts::ChartShows)
+                                    .arg(QString::number(marks.size()),
+                                         timeText(tally.first->utcMs), timeText(tally.last->utcMs));
+    QStringList sentences{shows, extremes(tally)};
     if (tally.failures > 0)
         sentences << QString(Texts::FailedMarked).arg(tally.failures);
     return sentences.join(u' ');

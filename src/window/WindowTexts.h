@@ -59,6 +59,8 @@ inline constexpr QLatin1StringView ReadFrom{"Read from %1"};
 inline constexpr QLatin1StringView ChartName{"Offsets found over time"};
 // %1 syncs, %2 the first's time, %3 the last's.
 inline constexpr QLatin1StringView ChartShows{"Chart of %1 syncs from %2 to %3 UTC."};
+// %1 the one sync's time.
+inline constexpr QLatin1StringView ChartShowsOne{"Chart of 1 sync at %1 UTC."};
 // %1 and %2 are readings, each an OffsetAt.
 inline constexpr QLatin1StringView HighestAndLowest{"Largest offsets: highest %1, lowest %2."};
 inline constexpr QLatin1StringView OnlyOffset{"Offset found: %1."};

@@ -324,6 +324,18 @@ private slots:
         QVERIFY(window.detailsLabel()->focusPolicy() & Qt::TabFocus);
     }
 
+    // One sync is said in the singular, at its one time.
+    void aLoneSyncIsSaidInTheSingular() {
+        const QList<SyncRecord> records = threeDays().mid(0, 1);
+        const QString file = path(QStringLiteral("lone.jsonl"));
+        QVERIFY(writeFile(file, linesOf(records)));
+        FrmHistory window(file, nullptr);
+        const QString shown =
+            QAccessible::queryAccessibleInterface(window.chart())->text(QAccessible::Description);
+        QVERIFY2(shown.startsWith(QStringLiteral("Chart of 1 sync at 2026-03-02 08:00")),
+                 qPrintable(shown));
+    }
+
     // Without a chart to draw, the chart says why.
     void aHistoryWithoutSyncsIsSaidToAScreenReader() {
         FrmHistory window(path(QStringLiteral("absent.jsonl")), nullptr);
