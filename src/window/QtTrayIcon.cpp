@@ -15,6 +15,8 @@ namespace quellmoor::window {
 namespace {
 const QString StatusNotifierWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString StatusNotifierWatcherPath = QStringLiteral("/StatusNotifierWatcher");
+const QString Bus = QStringLiteral("org.freedesktop.DBus");
+const QString BusPath = QStringLiteral("/org/freedesktop/DBus");
 
 // The question Qt asks before it makes StatusNotifierItems: a watcher on the session bus, and a
 // panel registered with it as the host that shows the items.
@@ -43,12 +45,13 @@ bool x11SystemTrayRunning() {
 QtTrayIcon::QtTrayIcon(QMenu* trayMenu, QObject* parent)
     : view::TrayIcon(parent), trayMenu_(trayMenu),
       statusNotifierWatcher_(StatusNotifierWatcher, QDBusConnection::sessionBus(),
-                             QDBusServiceWatcher::WatchForOwnerChange),
-      available_(isSystemTrayAvailable()) {
-    // A panel drawing StatusNotifierItems registers this name when it starts and loses it when
-    // it quits.
+                             QDBusServiceWatcher::WatchForOwnerChange) {
+    // A panel drawing StatusNotifierItems, or a service beside it, registers this name when it
+    // starts and loses it when it quits.
     connect(&statusNotifierWatcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
-            &QtTrayIcon::recheckAvailability);
+            &QtTrayIcon::statusNotifierWatcherChanged);
+    watchStatusNotifierHosts();
+    available_ = isSystemTrayAvailable();
     // An X11 system tray comes and goes with the owner of its selection; the xcb platform
     // reports that under this name once Qt's tray icon has looked for the tray.
     // Its class is a QObject with no public header, so it is reached as a plain QObject.
@@ -68,13 +71,52 @@ QtTrayIcon::~QtTrayIcon() = default;
 bool QtTrayIcon::isSystemTrayAvailable() const {
     switch (kind_) {
     case Kind::StatusNotifierItem:
-        return statusNotifierHostRegistered();
+        return statusNotifierHostShowing();
     case Kind::X11SystemTray:
         return x11SystemTrayRunning();
     case Kind::NotYetMade:
         break;
     }
-    return statusNotifierHostRegistered() || x11SystemTrayRunning();
+    // The kind that Qt will take for the icon.
+    if (statusNotifierHostRegistered())
+        return statusNotifierHostShowing();
+    return x11SystemTrayRunning();
+}
+
+// A host's panel that has quit leaves the watcher saying that a host is registered.
+bool QtTrayIcon::statusNotifierHostShowing() const {
+    return statusNotifierHostRegistered() && !statusNotifierHosts_.allGone();
+}
+
+// The hosts' names are followed from before they are first listed, so that none is missed.
+void QtTrayIcon::watchStatusNotifierHosts() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    bus.connect(Bus, BusPath, Bus, QStringLiteral("NameOwnerChanged"), this,
+                SLOT(busNameOwnerChanged(QString, QString, QString)));
+    for (const QString& signal : {QStringLiteral("StatusNotifierHostRegistered"),
+                                  QStringLiteral("StatusNotifierHostUnregistered")}) {
+        bus.connect(StatusNotifierWatcher, StatusNotifierWatcherPath, StatusNotifierWatcher, signal,
+                    this, SLOT(recheckAvailability()));
+    }
+    if (const QDBusConnectionInterface* names = bus.interface()) {
+        const QStringList registered = names->registeredServiceNames();
+        for (const QString& name : registered)
+            statusNotifierHosts_.nameOwnerChanged(name, true);
+    }
+}
+
+void QtTrayIcon::busNameOwnerChanged(const QString& name, const QString&, const QString& newOwner) {
+    if (!platform::StatusNotifierHosts::isHostName(name))
+        return;
+    statusNotifierHosts_.nameOwnerChanged(name, !newOwner.isEmpty());
+    recheckAvailability();
+}
+
+void QtTrayIcon::statusNotifierWatcherChanged() {
+    statusNotifierHosts_.watcherChanged();
+    recheckAvailability();
 }
 
 void QtTrayIcon::add(const view::NotifyIconData& data) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/linux/StatusNotifierHosts.h"
 #include "view/TrayIcon.h"
 
 #include <QDBusServiceWatcher>
@@ -43,6 +44,9 @@ public:
 
 private slots:
     void systemTrayWindowChanged(QScreen* screen);
+    void busNameOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner);
+    void statusNotifierWatcherChanged();
+    void recheckAvailability();
 
 private:
     enum class Kind { NotYetMade, StatusNotifierItem, X11SystemTray };
@@ -50,12 +54,14 @@ private:
     void makeIcon();
     void reportActivation(QSystemTrayIcon::ActivationReason reason);
     void hideIcon();
-    void recheckAvailability();
+    void watchStatusNotifierHosts();
+    bool statusNotifierHostShowing() const;
 
     QMenu* trayMenu_;
     std::unique_ptr<QSystemTrayIcon> icon_;
     Kind kind_ = Kind::NotYetMade;
     QDBusServiceWatcher statusNotifierWatcher_;
+    platform::StatusNotifierHosts statusNotifierHosts_;
     bool available_ = false;
     QElapsedTimer sinceLeftPress_;
     QTimer pendingHide_;

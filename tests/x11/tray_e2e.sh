@@ -11,6 +11,8 @@
 #     running beside it unused, the watcher started after the program and before it: the item
 #     registers with the caption as its tooltip, Activate brings the window back, the exported
 #     menu's Sync syncs; when the watcher goes away while the window is hidden, it comes back;
+#     so it does when the panel quits and its watcher stays, still saying that a panel is
+#     there, and minimising then leaves it minimised until a panel registers again;
 #  3. with no notification area at all: minimising leaves the window minimised and managed.
 # Screenshots go to the artefacts folder.
 # usage: tray_e2e.sh BINARY ARTEFACT_DIR
@@ -253,6 +255,42 @@ wait_for 150 withdrawn || fail "minimising did not hide the window"
 kill "$watcher_pid"
 wait_for 150 shown || fail "the window stayed hidden after the watcher went away"
 end_from_file_menu
+
+# A panel apart from its watcher, which outlives it.
+start_host() {
+    /usr/bin/python3 "$here/sni_host.py" >"$work/host.log" 2>&1 &
+    host_pid=$!
+    pids+=($host_pid)
+    wait_for 300 grep -q ready "$work/host.log" || fail "the stand-in panel did not start"
+}
+step "the panel quits while its watcher stays"
+/usr/bin/python3 -m dbusmock --template "$here/sni_watcher.py" >"$work/watcher2.log" 2>&1 &
+watcher_pid=$!
+pids+=($watcher_pid)
+wait_for 300 panel_says items || fail "the watcher did not start again"
+start_host
+start_app sni-host-gone
+minimise
+wait_for 150 withdrawn || fail "minimising did not hide the window"
+wait_for 150 new_item "" || fail "no item registered with the watcher"
+kill "$host_pid"
+wait_for 150 shown || fail "the window stayed hidden after the panel went away"
+minimise
+wait_for 150 iconic || fail "with the panel gone, minimising did not leave the window minimised"
+sleep 0.5
+iconic || fail "with the panel gone, the window did not stay minimised"
+
+step "a panel that registers with the staying watcher is used"
+start_host
+xdotool windowactivate --sync "$window"
+wait_for 150 shown || fail "the minimised window could not be brought back"
+minimise
+wait_for 150 withdrawn || fail "minimising did not hide the window into the panel that came back"
+item=$(panel_says items | tail -n1)
+panel_says activate "$item"
+wait_for 150 shown || fail "Activate did not bring the window back"
+end_from_file_menu
+kill "$host_pid" "$watcher_pid"
 export DBUS_SESSION_BUS_ADDRESS=disabled:
 kill "$trayer_pid"
 wait_for 150 sh -c "! xdotool search --name '^panel\$'" || fail "trayer did not end"
