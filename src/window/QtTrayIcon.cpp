@@ -2,13 +2,14 @@
 
 #include "platform/linux/X11SystemTray.h"
 
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
-#include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
 #include <QStyleHints>
+#include <QWidget>
 
 namespace quellmoor::window {
 
@@ -39,6 +40,17 @@ bool x11SystemTrayRunning() {
         return false;
     const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     return x11 && platform::x11SystemTrayRunning(x11->connection());
+}
+
+// Qt's X11 tray icon is a top-level widget of a class without a public header, which the tray
+// takes into its own window.
+QWidget* x11IconWidget() {
+    const QWidgetList widgets = QApplication::topLevelWidgets();
+    for (QWidget* widget : widgets) {
+        if (widget->inherits("QSystemTrayIconSys"))
+            return widget;
+    }
+    return nullptr;
 }
 } // namespace
 
@@ -83,9 +95,29 @@ bool QtTrayIcon::isSystemTrayAvailable() const {
     return x11SystemTrayRunning();
 }
 
+bool QtTrayIcon::isIconSeen() const {
+    if (!isShown())
+        return false;
+    switch (kind_) {
+    case Kind::StatusNotifierItem:
+        return statusNotifierHostShowing();
+    case Kind::X11SystemTray:
+        return x11IconShown();
+    case Kind::NotYetMade:
+        break;
+    }
+    return false;
+}
+
 // A host's panel that has quit leaves the watcher saying that a host is registered.
 bool QtTrayIcon::statusNotifierHostShowing() const {
     return statusNotifierHostRegistered() && !statusNotifierHosts_.allGone();
+}
+
+bool QtTrayIcon::x11IconShown() const {
+    const QWidget* icon = x11IconWidget();
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return icon && x11 && platform::x11WindowShown(x11->connection(), std::uint32_t(icon->winId()));
 }
 
 // The hosts' names are followed from before they are first listed, so that none is missed.
@@ -181,8 +213,11 @@ view::TrayIcon::Activation QtTrayIcon::activationFor(QSystemTrayIcon::Activation
     return Activation::Other;
 }
 
+// Another X11 tray is told even when one was there before: it may show the icon where the
+// last one did not.
 void QtTrayIcon::systemTrayWindowChanged(QScreen*) {
-    recheckAvailability();
+    available_ = isSystemTrayAvailable();
+    emit availabilityChanged(available_);
 }
 
 void QtTrayIcon::recheckAvailability() {

@@ -33,6 +33,7 @@ public:
     bool isSystemTrayAvailable() const override;
     void add(const view::NotifyIconData& data) override;
     void remove() override;
+    bool isIconSeen() const override;
 
     // Qt reports the first press of a double click as Trigger and the second one as
     // DoubleClick.
@@ -56,6 +57,7 @@ private:
     void hideIcon();
     void watchStatusNotifierHosts();
     bool statusNotifierHostShowing() const;
+    bool x11IconShown() const;
 
     QMenu* trayMenu_;
     std::unique_ptr<QSystemTrayIcon> icon_;

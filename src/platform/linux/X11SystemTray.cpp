@@ -42,4 +42,18 @@ bool x11SystemTrayRunning(xcb_connection_t* connection) {
     return owner && owner->owner != XCB_WINDOW_NONE;
 }
 
+bool x11WindowShown(xcb_connection_t* connection, std::uint32_t window) {
+    if (!connection || window == XCB_WINDOW_NONE)
+        return false;
+    const xcb_get_window_attributes_cookie_t attributesAsked =
+        xcb_get_window_attributes(connection, window);
+    const xcb_get_geometry_cookie_t geometryAsked = xcb_get_geometry(connection, window);
+    const ReplyPointer<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(connection, attributesAsked, nullptr), &std::free);
+    const ReplyPointer<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection, geometryAsked, nullptr), &std::free);
+    return attributes && geometry && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+           geometry->width > 1 && geometry->height > 1;
+}
+
 } // namespace quellmoor::platform
