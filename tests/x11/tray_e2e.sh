@@ -6,8 +6,9 @@
 #     dismissed; the right-click menu's Sync syncs against a loopback server, minimising after
 #     it leaves one icon, the menu's Close ends the program; when the tray quits while the
 #     window is hidden in it, the window comes back; a tray that starts after the program is
-#     used; a tray that takes the icon and never shows it (unmapped, or one pixel square) gives
-#     the window back, and minimising then leaves it minimised on the task bar;
+#     used; a tray that takes the icon and never shows it (unmapped, one pixel square, or inside
+#     a window declared fully transparent) gives the window back, and minimising then leaves it
+#     minimised on the task bar;
 #  2. as a StatusNotifierItem with a stand-in watcher on a private session bus, an X11 tray
 #     running beside it unused, the watcher started after the program and before it: the item
 #     registers with the caption as its tooltip, Activate brings the window back, the exported
@@ -188,7 +189,7 @@ end_from_file_menu
 kill "$trayer_pid"
 wait_for 150 sh -c "! xdotool search --name '^panel\$'" || fail "trayer did not end"
 
-for mode in unmapped tiny; do
+for mode in unmapped tiny transparent; do
     step "a tray that takes the icon and never shows it ($mode)"
     "$unshown_tray" "$mode" >"$work/unshown-$mode.log" 2>&1 &
     unshown_pid=$!

@@ -1,9 +1,11 @@
 // An X11 system tray that takes every icon docked into it and never lets one be seen: it owns
 // the screen's _NET_SYSTEM_TRAY_S<n> selection, answers a dock request by reparenting the icon
-// into a container window of its own, and then either keeps it unmapped (refusing the icon's
-// own map requests) or, given "tiny", maps it at one pixel square.
+// into a container window of its own, and then keeps it unmapped (refusing the icon's own map
+// requests), or given "tiny" maps it at one pixel square, or given "transparent" maps it at full
+// size in a container declared fully transparent, which a compositing manager does not draw
+// (a tray that means to paint a copy of the icon elsewhere, and does not).
 //
-// usage: unshown_tray [tiny]
+// usage: unshown_tray [tiny | transparent]
 // Prints "ready" once it owns the selection and "docked 0x..." for each icon.
 
 #include <xcb/xcb.h>
@@ -28,10 +30,12 @@ xcb_atom_t atom(xcb_connection_t* connection, const std::string& name) {
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
+enum class Mode { Unmapped, Tiny, Transparent };
+
 struct Tray {
     xcb_connection_t* connection;
     xcb_screen_t* screen;
-    bool tiny;
+    Mode mode;
     xcb_window_t container = XCB_WINDOW_NONE;
 
     xcb_window_t makeWindow(int16_t x, uint16_t size, uint32_t eventMask) {
@@ -48,6 +52,12 @@ struct Tray {
         const xcb_window_t owner = makeWindow(-10, 1, XCB_EVENT_MASK_NO_EVENT);
         container = makeWindow(int16_t(screen->width_in_pixels - ContainerSize), ContainerSize,
                                XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT);
+        if (mode == Mode::Transparent) {
+            const uint32_t opacity = 0;
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, container,
+                                atom(connection, "_NET_WM_WINDOW_OPACITY"), XCB_ATOM_CARDINAL, 32,
+                                1, &opacity);
+        }
         xcb_map_window(connection, container);
         const xcb_atom_t selection =
             atom(connection, "_NET_SYSTEM_TRAY_S" + std::to_string(screenNumber));
@@ -70,8 +80,9 @@ struct Tray {
 
     void dock(xcb_window_t icon) {
         xcb_reparent_window(connection, icon, container, 0, 0);
-        if (tiny) {
-            const uint32_t size[] = {1, 1};
+        if (mode != Mode::Unmapped) {
+            const uint16_t side = mode == Mode::Tiny ? 1 : ContainerSize;
+            const uint32_t size[] = {side, side};
             xcb_configure_window(connection, icon,
                                  XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
             xcb_map_window(connection, icon);
@@ -110,7 +121,12 @@ int main(int argc, char** argv) {
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
     for (int i = 0; i < screenNumber; ++i)
         xcb_screen_next(&screens);
-    Tray tray{connection, screens.data, argc > 1 && std::strcmp(argv[1], "tiny") == 0};
+    Mode mode = Mode::Unmapped;
+    if (argc > 1 && std::strcmp(argv[1], "tiny") == 0)
+        mode = Mode::Tiny;
+    else if (argc > 1 && std::strcmp(argv[1], "transparent") == 0)
+        mode = Mode::Transparent;
+    Tray tray{connection, screens.data, mode};
     tray.start(screenNumber);
     tray.run();
     xcb_disconnect(connection);

@@ -11,8 +11,9 @@ namespace quellmoor::platform {
 // the answer does not go through Qt's own tray check.
 bool x11SystemTrayRunning(xcb_connection_t* connection);
 
-// Whether the window can be seen: it and every window above it are mapped, and it is larger
-// than a single pixel. A tray may take an icon's window in and never show it.
+// Whether the window can be seen: it and every window above it are mapped, it is larger than a
+// single pixel, and neither it nor a window above it is declared fully transparent. A tray may
+// take an icon's window in and never show it.
 bool x11WindowShown(xcb_connection_t* connection, std::uint32_t window);
 
 } // namespace quellmoor::platform
