@@ -51,6 +51,7 @@ end_app() {
     xdotool windowactivate --sync "$window" key --clearmodifiers alt+f x
     wait_for 150 sh -c "[ ! -e /proc/$app_pid/stat ] || [ \"\$(awk '{print \$3}' /proc/$app_pid/stat)\" = Z ]" ||
         fail "File > Exit did not end the program"
+    wait "$app_pid" || fail "the program ended with status $? after File > Exit"
 }
 start_panel() { # plugin; the panel has taken its part once $2 is in its log
     cat >"$XDG_CONFIG_HOME/lxqt/panel.conf" <<CONF
