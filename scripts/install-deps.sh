@@ -31,6 +31,8 @@ packages=(
     strace
     # test: the real systemd-timedated, run on a private bus without the right to set the clock
     systemd
+    # test: a real panel's notification area, with its legacy X11 tray and its StatusNotifierItems
+    lxqt-panel
     # fuzzing with libFuzzer (QUELLMOOR_FUZZ)
     clang libclang-rt-14-dev
 )

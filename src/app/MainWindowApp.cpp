@@ -42,7 +42,7 @@ MainWindowApp::MainWindowApp(const CommandLine& options)
                         sync_.automaticSync();
                 }),
       trayIcon_(frmMain_.mnuPopup()), trayWindow_(frmMain_),
-      tray_({trayIcon_, trayWindow_, [this] { syncCommand(); }}) {
+      tray_({trayIcon_, trayWindow_, [this] { syncCommand(); }, trayIconCheck_}) {
     sync_.setServers(options.servers);
     // The program ends through the window's one close only: a message box or dialog closing
     // while the window sits hidden in the tray must not end it.

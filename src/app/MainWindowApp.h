@@ -78,6 +78,7 @@ private:
     schedule::UpdateSchedule schedule_;
     window::QtTrayIcon trayIcon_;
     window::WidgetTrayWindow trayWindow_;
+    platform::QtSingleShotTimer trayIconCheck_;
     view::MainWindowTray tray_;
 };
 

@@ -4,7 +4,10 @@ namespace quellmoor::view {
 
 using State = TrayWindow::State;
 
-MainWindowTray::MainWindowTray(const MainWindowTrayServices& services) : s_(services) {}
+MainWindowTray::MainWindowTray(const MainWindowTrayServices& services) : s_(services) {
+    QObject::connect(&s_.iconCheck, &platform::SingleShotTimer::timeout, &s_.iconCheck,
+                     [this] { iconCheckDue(); });
+}
 
 void MainWindowTray::HideToTray() {
     TrayIconData.hIcon = s_.window.icon();
@@ -12,6 +15,7 @@ void MainWindowTray::HideToTray() {
     s_.tray.add(TrayIconData);
     iconShown_ = true;
     s_.window.hide();
+    s_.iconCheck.start(IconCheckMs);
 }
 
 void MainWindowTray::Form_Resize() {
@@ -19,7 +23,7 @@ void MainWindowTray::Form_Resize() {
         return;
     // With no notification area there would be no way back to a hidden window; it stays
     // minimised on the task bar instead.
-    if (!s_.tray.isSystemTrayAvailable())
+    if (!s_.tray.isSystemTrayAvailable() || iconUnseen_)
         return;
     HideToTray();
     s_.window.setClockTimerEnabled(false);
@@ -81,9 +85,19 @@ void MainWindowTray::runTrayMenuItem(const std::function<void()>& item) {
 }
 
 void MainWindowTray::trayAvailabilityChanged(bool available) {
+    // Another notification area may show the icon where the last one did not.
+    iconUnseen_ = false;
     // An icon in a notification area that has gone cannot be clicked: give the window back.
     if (!available && iconShown_)
         restore();
+}
+
+void MainWindowTray::iconCheckDue() {
+    // An icon that the user is clicking, or whose menu is running an item, is in view.
+    if (!iconShown_ || TrayBusy || s_.tray.isIconSeen())
+        return;
+    iconUnseen_ = true;
+    restore();
 }
 
 void MainWindowTray::restore() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/SingleShotTimer.h"
 #include "view/TrayIcon.h"
 #include "view/TrayWindow.h"
 
@@ -12,6 +13,8 @@ struct MainWindowTrayServices {
     TrayWindow& window;
     // The Sync button's command, called exactly as the button calls it.
     std::function<void()> cmdSync_Click;
+    // Runs out a moment after the window went into the tray, to look whether its icon is seen.
+    platform::SingleShotTimer& iconCheck;
 };
 
 // The main window's life in the notification area: minimising hides it there, the icon
@@ -23,6 +26,11 @@ struct MainWindowTrayServices {
 // items pass through runTrayMenuItem, which holds the guard for them whether they run inside
 // the right click's action or after the menu has closed, as when a panel draws the menu itself
 // and no click is reported first.
+//
+// The window is never left hidden behind an icon that nobody sees. A moment after it went into
+// the tray the icon is looked for; if the notification area did not show it, the window comes
+// back and from then on minimising leaves it on the task bar, until a notification area comes
+// or goes.
 class MainWindowTray {
 public:
     explicit MainWindowTray(const MainWindowTrayServices& services);
@@ -40,6 +48,9 @@ public:
     // The notification area came or went while the program runs.
     void trayAvailabilityChanged(bool available);
 
+    // How long a notification area is given to show the icon.
+    static constexpr int IconCheckMs = 3000;
+
     bool iconShown() const { return iconShown_; }
 
     NotifyIconData TrayIconData;
@@ -48,6 +59,7 @@ public:
     bool TrayBusy = false;
 
 private:
+    void iconCheckDue();
     void restore();
     void showWindow();
     void removeIcon();
@@ -57,6 +69,8 @@ private:
     // Set while the menu opened by a right click is up.
     bool menuUp_ = false;
     bool menuItemRunning_ = false;
+    // The notification area took the icon and did not show it.
+    bool iconUnseen_ = false;
 };
 
 } // namespace quellmoor::view

@@ -42,6 +42,9 @@ public:
     virtual void add(const NotifyIconData& data) = 0;
     // Removing an icon that is not shown does nothing.
     virtual void remove() = 0;
+    // Whether the icon added is in view: a notification area can take an icon and not show
+    // it, or its panel can have gone without a word.
+    virtual bool isIconSeen() const = 0;
 
 signals:
     void activated(TrayIcon::Activation activation);

@@ -2,19 +2,22 @@
 
 #include "platform/linux/X11SystemTray.h"
 
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
-#include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
 #include <QStyleHints>
+#include <QWidget>
 
 namespace quellmoor::window {
 
 namespace {
 const QString StatusNotifierWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString StatusNotifierWatcherPath = QStringLiteral("/StatusNotifierWatcher");
+const QString Bus = QStringLiteral("org.freedesktop.DBus");
+const QString BusPath = QStringLiteral("/org/freedesktop/DBus");
 
 // The question Qt asks before it makes StatusNotifierItems: a watcher on the session bus, and a
 // panel registered with it as the host that shows the items.
@@ -38,17 +41,29 @@ bool x11SystemTrayRunning() {
     const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     return x11 && platform::x11SystemTrayRunning(x11->connection());
 }
+
+// Qt's X11 tray icon is a top-level widget of a class without a public header, which the tray
+// takes into its own window.
+QWidget* x11IconWidget() {
+    const QWidgetList widgets = QApplication::topLevelWidgets();
+    for (QWidget* widget : widgets) {
+        if (widget->inherits("QSystemTrayIconSys"))
+            return widget;
+    }
+    return nullptr;
+}
 } // namespace
 
 QtTrayIcon::QtTrayIcon(QMenu* trayMenu, QObject* parent)
     : view::TrayIcon(parent), trayMenu_(trayMenu),
       statusNotifierWatcher_(StatusNotifierWatcher, QDBusConnection::sessionBus(),
-                             QDBusServiceWatcher::WatchForOwnerChange),
-      available_(isSystemTrayAvailable()) {
-    // A panel drawing StatusNotifierItems registers this name when it starts and loses it when
-    // it quits.
+                             QDBusServiceWatcher::WatchForOwnerChange) {
+    // A panel drawing StatusNotifierItems, or a service beside it, registers this name when it
+    // starts and loses it when it quits.
     connect(&statusNotifierWatcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
-            &QtTrayIcon::recheckAvailability);
+            &QtTrayIcon::statusNotifierWatcherChanged);
+    watchStatusNotifierHosts();
+    available_ = isSystemTrayAvailable();
     // An X11 system tray comes and goes with the owner of its selection; the xcb platform
     // reports that under this name once Qt's tray icon has looked for the tray.
     // Its class is a QObject with no public header, so it is reached as a plain QObject.
@@ -68,13 +83,72 @@ QtTrayIcon::~QtTrayIcon() = default;
 bool QtTrayIcon::isSystemTrayAvailable() const {
     switch (kind_) {
     case Kind::StatusNotifierItem:
-        return statusNotifierHostRegistered();
+        return statusNotifierHostShowing();
     case Kind::X11SystemTray:
         return x11SystemTrayRunning();
     case Kind::NotYetMade:
         break;
     }
-    return statusNotifierHostRegistered() || x11SystemTrayRunning();
+    // The kind that Qt will take for the icon.
+    if (statusNotifierHostRegistered())
+        return statusNotifierHostShowing();
+    return x11SystemTrayRunning();
+}
+
+bool QtTrayIcon::isIconSeen() const {
+    if (!isShown())
+        return false;
+    switch (kind_) {
+    case Kind::StatusNotifierItem:
+        return statusNotifierHostShowing();
+    case Kind::X11SystemTray:
+        return x11IconShown();
+    case Kind::NotYetMade:
+        break;
+    }
+    return false;
+}
+
+// A host's panel that has quit leaves the watcher saying that a host is registered.
+bool QtTrayIcon::statusNotifierHostShowing() const {
+    return statusNotifierHostRegistered() && !statusNotifierHosts_.allGone();
+}
+
+bool QtTrayIcon::x11IconShown() const {
+    const QWidget* icon = x11IconWidget();
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return icon && x11 && platform::x11WindowShown(x11->connection(), std::uint32_t(icon->winId()));
+}
+
+// The hosts' names are followed from before they are first listed, so that none is missed.
+void QtTrayIcon::watchStatusNotifierHosts() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    bus.connect(Bus, BusPath, Bus, QStringLiteral("NameOwnerChanged"), this,
+                SLOT(busNameOwnerChanged(QString, QString, QString)));
+    for (const QString& signal : {QStringLiteral("StatusNotifierHostRegistered"),
+                                  QStringLiteral("StatusNotifierHostUnregistered")}) {
+        bus.connect(StatusNotifierWatcher, StatusNotifierWatcherPath, StatusNotifierWatcher, signal,
+                    this, SLOT(recheckAvailability()));
+    }
+    if (const QDBusConnectionInterface* names = bus.interface()) {
+        const QStringList registered = names->registeredServiceNames();
+        for (const QString& name : registered)
+            statusNotifierHosts_.nameOwnerChanged(name, true);
+    }
+}
+
+void QtTrayIcon::busNameOwnerChanged(const QString& name, const QString&, const QString& newOwner) {
+    if (!platform::StatusNotifierHosts::isHostName(name))
+        return;
+    statusNotifierHosts_.nameOwnerChanged(name, !newOwner.isEmpty());
+    recheckAvailability();
+}
+
+void QtTrayIcon::statusNotifierWatcherChanged() {
+    statusNotifierHosts_.watcherChanged();
+    recheckAvailability();
 }
 
 void QtTrayIcon::add(const view::NotifyIconData& data) {
@@ -139,8 +213,11 @@ view::TrayIcon::Activation QtTrayIcon::activationFor(QSystemTrayIcon::Activation
     return Activation::Other;
 }
 
+// Another X11 tray is told even when one was there before: it may show the icon where the
+// last one did not.
 void QtTrayIcon::systemTrayWindowChanged(QScreen*) {
-    recheckAvailability();
+    available_ = isSystemTrayAvailable();
+    emit availabilityChanged(available_);
 }
 
 void QtTrayIcon::recheckAvailability() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/linux/StatusNotifierHosts.h"
 #include "view/TrayIcon.h"
 
 #include <QDBusServiceWatcher>
@@ -32,6 +33,7 @@ public:
     bool isSystemTrayAvailable() const override;
     void add(const view::NotifyIconData& data) override;
     void remove() override;
+    bool isIconSeen() const override;
 
     // Qt reports the first press of a double click as Trigger and the second one as
     // DoubleClick.
@@ -43,6 +45,9 @@ public:
 
 private slots:
     void systemTrayWindowChanged(QScreen* screen);
+    void busNameOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner);
+    void statusNotifierWatcherChanged();
+    void recheckAvailability();
 
 private:
     enum class Kind { NotYetMade, StatusNotifierItem, X11SystemTray };
@@ -50,12 +55,15 @@ private:
     void makeIcon();
     void reportActivation(QSystemTrayIcon::ActivationReason reason);
     void hideIcon();
-    void recheckAvailability();
+    void watchStatusNotifierHosts();
+    bool statusNotifierHostShowing() const;
+    bool x11IconShown() const;
 
     QMenu* trayMenu_;
     std::unique_ptr<QSystemTrayIcon> icon_;
     Kind kind_ = Kind::NotYetMade;
     QDBusServiceWatcher statusNotifierWatcher_;
+    platform::StatusNotifierHosts statusNotifierHosts_;
     bool available_ = false;
     QElapsedTimer sinceLeftPress_;
     QTimer pendingHide_;

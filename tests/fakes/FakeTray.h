@@ -20,9 +20,12 @@ public:
         present = false;
         ++removes;
     }
+    bool isIconSeen() const override { return present && inView; }
 
     bool available = true;
     bool present = false;
+    // Whether the notification area shows an icon it was given.
+    bool inView = true;
     view::NotifyIconData shown;
     int adds = 0;
     int removes = 0;

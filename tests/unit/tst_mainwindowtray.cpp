@@ -1,4 +1,5 @@
 #include "fakes/FakeTray.h"
+#include "fakes/Fakes.h"
 
 #include "view/MainWindowTray.h"
 
@@ -30,13 +31,16 @@ const Seen ShownWithIcon{true, true, true};
 struct Program {
     FakeTrayIcon tray;
     FakeTrayWindow window;
+    FakeTimer iconCheck;
     int syncs = 0;
     std::function<void()> duringSync;
-    MainWindowTray logic{{tray, window, [this] {
+    MainWindowTray logic{{tray, window,
+                          [this] {
                               ++syncs;
                               if (duringSync)
                                   duringSync();
-                          }}};
+                          },
+                          iconCheck}};
 
     Seen seen() const { return {window.visible, tray.present, window.clockTimer}; }
 
@@ -308,6 +312,77 @@ private slots:
         program.logic.trayAvailabilityChanged(true);
         QCOMPARE(program.seen(), expected);
         program.minimise();
+        QCOMPARE(program.seen(), InTheTray);
+    }
+
+    // A moment after the window went into the tray, the icon is looked for. One that the
+    // notification area took and does not show gives the window back, and minimising then
+    // leaves the window minimised on the task bar.
+    void anIconNobodySeesGivesTheWindowBack_data() {
+        QTest::addColumn<bool>("inView");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<Seen>("expected");
+        QTest::addColumn<bool>("minimisingHides");
+        QTest::newRow("seen") << true << "" << InTheTray << true;
+        QTest::newRow("not seen") << false << "" << Shown << false;
+        QTest::newRow("not seen, after a tray Sync") << false << "Sync" << Shown << false;
+        QTest::newRow("not seen, restored before the check")
+            << false << "left press" << Shown << true;
+    }
+
+    void anIconNobodySeesGivesTheWindowBack() {
+        QFETCH(bool, inView);
+        QFETCH(QString, before);
+        QFETCH(Seen, expected);
+        QFETCH(bool, minimisingHides);
+        Program program;
+        program.tray.inView = inView;
+        program.minimise();
+        QVERIFY(program.iconCheck.isActive());
+        QCOMPARE(program.iconCheck.interval, MainWindowTray::IconCheckMs);
+        if (!before.isEmpty())
+            program.act(before);
+        program.iconCheck.fire();
+        QCOMPARE(program.seen(), expected);
+        QCOMPARE(program.window.state, State::Normal);
+
+        const int adds = program.tray.adds;
+        program.minimise();
+        QCOMPARE(program.tray.adds, adds + (minimisingHides ? 1 : 0));
+        QCOMPARE(program.seen(), minimisingHides ? InTheTray : Shown);
+        QCOMPARE(program.window.state, minimisingHides ? State::Normal : State::Minimised);
+    }
+
+    // The check comes while the user is in the icon's menu: the icon is evidently seen.
+    void theCheckLeavesAnIconInUseAlone() {
+        Program program;
+        program.minimise();
+        program.tray.inView = false;
+        program.rightClickThen([&] { program.iconCheck.fire(); });
+        QCOMPARE(program.seen(), InTheTray);
+    }
+
+    // Once a notification area comes or goes, the next minimise tries the tray again.
+    void anotherNotificationAreaIsTriedAfterAnUnseenIcon_data() {
+        QTest::addColumn<bool>("available");
+        QTest::newRow("one came") << true;
+        QTest::newRow("one went, another came") << false;
+    }
+
+    void anotherNotificationAreaIsTriedAfterAnUnseenIcon() {
+        QFETCH(bool, available);
+        Program program;
+        program.tray.inView = false;
+        program.minimise();
+        program.iconCheck.fire();
+        program.window.state = State::Normal;
+        program.logic.trayAvailabilityChanged(available);
+        if (!available)
+            program.logic.trayAvailabilityChanged(true);
+        program.tray.inView = true;
+        program.minimise();
+        QCOMPARE(program.seen(), InTheTray);
+        program.iconCheck.fire();
         QCOMPARE(program.seen(), InTheTray);
     }
 };

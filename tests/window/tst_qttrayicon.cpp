@@ -1,4 +1,5 @@
 #include "fakes/FakeTray.h"
+#include "fakes/Fakes.h"
 
 #include "view/MainWindowTray.h"
 #include "window/QtTrayIcon.h"
@@ -39,7 +40,8 @@ private slots:
     void aDoubleClickRestoresOnce() {
         FakeTrayIcon tray;
         FakeTrayWindow window;
-        MainWindowTray logic({tray, window, [] {}});
+        FakeTimer iconCheck;
+        MainWindowTray logic({tray, window, [] {}, iconCheck});
         window.state = TrayWindow::State::Minimised;
         logic.Form_Resize();
         for (Reason reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick})

@@ -1,6 +1,7 @@
 '''A stand-in for a panel's org.kde.StatusNotifierWatcher on a private session bus: items and
-hosts register, and the panel is said to be there. The registered items are read back from
-the RegisteredStatusNotifierItems property.'''
+hosts register, and the panel is said to be there, whether or not a host runs: a watcher that
+outlives its panel goes on saying so. The registered items are read back from the
+RegisteredStatusNotifierItems property.'''
 
 import dbus
 
@@ -18,8 +19,8 @@ def register_item(self, service):
     self.EmitSignal(MAIN_IFACE, 'StatusNotifierItemRegistered', 's', [service])
 
 
-def register_host(self, _service):
-    pass
+def register_host(self, service):
+    self.EmitSignal(MAIN_IFACE, 'StatusNotifierHostRegistered', '', [])
 
 
 def load(mock, _parameters):

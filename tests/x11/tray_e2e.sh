@@ -6,17 +6,22 @@
 #     the window in the tray; the right-click menu's Sync syncs against a loopback server, minimising after
 #     it leaves one icon, the menu's Close ends the program; when the tray quits while the
 #     window is hidden in it, the window comes back; a tray that starts after the program is
-#     used;
+#     used; a tray that takes the icon and never shows it (unmapped, one pixel square, or inside
+#     a window declared fully transparent) gives the window back, and minimising then leaves it
+#     minimised on the task bar;
 #  2. as a StatusNotifierItem with a stand-in watcher on a private session bus, an X11 tray
 #     running beside it unused, the watcher started after the program and before it: the item
 #     registers with the caption as its tooltip, Activate brings the window back, the exported
 #     menu's Sync syncs; when the watcher goes away while the window is hidden, it comes back;
+#     so it does when the panel quits and its watcher stays, still saying that a panel is
+#     there, and minimising then leaves it minimised until a panel registers again;
 #  3. with no notification area at all: minimising leaves the window minimised and managed.
 # Screenshots go to the artefacts folder.
-# usage: tray_e2e.sh BINARY ARTEFACT_DIR
+# usage: tray_e2e.sh BINARY ARTEFACT_DIR UNSHOWN_TRAY
 set -euo pipefail
 binary=$1
 artefacts=$2
+unshown_tray=$3
 here=$(cd "$(dirname "$0")" && pwd)
 
 step() { echo "-- $*"; }
@@ -55,6 +60,12 @@ hidden() { xwininfo -id "$window" | grep -q IsUnMapped; }
 iconic() { xprop -id "$window" WM_STATE | grep -q 'window state: Iconic'; }
 # Hidden by the program itself, not only minimised by the window manager.
 withdrawn() { hidden && ! iconic; }
+# The window stays hidden past the moment (3 s) in which the program looks whether its icon is
+# seen.
+stays_hidden() {
+    local i
+    for ((i = 0; i < 50; i++)); do withdrawn || return 1; sleep 0.1; done
+}
 on_task_bar() {
     xprop -root _NET_CLIENT_LIST | grep -qi "$(printf '0x%x' "$window")" &&
         ! xprop -id "$window" _NET_WM_STATE | grep -q SKIP_TASKBAR
@@ -94,6 +105,7 @@ minimise
 wait_for 150 hidden || fail "minimising did not hide the window"
 wait_for 150 icon_in_tray || fail "no icon in the tray after minimising"
 xprop -id "$window" WM_STATE | grep -q Iconic && fail "the hidden window is still iconic"
+stays_hidden || fail "the window came back from a tray that shows its icon"
 shot in-tray
 xwininfo -id "$panel" -tree
 
@@ -183,6 +195,29 @@ end_from_file_menu
 kill "$trayer_pid"
 wait_for 150 sh -c "! xdotool search --name '^panel\$'" || fail "trayer did not end"
 
+for mode in unmapped tiny transparent; do
+    step "a tray that takes the icon and never shows it ($mode)"
+    "$unshown_tray" "$mode" >"$work/unshown-$mode.log" 2>&1 &
+    unshown_pid=$!
+    pids+=($unshown_pid)
+    wait_for 300 grep -q ready "$work/unshown-$mode.log" || fail "the stand-in tray did not start"
+    start_app "xembed-unshown-$mode"
+    minimise
+    wait_for 150 withdrawn || fail "minimising did not hide the window"
+    wait_for 150 grep -q docked "$work/unshown-$mode.log" || fail "the icon was not docked"
+    wait_for 150 shown || fail "the window stayed hidden behind an icon that is not shown"
+    on_task_bar || fail "the window came back without its task-bar entry"
+    minimise
+    wait_for 150 iconic || fail "minimising again did not leave the window minimised"
+    sleep 0.5
+    iconic || fail "the window did not stay minimised on the task bar"
+    on_task_bar || fail "the minimised window is not on the task bar"
+    xdotool windowactivate --sync "$window"
+    wait_for 150 shown || fail "the minimised window could not be brought back"
+    end_from_file_menu
+    kill "$unshown_pid"
+done
+
 # --- 2. a StatusNotifierItem panel ----------------------------------------------------------
 step "StatusNotifierItem"
 sed "s|@SOCKET@|$work/session-bus|" >"$work/session.conf" <<'CONF'
@@ -230,6 +265,8 @@ caption=$(xdotool getwindowname "$window")
 minimise
 wait_for 150 hidden || fail "minimising did not hide the window"
 wait_for 150 new_item "$item" || fail "no item registered with the watcher"
+# A watcher that is its own panel has no host names on the bus: its word is taken.
+stays_hidden || fail "the window came back from a watcher with no host names"
 item=$(panel_says items | tail -n1)
 tooltip=$(panel_says tooltip "$item")
 echo "item $item, tooltip '$tooltip'"
@@ -259,6 +296,43 @@ wait_for 150 withdrawn || fail "minimising did not hide the window"
 kill "$watcher_pid"
 wait_for 150 shown || fail "the window stayed hidden after the watcher went away"
 end_from_file_menu
+
+# A panel apart from its watcher, which outlives it.
+start_host() {
+    /usr/bin/python3 "$here/sni_host.py" >"$work/host.log" 2>&1 &
+    host_pid=$!
+    pids+=($host_pid)
+    wait_for 300 grep -q ready "$work/host.log" || fail "the stand-in panel did not start"
+}
+step "the panel quits while its watcher stays"
+/usr/bin/python3 -m dbusmock --template "$here/sni_watcher.py" >"$work/watcher2.log" 2>&1 &
+watcher_pid=$!
+pids+=($watcher_pid)
+wait_for 300 panel_says items || fail "the watcher did not start again"
+start_host
+start_app sni-host-gone
+minimise
+wait_for 150 withdrawn || fail "minimising did not hide the window"
+wait_for 150 new_item "" || fail "no item registered with the watcher"
+stays_hidden || fail "the window came back while the panel runs"
+kill "$host_pid"
+wait_for 150 shown || fail "the window stayed hidden after the panel went away"
+minimise
+wait_for 150 iconic || fail "with the panel gone, minimising did not leave the window minimised"
+sleep 0.5
+iconic || fail "with the panel gone, the window did not stay minimised"
+
+step "a panel that registers with the staying watcher is used"
+start_host
+xdotool windowactivate --sync "$window"
+wait_for 150 shown || fail "the minimised window could not be brought back"
+minimise
+wait_for 150 withdrawn || fail "minimising did not hide the window into the panel that came back"
+item=$(panel_says items | tail -n1)
+panel_says activate "$item"
+wait_for 150 shown || fail "Activate did not bring the window back"
+end_from_file_menu
+kill "$host_pid" "$watcher_pid"
 export DBUS_SESSION_BUS_ADDRESS=disabled:
 kill "$trayer_pid"
 wait_for 150 sh -c "! xdotool search --name '^panel\$'" || fail "trayer did not end"
