@@ -49,8 +49,10 @@ start_app() { # name
     "$work/$1/quellmoor" --dry-run --server "127.0.0.1:$port" >"$work/$1/out" 2>&1 &
     app_pid=$!
     pids+=($app_pid)
-    wait_for 300 xdotool search --name '^Quellmoor v3\.7$' || fail "the window did not appear"
-    window=$(xdotool search --name '^Quellmoor v3\.7$' | head -n1)
+    # This copy's own window: the last copy's may not be gone from the server yet.
+    wait_for 300 xdotool search --all --pid "$app_pid" --name '^Quellmoor v3\.7$' ||
+        fail "the window did not appear"
+    window=$(xdotool search --all --pid "$app_pid" --name '^Quellmoor v3\.7$' | head -n1)
     wait_for 150 shown || fail "the window is not shown"
     sleep 0.3
 }
