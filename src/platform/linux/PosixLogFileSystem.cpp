@@ -83,45 +83,38 @@ MaybeError PosixLogFileSystem::makeFolders(const QString& folder) {
     return std::nullopt;
 }
 
-LogFileSystem::Opened PosixLogFileSystem::openForAppend(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
-    const int fd =
-        ::open(name.constData(),
-               O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-               NewFileMode);
+// Opens name with flags (and mode, for a file it makes) and tells what it opened.
+static LogFileSystem::Opened openAndTell(const QByteArray& name, int flags, mode_t mode = 0) {
+    const int fd = ::open(name.constData(), flags, mode);
     if (fd < 0) {
         const int error = errno;
-        return {NoHandle, kindAt(name), systemError(error)};
+        return {LogFileSystem::NoHandle, kindAt(name), systemError(error)};
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         const int error = errno;
         ::close(fd);
-        return {NoHandle, kindAt(name), systemError(error)};
+        return {LogFileSystem::NoHandle, kindAt(name), systemError(error)};
     }
     return {fd, kindOf(info.st_mode), std::nullopt};
 }
 
+LogFileSystem::Opened PosixLogFileSystem::openForAppend(const QString& path) {
+    return openAndTell(QFile::encodeName(path),
+                       O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY |
+                           O_CLOEXEC,
+                       NewFileMode);
+}
+
 LogFileSystem::Opened PosixLogFileSystem::openForReading(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
     // Without O_NONBLOCK a named pipe would hold the open until some writer came.
-    const int fd =
-        ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        return {NoHandle, kindAt(name), systemError(error)};
+    Opened opened = openAndTell(QFile::encodeName(path),
+                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (opened.handle != NoHandle && opened.kind != Kind::Regular) {
+        ::close(opened.handle);
+        return {NoHandle, opened.kind, systemError(EINVAL)};
     }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return {NoHandle, kindAt(name), systemError(error)};
-    }
-    if (!S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return {NoHandle, kindOf(info.st_mode), systemError(EINVAL)};
-    }
-    return {fd, Kind::Regular, std::nullopt};
+    return opened;
 }
 
 LogFileSystem::Read PosixLogFileSystem::read(Handle handle, char* into, qint64 size) {
