@@ -25,8 +25,8 @@
 #include "platform/linux/SystemTimeZone.h"
 #include "platform/linux/TcpConnection.h"
 #include "sync/ClockSync.h"
-#include "view/DisplayFields.h"
-#include "view/MessageBox.h"
+#include "ui/DisplayFields.h"
+#include "ui/MessageBox.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -38,7 +38,7 @@
 using namespace quellmoor::platform;
 using namespace quellmoor::log;
 using namespace quellmoor::sync;
-using namespace quellmoor::view;
+using namespace quellmoor::ui;
 
 namespace {
 class SilentMessageBox : public MessageBox {

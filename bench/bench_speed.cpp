@@ -23,7 +23,7 @@
 #include "app/PlatformServices.h"
 #include "log/SyncLog.h"
 #include "sync/ClockSync.h"
-#include "view/DisplayFields.h"
+#include "ui/DisplayFields.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -55,7 +55,7 @@
 using namespace quellmoor::platform;
 using namespace quellmoor::log;
 using namespace quellmoor::sync;
-using namespace quellmoor::view;
+using namespace quellmoor::ui;
 using namespace quellmoor::app;
 
 extern char** environ;

@@ -25,8 +25,8 @@
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/TcpConnection.h"
 #include "sync/ClockSync.h"
-#include "view/DisplayFields.h"
-#include "view/MessageBox.h"
+#include "ui/DisplayFields.h"
+#include "ui/MessageBox.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -44,7 +44,7 @@
 using namespace quellmoor::platform;
 using namespace quellmoor::log;
 using namespace quellmoor::sync;
-using namespace quellmoor::view;
+using namespace quellmoor::ui;
 using namespace quellmoor::app;
 
 namespace {

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "view/MessageBox.h"
+#include "ui/MessageBox.h"
 
 namespace quellmoor::app {
 
 // Without a window, what would be a message box is written to standard error.
-class ConsoleMessageBox : public view::MessageBox {
+class ConsoleMessageBox : public ui::MessageBox {
 public:
     void show(const QString& text, const QString& title, Icon icon, bool systemModal) override;
 };

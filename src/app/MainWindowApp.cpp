@@ -130,9 +130,9 @@ void MainWindowApp::connectSignals() {
     QObject::connect(&frmMain_, &window::FrmMain::windowMinimised, &frmMain_,
                      [this] { tray_.Form_Resize(); });
     QObject::connect(
-        &trayIcon_, &view::TrayIcon::activated, &frmMain_,
-        [this](view::TrayIcon::Activation activation) { tray_.TrayIcon_MouseMessage(activation); });
-    QObject::connect(&trayIcon_, &view::TrayIcon::availabilityChanged, &frmMain_,
+        &trayIcon_, &ui::TrayIcon::activated, &frmMain_,
+        [this](ui::TrayIcon::Activation activation) { tray_.TrayIcon_MouseMessage(activation); });
+    QObject::connect(&trayIcon_, &ui::TrayIcon::availabilityChanged, &frmMain_,
                      [this](bool available) { tray_.trayAvailabilityChanged(available); });
     onTrayMenuItem(MenuNames::mnuOpen, [this] { tray_.mnuOpen_Click(); });
     onTrayMenuItem(MenuNames::mnuSync, [this] { tray_.mnuSync_Click(); });

@@ -36,7 +36,7 @@ int runCommandLineSync(const CommandLine& options) {
         return ExitCode::NotSet;
     }
     ConsoleMessageBox messages;
-    view::MemoryDisplayFields display;
+    ui::MemoryDisplayFields display;
     UnnamedTimeZone zone;
     log::SyncLog log(services.clock, services.locale, services.logFiles);
     log.placeIn(log::AppFolder(services.logFiles));
@@ -56,7 +56,7 @@ int runCommandLineSync(const CommandLine& options) {
     const auto recordHistory = [&](const log::SyncRecord& record) {
         const platform::MaybeError error = history.append(record);
         if (error && !record.logFailed)
-            static_cast<view::MessageBox&>(messages).show(*error);
+            static_cast<ui::MessageBox&>(messages).show(*error);
     };
     if (options.precise) {
         sync::PreciseSync precise(syncServices, options.servers, sync::BuildInfo::buildDate());

@@ -5,7 +5,7 @@
 
 namespace quellmoor::log {
 
-LogCommands::LogCommands(SyncLog& log, view::CheckMark& mnuLog, view::MessageBox& messageBox,
+LogCommands::LogCommands(SyncLog& log, ui::CheckMark& mnuLog, ui::MessageBox& messageBox,
                          platform::TextEditorLauncher& editor)
     : log_(log), mnuLog_(mnuLog), messageBox_(messageBox), editor_(editor) {}
 
@@ -25,7 +25,7 @@ void LogCommands::mnuOpenLog_Click() {
     // that cannot be reached; permissions play no part.
     if (!QFileInfo(log_.LogPath).isFile()) {
         messageBox_.show(LogCommandTexts::NoLogFile, LogCommandTexts::ErrorTitle,
-                         view::MessageBox::Icon::Critical);
+                         ui::MessageBox::Icon::Critical);
         return;
     }
     RunShellExecute(log_.LogPath);
@@ -38,7 +38,7 @@ void LogCommands::RunShellExecute(const QString& path) {
 }
 
 void LogCommands::reportError(const QString& text) {
-    messageBox_.show(text, LogCommandTexts::ErrorTitle, view::MessageBox::Icon::Critical);
+    messageBox_.show(text, LogCommandTexts::ErrorTitle, ui::MessageBox::Icon::Critical);
 }
 
 } // namespace quellmoor::log

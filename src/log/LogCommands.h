@@ -2,8 +2,8 @@
 
 #include "log/SyncLog.h"
 #include "platform/TextEditorLauncher.h"
-#include "view/CheckMark.h"
-#include "view/MessageBox.h"
+#include "ui/CheckMark.h"
+#include "ui/MessageBox.h"
 
 #include <QLatin1StringView>
 #include <QString>
@@ -13,7 +13,7 @@ namespace quellmoor::log {
 // Tools > Logging and File > Open Log: switching the sync log on and off, and showing it.
 class LogCommands {
 public:
-    LogCommands(SyncLog& log, view::CheckMark& mnuLog, view::MessageBox& messageBox,
+    LogCommands(SyncLog& log, ui::CheckMark& mnuLog, ui::MessageBox& messageBox,
                 platform::TextEditorLauncher& editor);
 
     void mnuLog_Click();
@@ -27,8 +27,8 @@ private:
     void reportError(const QString& text);
 
     SyncLog& log_;
-    view::CheckMark& mnuLog_;
-    view::MessageBox& messageBox_;
+    ui::CheckMark& mnuLog_;
+    ui::MessageBox& messageBox_;
     platform::TextEditorLauncher& editor_;
 };
 

@@ -5,7 +5,7 @@
 
 namespace quellmoor::schedule {
 
-UpdateSchedule::UpdateSchedule(const UpdateMarks& marks, view::TickSource& tmrUpdate,
+UpdateSchedule::UpdateSchedule(const UpdateMarks& marks, ui::TickSource& tmrUpdate,
                                std::function<void()> cmdSync_Click)
     : hourly_{marks.mnu1Hour, marks.mnuHour}, twoHourly_{marks.mnu2Hour, marks.mnuHour2},
       tmrUpdate_(tmrUpdate), cmdSync_Click_(std::move(cmdSync_Click)) {}

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "view/CheckMark.h"
-#include "view/TickSource.h"
+#include "ui/CheckMark.h"
+#include "ui/TickSource.h"
 
 #include <QtGlobal>
 #include <functional>
@@ -11,10 +11,10 @@ namespace quellmoor::schedule {
 // The marks of the two Auto-Update choices, in the main window's Tools menu and in the tray
 // menu. Both menus always show the same choice.
 struct UpdateMarks {
-    view::CheckMark& mnu1Hour;
-    view::CheckMark& mnu2Hour;
-    view::CheckMark& mnuHour;
-    view::CheckMark& mnuHour2;
+    ui::CheckMark& mnu1Hour;
+    ui::CheckMark& mnu2Hour;
+    ui::CheckMark& mnuHour;
+    ui::CheckMark& mnuHour2;
 };
 
 // Auto-Update: runs the Sync command every hour or every two hours, counted in the ticks of a
@@ -27,7 +27,7 @@ public:
 
     // cmdSync_Click is the Sync command, called with no argument like the Sync button, in its
     // form that opens no box; it returns at once, and the sync goes on by itself.
-    UpdateSchedule(const UpdateMarks& marks, view::TickSource& tmrUpdate,
+    UpdateSchedule(const UpdateMarks& marks, ui::TickSource& tmrUpdate,
                    std::function<void()> cmdSync_Click);
 
     void mnu1Hour_Click();
@@ -53,8 +53,8 @@ public:
 
 private:
     struct Pair {
-        view::CheckMark& tools;
-        view::CheckMark& tray;
+        ui::CheckMark& tools;
+        ui::CheckMark& tray;
         bool isMarked() const { return tools.isChecked() || tray.isChecked(); }
         void mark(bool checked) {
             tools.setChecked(checked);
@@ -67,7 +67,7 @@ private:
 
     Pair hourly_;
     Pair twoHourly_;
-    view::TickSource& tmrUpdate_;
+    ui::TickSource& tmrUpdate_;
     void runSync();
 
     std::function<void()> cmdSync_Click_;

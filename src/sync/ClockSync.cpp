@@ -16,7 +16,7 @@
 
 namespace quellmoor::sync {
 
-using Field = view::DisplayFields::Field;
+using Field = ui::DisplayFields::Field;
 using Phase = platform::Connection::Phase;
 
 namespace {
@@ -430,7 +430,7 @@ ReplyOutcome ClockSync::refusedClockChange(const platform::ClockSetResult& resul
     refused.boxText = result.cause == platform::ClockSetResult::Cause::AutomaticTimeSync
                           ? SyncTexts::ClockSyncedBySystem.arg(result.reason)
                           : SyncTexts::ClockNotSet.arg(result.reason);
-    refused.boxIcon = view::MessageBox::Icon::Warning;
+    refused.boxIcon = ui::MessageBox::Icon::Warning;
     if (result.cause == platform::ClockSetResult::Cause::AutomaticTimeSync)
         refused.offerText = SyncTexts::AutomaticTimeOffer.arg(result.reason, reading.difference);
     return refused;
@@ -510,7 +510,7 @@ void ClockSync::switchAutomaticTimeOff() {
                 return;
             if (result.kind != platform::ClockSetResult::Set) {
                 self->reportError(SyncTexts::AutomaticTimeNotOff.arg(result.reason),
-                                  view::MessageBox::Icon::Warning);
+                                  ui::MessageBox::Icon::Warning);
                 return;
             }
             // A sync the user started meanwhile sets the clock itself.
@@ -519,7 +519,7 @@ void ClockSync::switchAutomaticTimeOff() {
         });
 }
 
-void ClockSync::reportError(const QString& text, view::MessageBox::Icon icon) {
+void ClockSync::reportError(const QString& text, ui::MessageBox::Icon icon) {
     emit errorShown(text);
     if (showsBoxes_)
         s_.messageBox.show(text, {}, icon);

@@ -10,8 +10,8 @@
 #include "platform/RandomSource.h"
 #include "platform/SingleShotTimer.h"
 #include "platform/TimeZoneInfo.h"
-#include "view/DisplayFields.h"
-#include "view/MessageBox.h"
+#include "ui/DisplayFields.h"
+#include "ui/MessageBox.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -32,8 +32,8 @@ struct SyncServices {
     platform::RandomSource& random;
     const platform::TimeZoneInfo& timeZone;
     const platform::LocaleInfo& locale;
-    view::MessageBox& messageBox;
-    view::DisplayFields& display;
+    ui::MessageBox& messageBox;
+    ui::DisplayFields& display;
     log::SyncLog& log;
 };
 
@@ -47,7 +47,7 @@ struct ReplyOutcome {
     QString message;
     QDateTime clockValue;
     QString boxText;
-    view::MessageBox::Icon boxIcon = view::MessageBox::Icon::None;
+    ui::MessageBox::Icon boxIcon = ui::MessageBox::Icon::None;
     // When not empty, the user may be asked this instead: to switch automatic time off.
     QString offerText;
     bool setsClock = false;
@@ -155,12 +155,11 @@ private:
     void record(log::SyncOutcome outcome, const QString& message,
                 const platform::MaybeError& logError, const ReplyOutcome* reading = nullptr);
     platform::MaybeError appendLog(const QString& message);
-    void reportError(const QString& text,
-                     view::MessageBox::Icon icon = view::MessageBox::Icon::None);
+    void reportError(const QString& text, ui::MessageBox::Icon icon = ui::MessageBox::Icon::None);
     void closeConnection();
     QString takeReceived();
     static QString differenceText(qint64 seconds);
-    void setText(view::DisplayFields::Field field, const QString& text);
+    void setText(ui::DisplayFields::Field field, const QString& text);
 
     SyncServices s_;
     QList<ServerAddress> servers_;

@@ -13,7 +13,7 @@
 
 namespace quellmoor::sync {
 
-using Field = view::DisplayFields::Field;
+using Field = ui::DisplayFields::Field;
 using Phase = platform::Connection::Phase;
 
 namespace {
@@ -305,7 +305,7 @@ void PreciseSync::end(log::SyncOutcome outcome, const QString& status, const QSt
     if (abandoned_)
         return;
     if (!refusal.isEmpty())
-        s_.messageBox.show(refusal, {}, view::MessageBox::Icon::Warning);
+        s_.messageBox.show(refusal, {}, ui::MessageBox::Icon::Warning);
     if (logError)
         s_.messageBox.show(*logError);
 }

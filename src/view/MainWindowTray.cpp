@@ -2,7 +2,7 @@
 
 namespace quellmoor::view {
 
-using State = TrayWindow::State;
+using State = ui::TrayWindow::State;
 
 MainWindowTray::MainWindowTray(const MainWindowTrayServices& services) : s_(services) {
     QObject::connect(&s_.iconCheck, &platform::SingleShotTimer::timeout, &s_.iconCheck,
@@ -11,7 +11,7 @@ MainWindowTray::MainWindowTray(const MainWindowTrayServices& services) : s_(serv
 
 void MainWindowTray::HideToTray() {
     TrayIconData.hIcon = s_.window.icon();
-    TrayIconData.szTip = s_.window.caption().left(TrayIcon::MaxTipLength);
+    TrayIconData.szTip = s_.window.caption().left(ui::TrayIcon::MaxTipLength);
     s_.tray.add(TrayIconData);
     iconShown_ = true;
     s_.window.hide();
@@ -30,16 +30,16 @@ void MainWindowTray::Form_Resize() {
     s_.window.setWindowState(State::Normal);
 }
 
-void MainWindowTray::TrayIcon_MouseMessage(TrayIcon::Activation activation) {
+void MainWindowTray::TrayIcon_MouseMessage(ui::TrayIcon::Activation activation) {
     TrayMessage = activation;
     if (TrayBusy)
         return;
     TrayBusy = true;
     switch (TrayMessage) {
-    case TrayIcon::Activation::Primary:
+    case ui::TrayIcon::Activation::Primary:
         restore();
         break;
-    case TrayIcon::Activation::MenuRequested:
+    case ui::TrayIcon::Activation::MenuRequested:
         // The menu takes the pointer and closes on a click elsewhere by itself, so the window
         // need not be brought forward for it first.
         menuUp_ = true;

@@ -1,16 +1,16 @@
 #pragma once
 
 #include "platform/SingleShotTimer.h"
-#include "view/TrayIcon.h"
-#include "view/TrayWindow.h"
+#include "ui/TrayIcon.h"
+#include "ui/TrayWindow.h"
 
 #include <functional>
 
 namespace quellmoor::view {
 
 struct MainWindowTrayServices {
-    TrayIcon& tray;
-    TrayWindow& window;
+    ui::TrayIcon& tray;
+    ui::TrayWindow& window;
     // The Sync button's command, called exactly as the button calls it.
     std::function<void()> cmdSync_Click;
     // Runs out a moment after the window went into the tray, to look whether its icon is seen.
@@ -38,7 +38,7 @@ public:
     void HideToTray();
     void Form_Resize();
     // The icon's callback: note what the user did, guard, act.
-    void TrayIcon_MouseMessage(TrayIcon::Activation activation);
+    void TrayIcon_MouseMessage(ui::TrayIcon::Activation activation);
     void mnuOpen_Click();
     void mnuSync_Click();
     void Form_QueryUnload();
@@ -53,9 +53,9 @@ public:
 
     bool iconShown() const { return iconShown_; }
 
-    NotifyIconData TrayIconData;
+    ui::NotifyIconData TrayIconData;
     // What the user did to the icon last, noted also when the guard ignores it.
-    TrayIcon::Activation TrayMessage = TrayIcon::Activation::Other;
+    ui::TrayIcon::Activation TrayMessage = ui::TrayIcon::Activation::Other;
     bool TrayBusy = false;
 
 private:

@@ -7,7 +7,7 @@
 
 namespace quellmoor::view {
 
-using Field = DisplayFields::Field;
+using Field = ui::DisplayFields::Field;
 
 namespace {
 // The monetary separator, or where the locale has none (the C locales) the numeric one, or
@@ -46,7 +46,7 @@ Startup::Result Startup::Form_Load() {
     }
     if (instance.anotherRunning) {
         // The running instance is left as it is: it is neither told nor brought forward.
-        s_.messageBox.show(caption + StartupTexts::AlreadyRunning, {}, MessageBox::Icon::None,
+        s_.messageBox.show(caption + StartupTexts::AlreadyRunning, {}, ui::MessageBox::Icon::None,
                            true);
         return Result::EndProgram;
     }

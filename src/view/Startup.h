@@ -1,12 +1,12 @@
 #pragma once
 
-#include "view/CheckMark.h"
-#include "view/DisplayFields.h"
+#include "ui/CheckMark.h"
+#include "ui/DisplayFields.h"
 
 #include "platform/Clock.h"
 #include "platform/InstanceLock.h"
 #include "platform/LocaleInfo.h"
-#include "view/MessageBox.h"
+#include "ui/MessageBox.h"
 
 #include <functional>
 
@@ -23,9 +23,9 @@ struct StartupServices {
     const platform::LocaleInfo& locale;
     const platform::Clock& clock;
     platform::InstanceLock& instanceLock;
-    MessageBox& messageBox;
-    DisplayFields& display;
-    CheckMark& logCheckMark;
+    ui::MessageBox& messageBox;
+    ui::DisplayFields& display;
+    ui::CheckMark& logCheckMark;
     log::SyncLog& log;
     sync::ClockSync& sync;
     std::function<void(const QString&)> setCaption;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Clock.h"
-#include "view/TickSource.h"
+#include "ui/TickSource.h"
 
 #include <QObject>
 
@@ -23,7 +23,7 @@ namespace quellmoor::view {
 //
 // The timer's own interval at construction is the period. The next shot is armed before a
 // tick is delivered, so the ticks go on while a handler stays inside a message box.
-class TimerTickSource : public QObject, public TickSource {
+class TimerTickSource : public QObject, public ui::TickSource {
     Q_OBJECT
 public:
     TimerTickSource(QTimer& timer, const platform::Clock& clock);

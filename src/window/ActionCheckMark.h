@@ -1,6 +1,6 @@
 #pragma once
 
-#include "view/CheckMark.h"
+#include "ui/CheckMark.h"
 
 #include <QAction>
 #include <QPointer>
@@ -9,7 +9,7 @@ namespace quellmoor::window {
 
 // The check mark of a menu item, as the logic sees it. Once the window and its menus are gone
 // the mark reads as cleared and setting it does nothing.
-class ActionCheckMark : public view::CheckMark {
+class ActionCheckMark : public ui::CheckMark {
 public:
     explicit ActionCheckMark(QAction* action) : action_(action) {}
     bool isChecked() const override { return action_ && action_->isChecked(); }

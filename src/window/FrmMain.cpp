@@ -38,9 +38,9 @@ constexpr QLatin1StringView LabelOfField[] = {
     QLatin1StringView("lblLastUpdated"),
 };
 static_assert(std::size(LabelOfField) ==
-              static_cast<std::size_t>(view::DisplayFields::Field::LastUpdated) + 1);
+              static_cast<std::size_t>(ui::DisplayFields::Field::LastUpdated) + 1);
 
-int fieldIndex(view::DisplayFields::Field field) {
+int fieldIndex(ui::DisplayFields::Field field) {
     return static_cast<int>(field);
 }
 

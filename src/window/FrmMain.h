@@ -1,6 +1,6 @@
 #pragma once
 
-#include "view/DisplayFields.h"
+#include "ui/DisplayFields.h"
 
 #include <QHash>
 #include <QLatin1StringView>
@@ -22,7 +22,7 @@ class ScreenReaderNotice;
 // Check marks change only when the program sets them. A user's click on a checkable item
 // arrives as triggered() with the mark still as it was, so a handler can read the mark and
 // decide, then set it.
-class FrmMain : public QMainWindow, public view::DisplayFields {
+class FrmMain : public QMainWindow, public ui::DisplayFields {
     Q_OBJECT
 public:
     explicit FrmMain(QWidget* parent = nullptr);

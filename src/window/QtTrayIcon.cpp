@@ -55,7 +55,7 @@ QWidget* x11IconWidget() {
 } // namespace
 
 QtTrayIcon::QtTrayIcon(QMenu* trayMenu, QObject* parent)
-    : view::TrayIcon(parent), trayMenu_(trayMenu),
+    : ui::TrayIcon(parent), trayMenu_(trayMenu),
       statusNotifierWatcher_(StatusNotifierWatcher, QDBusConnection::sessionBus(),
                              QDBusServiceWatcher::WatchForOwnerChange) {
     // A panel drawing StatusNotifierItems, or a service beside it, registers this name when it
@@ -151,7 +151,7 @@ void QtTrayIcon::statusNotifierWatcherChanged() {
     recheckAvailability();
 }
 
-void QtTrayIcon::add(const view::NotifyIconData& data) {
+void QtTrayIcon::add(const ui::NotifyIconData& data) {
     pendingHide_.stop();
     if (!icon_)
         makeIcon();
@@ -197,7 +197,7 @@ void QtTrayIcon::reportActivation(QSystemTrayIcon::ActivationReason reason) {
     emit activated(activationFor(reason));
 }
 
-view::TrayIcon::Activation QtTrayIcon::activationFor(QSystemTrayIcon::ActivationReason reason) {
+ui::TrayIcon::Activation QtTrayIcon::activationFor(QSystemTrayIcon::ActivationReason reason) {
     switch (reason) {
     case QSystemTrayIcon::Trigger:
         return Activation::Primary;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/linux/StatusNotifierHosts.h"
-#include "view/TrayIcon.h"
+#include "ui/TrayIcon.h"
 
 #include <QDBusServiceWatcher>
 #include <QElapsedTimer>
@@ -24,14 +24,14 @@ namespace quellmoor::window {
 // icon is made or its availability first asked, and never looks again. So this class asks the
 // session bus and the X server itself, and makes the QSystemTrayIcon only when the icon is
 // first shown: by then a panel that started after the program is there and gets the icon.
-class QtTrayIcon : public view::TrayIcon {
+class QtTrayIcon : public ui::TrayIcon {
     Q_OBJECT
 public:
     explicit QtTrayIcon(QMenu* trayMenu, QObject* parent = nullptr);
     ~QtTrayIcon() override;
 
     bool isSystemTrayAvailable() const override;
-    void add(const view::NotifyIconData& data) override;
+    void add(const ui::NotifyIconData& data) override;
     void remove() override;
     bool isIconSeen() const override;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "view/MessageBox.h"
+#include "ui/MessageBox.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -9,7 +9,7 @@
 namespace quellmoor::window {
 
 // Message boxes as Qt dialogs: OK only, and the application's title when none is given.
-class WidgetMessageBox : public view::MessageBox {
+class WidgetMessageBox : public ui::MessageBox {
 public:
     // parent, if any, is the window the box is centred over.
     explicit WidgetMessageBox(const QString& applicationTitle, QWidget* parent = nullptr)

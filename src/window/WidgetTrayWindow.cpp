@@ -36,7 +36,7 @@ void WidgetTrayWindow::hide() {
     window_.hide();
 }
 
-view::TrayWindow::State WidgetTrayWindow::windowState() const {
+ui::TrayWindow::State WidgetTrayWindow::windowState() const {
     return window_.isMinimized() ? State::Minimised : State::Normal;
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "view/TrayWindow.h"
+#include "ui/TrayWindow.h"
 
 namespace quellmoor::window {
 
 class FrmMain;
 
 // The main window as the tray logic sees it.
-class WidgetTrayWindow : public view::TrayWindow {
+class WidgetTrayWindow : public ui::TrayWindow {
 public:
     explicit WidgetTrayWindow(FrmMain& window) : window_(window) {}
 

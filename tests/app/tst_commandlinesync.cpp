@@ -12,7 +12,7 @@
 
 using namespace quellmoor::platform;
 using namespace quellmoor::log;
-using namespace quellmoor::view;
+using namespace quellmoor::ui;
 using namespace quellmoor::app;
 using namespace quellmoor::fakes;
 

@@ -22,7 +22,7 @@
 
 using namespace quellmoor::log;
 using namespace quellmoor::schedule;
-using namespace quellmoor::view;
+using namespace quellmoor::ui;
 using namespace quellmoor::window;
 using namespace quellmoor::app;
 

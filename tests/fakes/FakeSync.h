@@ -54,7 +54,7 @@ struct FakeSync {
     FakeTimeZone timeZone;
     FakeLocale locale;
     FakeMessageBox messages;
-    view::MemoryDisplayFields display;
+    ui::MemoryDisplayFields display;
     FakeLogFiles logFiles;
     log::SyncLog log;
     sync::ClockSync sync;

@@ -1,17 +1,17 @@
 #pragma once
 
-#include "view/TrayIcon.h"
-#include "view/TrayWindow.h"
+#include "ui/TrayIcon.h"
+#include "ui/TrayWindow.h"
 
 #include <functional>
 
 namespace quellmoor::fakes {
 
 // The notification area: at most one icon, as QSystemTrayIcon keeps it.
-class FakeTrayIcon : public view::TrayIcon {
+class FakeTrayIcon : public ui::TrayIcon {
 public:
     bool isSystemTrayAvailable() const override { return available; }
-    void add(const view::NotifyIconData& data) override {
+    void add(const ui::NotifyIconData& data) override {
         present = true;
         shown = data;
         ++adds;
@@ -26,14 +26,14 @@ public:
     bool present = false;
     // Whether the notification area shows an icon it was given.
     bool inView = true;
-    view::NotifyIconData shown;
+    ui::NotifyIconData shown;
     int adds = 0;
     int removes = 0;
 };
 
 // The main window; a minimised window is still visible, as in Qt. Its task-bar entry comes
 // and goes with the window, as on Linux desktops.
-class FakeTrayWindow : public view::TrayWindow {
+class FakeTrayWindow : public ui::TrayWindow {
 public:
     QString caption() const override { return caption_; }
     QVariant icon() const override { return QStringLiteral("clock picture"); }

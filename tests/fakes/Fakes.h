@@ -11,8 +11,8 @@
 #include "platform/RandomSource.h"
 #include "platform/SingleShotTimer.h"
 #include "platform/TimeZoneInfo.h"
-#include "view/MessageBox.h"
-#include "view/TickSource.h"
+#include "ui/MessageBox.h"
+#include "ui/TickSource.h"
 
 #include <QFile>
 #include <QList>
@@ -137,7 +137,7 @@ public:
     bool failQueries = false;
 };
 
-class FakeMessageBox : public view::MessageBox {
+class FakeMessageBox : public ui::MessageBox {
 public:
     struct Shown {
         QString text, title;
@@ -253,7 +253,7 @@ private:
 };
 
 // A tick source that only remembers how it was switched; tests deliver the ticks themselves.
-class FakeTickSource : public view::TickSource {
+class FakeTickSource : public ui::TickSource {
 public:
     void start() override {
         active = true;

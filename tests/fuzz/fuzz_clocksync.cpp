@@ -22,7 +22,7 @@
 using namespace quellmoor::platform;
 using namespace quellmoor::log;
 using namespace quellmoor::sync;
-using namespace quellmoor::view;
+using namespace quellmoor::ui;
 using namespace quellmoor::fakes;
 
 namespace {

@@ -5,9 +5,11 @@
 # it, for one dry-run sync against a loopback server, then purges the package and checks that
 # nothing of it is left but the user's own log.
 #
-#   package_test.sh CPACK BUILD_DIR WORK_DIR DAYTIME_SERVER
+#   package_test.sh CPACK BUILD_DIR WORK_DIR DAYTIME_SERVER FORTIFIED
+# FORTIFIED is "yes" for a build with libc's checked calls (an optimised one without sanitizers,
+# which replace those very calls), "no" otherwise.
 set -euo pipefail
-cpack=$1 build=$2 work=$3 daytime_server=$4
+cpack=$1 build=$2 work=$3 daytime_server=$4 fortified=$5
 app_id=io.github.quellmoor.Quellmoor
 
 for tool in dpkg dpkg-deb dpkg-shlibdeps lintian hardening-check desktop-file-validate; do
@@ -75,7 +77,10 @@ mapfile -t modules < <(find "$root/usr/lib" -type f -name 'libquellmoor-*.so')
 [ ${#modules[@]} -eq 2 ] || fail "expected two private modules: ${modules[*]}"
 # Debian 12's C start files carry no control-flow marks, so no program linked against them can;
 # everything else must hold.
-hardening-check --nocfprotection "${modules[@]}" || fail "hardening-check: not hardened"
+fortify=()
+[ "$fortified" = yes ] || fortify=(--nofortify)
+hardening-check --nocfprotection "${fortify[@]}" "${modules[@]}" ||
+    fail "hardening-check: not hardened"
 # The program is built with the same flags as the modules, whose checked calls above show that
 # they took; but each of its own calls that fortification could check has a length the compiler
 # proves safe, so it holds no checked call for hardening-check to find, and that one test is left

@@ -10,7 +10,7 @@
 using namespace quellmoor::platform;
 using namespace quellmoor::log;
 using namespace quellmoor::sync;
-using namespace quellmoor::view;
+using namespace quellmoor::ui;
 using namespace quellmoor::fakes;
 
 using Field = DisplayFields::Field;

@@ -5,6 +5,7 @@
 
 #include <QTest>
 
+using namespace quellmoor::ui;
 using namespace quellmoor::view;
 using namespace quellmoor::fakes;
 

@@ -4,6 +4,7 @@
 #include <QTest>
 
 using namespace quellmoor::platform;
+using namespace quellmoor::ui;
 using namespace quellmoor::view;
 using namespace quellmoor::fakes;
 

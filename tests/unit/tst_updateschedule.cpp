@@ -9,7 +9,7 @@
 using namespace quellmoor::log;
 using namespace quellmoor::sync;
 using namespace quellmoor::schedule;
-using namespace quellmoor::view;
+using namespace quellmoor::ui;
 using namespace quellmoor::fakes;
 
 namespace {

@@ -17,7 +17,7 @@
 #include <QTimer>
 #include <memory>
 
-using namespace quellmoor::view;
+using namespace quellmoor::ui;
 using namespace quellmoor::window;
 
 using Field = DisplayFields::Field;

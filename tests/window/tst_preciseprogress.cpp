@@ -18,7 +18,7 @@
 
 using namespace quellmoor::log;
 using namespace quellmoor::sync;
-using namespace quellmoor::view;
+using namespace quellmoor::ui;
 using namespace quellmoor::window;
 using namespace quellmoor::fakes;
 

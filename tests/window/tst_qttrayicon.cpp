@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QTest>
 
+using namespace quellmoor::ui;
 using namespace quellmoor::view;
 using namespace quellmoor::window;
 using namespace quellmoor::fakes;

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace quellmoor::ui;
 using namespace quellmoor::view;
 using namespace quellmoor::fakes;
 

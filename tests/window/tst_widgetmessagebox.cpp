@@ -5,7 +5,7 @@
 #include <QTest>
 #include <QTimer>
 
-using namespace quellmoor::view;
+using namespace quellmoor::ui;
 using namespace quellmoor::window;
 
 using Icon = MessageBox::Icon;

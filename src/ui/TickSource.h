@@ -1,6 +1,6 @@
 #pragma once
 
-namespace quellmoor::view {
+namespace quellmoor::ui {
 
 // A clock that ticks once a period while it is on: the auto-update schedule's one-minute
 // timer. The schedule only switches it; whoever wires the program hands each tick to the
@@ -15,4 +15,4 @@ public:
     virtual bool isActive() const = 0;
 };
 
-} // namespace quellmoor::view
+} // namespace quellmoor::ui

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace quellmoor::view {
+namespace quellmoor::ui {
 
 // The window's output surface: five label texts and the Sync button's caption.
 class DisplayFields {
@@ -30,4 +30,4 @@ private:
     QString caption_;
 };
 
-} // namespace quellmoor::view
+} // namespace quellmoor::ui

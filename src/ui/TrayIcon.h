@@ -4,7 +4,7 @@
 #include <QString>
 #include <QVariant>
 
-namespace quellmoor::view {
+namespace quellmoor::ui {
 
 // What the notification area shows for the program: the window's picture and a tip. The
 // picture is carried through unchanged from the window to the tray; only the tray
@@ -52,4 +52,4 @@ signals:
     void availabilityChanged(bool available);
 };
 
-} // namespace quellmoor::view
+} // namespace quellmoor::ui

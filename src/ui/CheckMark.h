@@ -1,6 +1,6 @@
 #pragma once
 
-namespace quellmoor::view {
+namespace quellmoor::ui {
 
 // The check mark of a menu item, the visible copy of a piece of program state.
 class CheckMark {
@@ -19,4 +19,4 @@ private:
     bool checked_ = false;
 };
 
-} // namespace quellmoor::view
+} // namespace quellmoor::ui

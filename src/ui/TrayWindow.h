@@ -3,7 +3,7 @@
 #include <QString>
 #include <QVariant>
 
-namespace quellmoor::view {
+namespace quellmoor::ui {
 
 // What the tray logic does with the main window.
 class TrayWindow {
@@ -30,4 +30,4 @@ public:
     virtual void popUpTrayMenu() = 0;
 };
 
-} // namespace quellmoor::view
+} // namespace quellmoor::ui

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-namespace quellmoor::view {
+namespace quellmoor::ui {
 
 // A modal note with an OK button. An empty title means the application's own title.
 class MessageBox {
@@ -25,4 +25,4 @@ public:
     }
 };
 
-} // namespace quellmoor::view
+} // namespace quellmoor::ui
