@@ -1,6 +1,7 @@
 #include "UpdateSchedule.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace quellmoor::schedule {
@@ -28,7 +29,7 @@ void UpdateSchedule::mnuHour2_Click() {
 }
 
 // The marks decide, not UpdateInterval: they are what the user saw when choosing.
-void UpdateSchedule::choose(Pair chosen, Pair other, qint16 interval) {
+void UpdateSchedule::choose(Pair chosen, Pair other, std::int16_t interval) {
     if (other.isMarked()) {
         other.mark(false);
         chosen.mark(true);
@@ -42,7 +43,7 @@ void UpdateSchedule::choose(Pair chosen, Pair other, qint16 interval) {
     }
 }
 
-void UpdateSchedule::startCounting(qint16 interval) {
+void UpdateSchedule::startCounting(std::int16_t interval) {
     tmrUpdate_.start();
     UpdateTicks = 0;
     UpdateInterval = interval;
@@ -70,7 +71,8 @@ void UpdateSchedule::tmrUpdate_Timer() {
 void UpdateSchedule::ticksMissed(int ticks) {
     if (UpdateInterval <= 0 || ticks <= 0)
         return;
-    UpdateTicks = int(std::min<qint64>(qint64(UpdateTicks) + ticks, UpdateInterval - 1));
+    UpdateTicks =
+        int(std::min<std::int64_t>(std::int64_t(UpdateTicks) + ticks, UpdateInterval - 1));
     catchingUp_ = true;
 }
 

@@ -3,7 +3,7 @@
 #include "ui/CheckMark.h"
 #include "ui/TickSource.h"
 
-#include <QtGlobal>
+#include <cstdint>
 #include <functional>
 
 namespace quellmoor::schedule {
@@ -22,8 +22,8 @@ struct UpdateMarks {
 // nothing of it is kept between runs.
 class UpdateSchedule {
 public:
-    static constexpr qint16 HourlyTicks = 60;
-    static constexpr qint16 TwoHourlyTicks = 120;
+    static constexpr std::int16_t HourlyTicks = 60;
+    static constexpr std::int16_t TwoHourlyTicks = 120;
 
     // cmdSync_Click is the Sync command, called with no argument like the Sync button, in its
     // form that opens no box; it returns at once, and the sync goes on by itself.
@@ -49,7 +49,7 @@ public:
     int UpdateTicks = 0;
     // The tick count at which the automatic sync runs; 0 until the first choice, and kept when
     // the schedule is switched off.
-    qint16 UpdateInterval = 0;
+    std::int16_t UpdateInterval = 0;
 
 private:
     struct Pair {
@@ -62,8 +62,8 @@ private:
         }
     };
 
-    void choose(Pair chosen, Pair other, qint16 interval);
-    void startCounting(qint16 interval);
+    void choose(Pair chosen, Pair other, std::int16_t interval);
+    void startCounting(std::int16_t interval);
 
     Pair hourly_;
     Pair twoHourly_;
