@@ -34,8 +34,8 @@ inline constexpr QLatin1StringView HistoryFile{"History: %1"};
 inline constexpr QLatin1StringView ExitStatuses{
     "\nExit status:\n"
     "  0   the clock was set or already agreed (with --dry-run: the time was read)\n"
-    "  1   no usable time came (timeout, failed connection, invalid reply); the clock is as "
-    "it was\n"
+    "  1   no usable time came (timeout, failed connection, invalid reply, a server clock\n"
+    "      that stepped during --precise); the clock is as it was\n"
     "  2   the clock was not set: the system refused, or another error stopped the sync\n"
     "  64  the command line is wrong\n"
     "  69  there is no display to show the window on, or Qt lacks the platform plugin for it\n"
