@@ -91,12 +91,31 @@ protected:
         if (returnKey && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
             // A held key repeats its press many times a second; one hold is one click, as with
             // Space, or a stuck key would start a sync against the server again and again.
-            if (!event->isAutoRepeat())
+            if (!repeats(*event))
                 click();
             return;
         }
         QPushButton::keyPressEvent(event);
     }
+    void keyReleaseEvent(QKeyEvent* event) override {
+        if (!event->isAutoRepeat()) {
+            lastReleasedKey_ = event->key();
+            lastReleaseTime_ = event->timestamp();
+        }
+        QPushButton::keyReleaseEvent(event);
+    }
+
+private:
+    // X sends each repeat of a held key as a release and a press of the same moment. The
+    // toolkit marks them as repeats only when the press has already come in as it reads the
+    // release, which on a busy machine it may not have: the shared moment tells them apart.
+    bool repeats(const QKeyEvent& press) const {
+        return press.isAutoRepeat() || (press.key() == lastReleasedKey_ && press.timestamp() != 0 &&
+                                        press.timestamp() == lastReleaseTime_);
+    }
+
+    int lastReleasedKey_ = 0;
+    quint64 lastReleaseTime_ = 0;
 };
 
 QPushButton* makeButton(const Layout::Control& control, QWidget* parent) {

@@ -106,6 +106,8 @@ private slots:
     void returnPressesTheFocusedButton();
     void heldKeyClicksOnce_data();
     void heldKeyClicksOnce();
+    void repeatsNotMarkedAsSuchClickNot_data();
+    void repeatsNotMarkedAsSuchClickNot();
     void everyChangeOfAMarkIsAnnouncedOnce_data();
     void everyChangeOfAMarkIsAnnouncedOnce();
     void readingOrderFollowsTheScreen();
@@ -640,6 +642,42 @@ void TestFrmMain::heldKeyClicksOnce() {
     holdKey(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers), 30);
     QCOMPARE(clicks.count(), 1);
     holdKey(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers), 30);
+    QCOMPARE(clicks.count(), 2);
+}
+
+void TestFrmMain::repeatsNotMarkedAsSuchClickNot_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Return") << int(Qt::Key_Return) << 0;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+}
+
+// X sends a held key's repeats as a release and a press of the same moment; on a busy machine
+// the toolkit may pass them on unmarked. Those are no clicks either; a press of its own is.
+void TestFrmMain::repeatsNotMarkedAsSuchClickNot() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QPushButton* target = window->cmdSync();
+    target->setFocus();
+    QSignalSpy clicks(target, &QPushButton::clicked);
+    auto send = [&](QEvent::Type type, quint64 moment) {
+        QKeyEvent event(type, key, Qt::KeyboardModifiers(modifiers), QStringLiteral("\r"));
+        event.setTimestamp(moment);
+        QApplication::sendEvent(target, &event);
+    };
+    quint64 moment = 1000;
+    send(QEvent::KeyPress, moment);
+    for (int i = 0; i < 30; ++i) {
+        moment += 33;
+        send(QEvent::KeyRelease, moment);
+        send(QEvent::KeyPress, moment);
+    }
+    send(QEvent::KeyRelease, moment += 20);
+    QCOMPARE(clicks.count(), 1);
+    send(QEvent::KeyPress, moment += 400);
+    send(QEvent::KeyRelease, moment += 90);
     QCOMPARE(clicks.count(), 2);
 }
 
