@@ -27,6 +27,16 @@ here=$(cd "$(dirname "$0")" && pwd)
 step() { echo "-- $*"; }
 failure_details() {
     for out in "$work"/*/out; do [ -f "$out" ] && { echo "$out:"; cat "$out"; } >&2; done
+    if [ -n "${window:-}" ]; then
+        {
+            echo "window $window:"
+            xwininfo -id "$window" | grep -E 'Map State|geometry|Absolute' || true
+            xprop -id "$window" WM_STATE _NET_WM_STATE WM_HINTS _NET_WM_PID || true
+            xwininfo -root -tree | grep -i quellmoor || true
+            echo "openbox:"
+            cat "$work/openbox.log" || true
+        } >&2
+    fi
 }
 source "$here/x_desktop.sh"
 begin_x_test tray
@@ -326,10 +336,18 @@ iconic || fail "with the panel gone, the window did not stay minimised"
 
 step "a panel that registers with the staying watcher is used"
 start_host
-xdotool windowactivate --sync "$window"
-wait_for 150 shown || fail "the minimised window could not be brought back"
-minimise
-wait_for 150 withdrawn || fail "minimising did not hide the window into the panel that came back"
+# The program hears of the panel from the bus a moment after the panel has registered; a
+# minimise before that leaves the window minimised, as it should, so until the window goes
+# into the panel it is brought back and minimised again.
+into_panel() {
+    withdrawn && return 0
+    xdotool windowactivate --sync "$window" >/dev/null 2>&1 || return 1
+    wait_for 150 shown || return 1
+    minimise
+    sleep 0.5
+    withdrawn
+}
+wait_for 150 into_panel || fail "minimising did not hide the window into the panel that came back"
 item=$(panel_says items | tail -n1)
 panel_says activate "$item"
 wait_for 150 shown || fail "Activate did not bring the window back"

@@ -29,7 +29,7 @@ end_x_test() {
 # for something that must come, so a loaded machine (a whole suite at once, a sanitizer build)
 # gets four times as long before it counts as a failure; a wait that succeeds ends at once.
 wait_for() {
-    local tries=$(($1 * ${QUELLMOOR_WAIT_SCALE:-4}))
+    local i tries=$(($1 * ${QUELLMOOR_WAIT_SCALE:-4}))
     shift
     for ((i = 0; i < tries; i++)); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
     return 1
