@@ -6,6 +6,8 @@ packages=(
     # build
     cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libxkbcommon-dev libgl-dev
     libglib2.0-dev libicu-dev
+    # build: the core's JSON library, and the core's tests, which need no Qt
+    nlohmann-json3-dev doctest-dev
     # run
     fonts-liberation2 dbus
     # test: a real X server with a window manager and a tray host, a private D-Bus with a mock
