@@ -402,3 +402,26 @@ TEST_CASE("automatic syncs that cannot start keep the schedule running") {
     CHECK(rig.schedule.UpdateTicks == 0);
     CHECK(rig.shown() == State::Hourly);
 }
+
+// A sync may end before the call that started it returns (a network already known to be down):
+// it is still the schedule's sync, and a catch-up's is tried again all the same.
+TEST_CASE("a catch-up's sync that fails before its call returns is tried again") {
+    Rig rig;
+    rig.sync.endsAtOnce = Ending::CouldNotConnect;
+    rig.schedule.mnu1Hour_Click();
+    rig.schedule.ticksMissed(200);
+    CHECK(rig.tick(5) == std::vector<int>{1, 2, 3, 4});
+}
+
+// A switch starts the schedule over: a catch-up's retry that was due is dropped with the
+// count.
+TEST_CASE("a switch drops a catch-up's retries") {
+    Rig rig;
+    rig.schedule.mnu1Hour_Click();
+    rig.schedule.ticksMissed(200);
+    REQUIRE(rig.tick(1) == std::vector<int>{1});
+    rig.sync.end(Ending::CouldNotConnect);
+    rig.schedule.mnu2Hour_Click();
+    const std::vector<int> syncedAt = rig.tick(UpdateSchedule::TwoHourlyTicks);
+    CHECK(syncedAt == std::vector<int>{UpdateSchedule::TwoHourlyTicks});
+}
