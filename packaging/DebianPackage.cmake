@@ -13,7 +13,11 @@ set(QUELLMOOR_HOMEPAGE "https://github.com/quellmoor/quellmoor"
 # window; the program's own texts name it where the window is missing.
 set(QUELLMOOR_CLI_PACKAGE quellmoor-cli)
 set(QUELLMOOR_WINDOW_PACKAGE quellmoor)
-set(QUELLMOOR_DEB_RELEASE 1)
+set(QUELLMOOR_DEB_RELEASE 2)
+# Before this version one package named quellmoor held everything, the program too; the command
+# line's package takes the program's files over from it, and the window's package, which keeps
+# that name, depends on the command line's.
+set(QUELLMOOR_FIRST_SPLIT_VERSION 3.7.0-2)
 set(QUELLMOOR_DEB_VERSION ${PROJECT_VERSION}-${QUELLMOOR_DEB_RELEASE})
 
 # Debian wants these compressed with gzip -9, without a timestamp in the header.
@@ -90,6 +94,11 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The window is run by the program of the other package, built in the same run: any other
 # version of it may not fit the window module's entry.
 set(CPACK_COMPONENT_DESKTOP_DEPENDS cli)
+# The command line's package takes files over from the single package of before, which stops
+# working without them: apt then upgrades it in the same run.
+set(single_package "${QUELLMOOR_WINDOW_PACKAGE} (<< ${QUELLMOOR_FIRST_SPLIT_VERSION})")
+set(CPACK_DEBIAN_CLI_PACKAGE_REPLACES ${single_package})
+set(CPACK_DEBIAN_CLI_PACKAGE_BREAKS ${single_package})
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 # The program's private modules are opened by their path and linked by nothing, so they need
 # nothing here: dpkg-shlibdeps reads each one's own needs like the program's. They lie in a

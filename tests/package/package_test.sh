@@ -6,7 +6,8 @@
 # not installed. Then the window: the installed binaries' hardening and launcher, and the
 # installed program started the way the desktop's menu starts it, for one dry-run sync. Then
 # the window package is removed, and the command line must still work; last the command line
-# is purged too, and nothing of either may be left but the user's own log.
+# is purged too, and nothing of either may be left but the user's own log. Last, the two replace
+# the single package of the versions before, in one upgrade.
 #
 #   package_test.sh CPACK BUILD_DIR WORK_DIR DAYTIME_SERVER FORTIFIED
 # FORTIFIED is "yes" for a build with libc's checked calls (an optimised one without sanitizers,
@@ -255,4 +256,54 @@ after=$(cd "$root" && find . -not -path './var/lib/dpkg/*' -not -path './var/log
 [ "$after" = "$(grep -v '^\./var/lib/dpkg/\|^\./var/log/' <<<"$before")" ] ||
     fail "left behind after purge: $(diff <(echo "$before") <(echo "$after"))"
 [ -f "$log" ] || fail "the purge removed the user's log"
-echo "packages built, clean in lintian, installed alone and together, run, removed and purged"
+
+echo "== upgrade from the single package"
+# Before the split, one package named $window_package held all of the files of both, and the
+# command line's package takes some of them over. Its likeness: the two packages' files in one,
+# with the documents of $window_package alone, at the last version before the split.
+single=$work/single
+mkdir -p "$single/DEBIAN"
+for deb in "$cli_deb" "$window_deb"; do dpkg-deb --extract "$deb" "$single"; done
+rm -r "$single/usr/share/doc/$cli_package" "$single/usr/share/lintian/overrides/$cli_package"
+replaced=$(dpkg-deb --field "$cli_deb" Replaces)
+[[ $replaced =~ ^"$window_package (<< "([^\)]+)")"$ ]] ||
+    fail "$cli_package does not replace the files of an older $window_package: '$replaced'"
+split_version=${BASH_REMATCH[1]}
+[ "$(dpkg-deb --field "$cli_deb" Breaks)" = "$replaced" ] ||
+    fail "$cli_package does not break the older $window_package that it replaces"
+dpkg --compare-versions "$split_version" le "$version" ||
+    fail "$cli_package replaces $window_package up to $split_version, after its own $version"
+# The single package's last version: the split's upstream version, its first Debian release.
+old_version=${split_version%-*}-1
+dpkg --compare-versions "$old_version" lt "$split_version" ||
+    fail "no version of the single package before the split at $split_version"
+cat >"$single/DEBIAN/control" <<CONTROL
+Package: $window_package
+Version: $old_version
+Architecture: $(dpkg-deb --field "$window_deb" Architecture)
+Maintainer: $(dpkg-deb --field "$window_deb" Maintainer)
+Description: the single package before the split
+CONTROL
+dpkg-deb --build --root-owner-group "$single" "$work/single.deb" >/dev/null
+upgraded=$work/upgraded
+mkdir -p "$upgraded/var/lib/dpkg/updates" "$upgraded/var/lib/dpkg/info" "$upgraded/var/log"
+touch "$upgraded/var/lib/dpkg/status"
+upgrade_dpkg=(dpkg --root="$upgraded" --log="$upgraded/var/log/dpkg.log" --force-depends)
+[ "$(id -u)" -eq 0 ] || upgrade_dpkg+=(--force-not-root)
+"${upgrade_dpkg[@]}" --install "$work/single.deb" >/dev/null 2>&1 ||
+    fail "the single package does not install"
+# As apt upgrades: both new packages in one run, letting dpkg unconfigure the old package that
+# the first one breaks until the second one replaces it.
+"${upgrade_dpkg[@]}" --auto-deconfigure --install "$cli_deb" "$window_deb" >"$work/upgrade.log" 2>&1 ||
+    { grep -v 'depends on\|is not installed' "$work/upgrade.log"; fail "the upgrade failed"; }
+for package in "$cli_package" "$window_package"; do
+    state=$("${upgrade_dpkg[@]}" --status "$package" | sed -n 's/^Status: //p')
+    [ "$state" = "install ok installed" ] || fail "after the upgrade $package is $state"
+done
+expected=$(contents_of "$cli_deb" "$window_deb")
+now=$(cd "$upgraded" && find usr -mindepth 0 | sed 's|^|/|' | sort)
+[ "$expected" = "$now" ] || fail "after the upgrade the files differ from the packages':
+$(diff <(echo "$expected") <(echo "$now"))"
+
+echo "packages built, clean in lintian, installed alone and together, run, removed and purged;" \
+    "they replace the single package in an upgrade"
