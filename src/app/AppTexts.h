@@ -40,6 +40,7 @@ inline constexpr QLatin1StringView ExitStatuses{
     "  64  the command line is wrong\n"
     "  69  there is no display to show the window on, or Qt lacks the platform plugin for it\n"
     "  70  the window part of the program is missing or damaged\n"
+    "      (the package quellmoor brings it; quellmoor-cli alone has no window)\n"
     "  74  standard output could not be written (the line goes to standard error)\n"
     "A log that cannot be written is said on standard error; it does not change the status.\n"
     "With --history: 0 the summary was printed, 1 there is no history (the reason goes to\n"
@@ -104,6 +105,10 @@ inline constexpr QLatin1StringView ClockPartMissing{"The part of Quellmoor that 
 inline constexpr QLatin1StringView FileMissing{"%1 is missing"};
 inline constexpr QLatin1StringView WindowMissing{"The window cannot be shown: %1. Use --sync to "
                                                  "sync once without a window."};
+// The window's module is not there at all: the package that brings it is not installed.
+inline constexpr QLatin1StringView WindowNotInstalled{
+    "The window is not installed (%1): it comes in the package quellmoor. Use --sync to sync "
+    "once without a window."};
 } // namespace ModuleTexts
 
 } // namespace quellmoor::app

@@ -26,7 +26,7 @@ ModuleEntry privateModuleEntry(const char* fileName, const char* entryName) {
     const QString path = privateModulePath(fileName);
     // QLibrary goes on to try other names for a file that is not there, and reports the last.
     if (!QFileInfo::exists(path))
-        return {nullptr, platform::VisibleText::visible(ModuleTexts::FileMissing.arg(path))};
+        return {nullptr, platform::VisibleText::visible(ModuleTexts::FileMissing.arg(path)), true};
     if (const platform::MaybeError fault = platform::sharedObjectFault(path))
         return {nullptr, platform::VisibleText::visible(*fault)};
     QLibrary module(path);

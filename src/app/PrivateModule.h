@@ -12,6 +12,9 @@ namespace quellmoor::app {
 struct ModuleEntry {
     QFunctionPointer function = nullptr;
     QString error; // the loader's words, made visible
+    // The module's file is not there at all: the part of the program was never installed,
+    // where a file that is there but does not load is a damaged install.
+    bool fileMissing = false;
 };
 
 // Loads the module and finds its entry. The module stays loaded until the process ends: what

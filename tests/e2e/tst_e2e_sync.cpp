@@ -1943,6 +1943,30 @@ private slots:
                  run.err.constData());
     }
 
+    // Where only the command line is installed, wanting the window ends the program with the
+    // status of a missing window part and one line that names the file and the package that
+    // brings it.
+    void windowPartNotInstalledNamesItsPackage_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("no arguments") << QStringList();
+        QTest::newRow("--dry-run") << QStringList{QStringLiteral("--dry-run")};
+    }
+    void windowPartNotInstalledNamesItsPackage() {
+        QFETCH(QStringList, arguments);
+        Sandbox box;
+        QVERIFY(box.isValid());
+        QVERIFY(!QFileInfo::exists(box.windowPartPath()));
+
+        const Run run = box.run(arguments, box.environment());
+        VERIFY_RUN_ENDED(run);
+        QCOMPARE(run.exitCode, 70);
+        QCOMPARE(run.out, QByteArray());
+        QCOMPARE(run.err, "The window is not installed (" +
+                              QFile::encodeName(box.windowPartPath()) +
+                              " is missing): it comes in the package quellmoor. Use --sync to "
+                              "sync once without a window.\n");
+    }
+
 #ifdef QUELLMOOR_HAVE_MOCK_TIMEDATED
     // A precise sync whose clock change the time service refuses says so on standard error,
     // as the one-query sync does, and the history keeps the offset it measured.
