@@ -1,3 +1,4 @@
+#include "base/QtTextBridge.h"
 #include "platform/linux/SharedObjectFile.h"
 
 #include "ElfLayout.h"
@@ -10,6 +11,8 @@
 #include <elf.h>
 #include <link.h>
 #include <sys/stat.h>
+
+namespace base = quellmoor::base;
 
 using namespace quellmoor::platform;
 
@@ -85,7 +88,7 @@ private slots:
             QVERIFY(kept > 0 && kept <= whole.size());
             QVERIFY(writeFile(path, whole.left(kept)));
         }
-        const MaybeError fault = sharedObjectFault(path);
+        const std::optional<QString> fault = base::qtReason(sharedObjectFault(path));
         if (expected.isEmpty()) {
             QVERIFY2(!fault, qPrintable(fault.value_or(QString())));
             return;

@@ -349,7 +349,7 @@ private slots:
     // answer it, and no box stacks up behind another, so the count runs on from it.
     void automaticSyncsOpenNoBox() {
         Rig rig;
-        rig.connection.connectError = QStringLiteral("Network unreachable");
+        rig.connection.connectError = "Network unreachable";
         rig.schedule.mnu1Hour_Click();
         QCOMPARE(rig.tick(180), (QList<int>{60, 120, 180}));
         QVERIFY(rig.messages.shown.isEmpty());
