@@ -97,6 +97,22 @@ private slots:
         QVERIFY2(fault->startsWith(path + expected), qPrintable(*fault));
         QCOMPARE(fault->count(u'\n'), 0);
     }
+
+    // A path is put into the reason whole, whatever it holds: a "%1" in a folder's name is no
+    // place for the numbers that follow it.
+    void pathWithPercentSignsStaysWhole() {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("build %1 of %2"));
+        QVERIFY(QDir().mkdir(folder));
+        const QString path = folder + QStringLiteral("/libpart.so");
+        constexpr qsizetype HeaderSize = sizeof(ElfW(Ehdr));
+        QVERIFY(writeFile(path, wholeObject().left(HeaderSize / 2)));
+        const std::optional<QString> fault = base::qtReason(sharedObjectFault(path));
+        QVERIFY(fault.has_value());
+        QCOMPARE(*fault, path + QStringLiteral(" is cut short: ") + QString::number(HeaderSize) +
+                             QStringLiteral(" bytes are needed, the file has ") +
+                             QString::number(HeaderSize / 2));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSharedObjectFile)
