@@ -28,12 +28,6 @@ inline std::optional<QString> qtReason(const std::optional<std::string>& utf8) {
     return qtText(*utf8);
 }
 
-inline std::optional<std::string> utf8Reason(const std::optional<QString>& text) {
-    if (!text)
-        return std::nullopt;
-    return utf8Text(*text);
-}
-
 inline QStringList qtTextList(const std::vector<std::string>& utf8) {
     QStringList list;
     list.reserve(qsizetype(utf8.size()));

@@ -55,11 +55,6 @@ inline Decoded decodeAt(std::string_view text, std::size_t at) {
     return {code, length};
 }
 
-inline void appendUtf8(std::string& to, std::string_view text, const Decoded& character,
-                       std::size_t at) {
-    to.append(text.substr(at, character.length));
-}
-
 inline void appendEscape(std::string& to, char marker, unsigned value, int digits) {
     constexpr char Hex[] = "0123456789abcdef";
     to += '\\';
@@ -104,7 +99,7 @@ inline std::string visible(std::string_view text, Keep keep = Keep::Printable) {
             continue;
         }
         if (utf8::showsAsItself(character.code, keep))
-            utf8::appendUtf8(result, text, character, at);
+            result.append(text.substr(at, character.length));
         else if (character.code == U'\\')
             result += "\\\\";
         else

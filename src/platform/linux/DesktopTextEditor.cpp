@@ -49,10 +49,12 @@ Handlers plainTextHandlers() {
     return handlers;
 }
 
+// GLib's texts are UTF-8 already; a handler may lack both an id and a name.
 std::string nameOf(GAppInfo* handler) {
     if (const char* id = g_app_info_get_id(handler))
         return id;
-    return g_app_info_get_name(handler);
+    const char* name = g_app_info_get_name(handler);
+    return name ? name : "";
 }
 
 bool needsTerminal(GAppInfo* handler) {
