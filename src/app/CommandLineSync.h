@@ -13,7 +13,7 @@ namespace quellmoor::app {
 // instructions, 3 MiB of memory: a fifth of the run). The window's sync keeps the system's zone.
 class UnnamedTimeZone : public platform::TimeZoneInfo {
 public:
-    QString standardNameRecord() const override { return {}; }
+    std::string standardNameRecord() const override { return {}; }
 };
 
 // Runs one sync to its end without a window and turns its outcome into an exit code.

@@ -2,6 +2,8 @@
 
 #include "AppTexts.h"
 
+#include "base/QtTextBridge.h"
+
 #include <QTextStream>
 
 #include <cerrno>
@@ -19,15 +21,16 @@ platform::MaybeError ConsoleOutput::write(const QString& text) {
         return std::nullopt;
     const int error = errno;
     std::clearerr(stdout);
-    return QString::fromLocal8Bit(std::strerror(error != 0 ? error : EIO));
+    return QString::fromLocal8Bit(std::strerror(error != 0 ? error : EIO)).toStdString();
 }
 
 bool ConsoleOutput::writeOrReport(const QString& text) {
     const platform::MaybeError error = write(text);
     if (!error)
         return true;
-    QTextStream(stderr) << QString(CommandLineTexts::OutputFailed).arg(*error, text.trimmed())
-                        << Qt::endl;
+    QTextStream(stderr)
+        << QString(CommandLineTexts::OutputFailed).arg(base::qtText(*error), text.trimmed())
+        << Qt::endl;
     return false;
 }
 

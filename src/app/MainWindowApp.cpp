@@ -1,6 +1,7 @@
 #include "MainWindowApp.h"
 #include "AppTexts.h"
 
+#include "base/QtTextBridge.h"
 #include "log/AppFolder.h"
 #include "sync/BuildDate.h"
 #include "window/FrmAbout.h"
@@ -174,7 +175,7 @@ void MainWindowApp::recordHistory(const log::SyncRecord& record) {
         historyWindow_->reload();
     if (!error || record.logFailed)
         return;
-    QTimer::singleShot(0, &frmMain_, [this, text = *error] {
+    QTimer::singleShot(0, &frmMain_, [this, text = base::qtText(*error)] {
         if (!closing_)
             messages_.show(text);
     });

@@ -1,6 +1,7 @@
 #include "WindowPlatform.h"
 
 #include "AppTexts.h"
+#include "base/QtTextBridge.h"
 #include "platform/VisibleText.h"
 
 #include <QList>
@@ -59,7 +60,7 @@ QList<QByteArray> installedPluginNames(const QByteArray& qtPlatform, const QStri
 // names no plugin Qt has would end Qt with an abort.
 WindowPlatform chosenByUser(const DisplayEnvironment& environment,
                             const platform::DisplayProbe& probe) {
-    const QStringList installed = probe.qtPlatformPlugins();
+    const QStringList installed = base::qtTextList(probe.qtPlatformPlugins());
     const QList<QByteArray> names = installedPluginNames(environment.qtPlatform, installed);
     if (names.isEmpty())
         return unreachable(QString(CommandLineTexts::NoPluginNamed)
@@ -101,7 +102,7 @@ WindowPlatform WindowPlatform::choose(const DisplayEnvironment& environment,
     if (!x11Named && !waylandNamed)
         return unreachable(QString(CommandLineTexts::NoDisplayNamed));
     // A display that answers is of no use without the plugin that Qt would need for it.
-    const QStringList installed = probe.qtPlatformPlugins();
+    const QStringList installed = base::qtTextList(probe.qtPlatformPlugins());
     const bool x11Answers = x11Named && probe.canConnect(WindowSystem::X11);
     if (x11Answers && installed.contains(QLatin1StringView(QtX11Platform)))
         return {true, QtX11Platform, {}};

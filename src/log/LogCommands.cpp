@@ -1,5 +1,8 @@
 #include "LogCommands.h"
+
 #include "LogTexts.h"
+
+#include "base/QtTextBridge.h"
 
 #include <QFileInfo>
 
@@ -33,8 +36,8 @@ void LogCommands::mnuOpenLog_Click() {
 
 void LogCommands::RunShellExecute(const QString& path) {
     // Without this the user would click Open Log and see nothing happen, with no clue why.
-    if (const platform::MaybeError failure = editor_.openInTextEditor(path))
-        reportError(LogCommandTexts::EditorNotStarted + *failure);
+    if (const platform::MaybeError failure = editor_.openInTextEditor(base::utf8Text(path)))
+        reportError(LogCommandTexts::EditorNotStarted + base::qtText(*failure));
 }
 
 void LogCommands::reportError(const QString& text) {

@@ -4,6 +4,8 @@
 #include "LongTimestamp.h"
 #include "WholeAppend.h"
 
+#include "base/QtTextBridge.h"
+
 #include <QStringEncoder>
 
 namespace quellmoor::log {
@@ -63,7 +65,7 @@ platform::MaybeError SyncLog::AppendLogEntry(const QString& message) const {
     if (!LogEnabled)
         return std::nullopt;
     if (LogPath.isEmpty())
-        return QString(noFolder_ ? LogTexts::NoFolder : LogTexts::NoLocation);
+        return base::utf8Text(QString(noFolder_ ? LogTexts::NoFolder : LogTexts::NoLocation));
     return appendBytes(entryBytes(clock_.localNow(), message));
 }
 

@@ -2,6 +2,8 @@
 
 #include "LogTexts.h"
 
+#include "base/QtTextBridge.h"
+
 #include <QFileInfo>
 
 namespace quellmoor::log {
@@ -41,28 +43,29 @@ WholeAppend::WholeAppend(platform::LogFileSystem& files, QLatin1StringView canno
     : files_(files), cannotWrite_(cannotWrite) {}
 
 platform::LogFileSystem::Opened WholeAppend::openFile(const QString& path) const {
-    platform::LogFileSystem::Opened opened = files_.openForAppend(path);
+    platform::LogFileSystem::Opened opened = files_.openForAppend(base::utf8Text(path));
     if (opened.error && opened.kind == platform::LogFileSystem::Kind::Missing) {
         // The folder may be missing too (the state folder on a first run, or one removed
         // since): it is made, as the file is, and its own failure is the one to tell.
         const QString folder = QFileInfo(path).path();
-        if (platform::MaybeError error = files_.makeFolders(folder))
+        if (platform::MaybeError error = files_.makeFolders(base::utf8Text(folder)))
             return {platform::LogFileSystem::NoHandle, opened.kind,
-                    QString(LogTexts::FolderNotCreated).arg(folder, *error)};
-        opened = files_.openForAppend(path);
+                    base::utf8Text(
+                        QString(LogTexts::FolderNotCreated).arg(folder, base::qtText(*error)))};
+        opened = files_.openForAppend(base::utf8Text(path));
     }
     return opened;
 }
 
 platform::MaybeError WholeAppend::append(const QString& path, const QByteArray& bytes) const {
     const auto failure = [&](const QString& reason) {
-        return platform::MaybeError(QString(cannotWrite_).arg(path, reason));
+        return platform::MaybeError(base::utf8Text(QString(cannotWrite_).arg(path, reason)));
     };
     const platform::LogFileSystem::Opened opened = openFile(path);
     if (opened.error) {
         const bool somethingElseThere = opened.kind != platform::LogFileSystem::Kind::Missing &&
                                         opened.kind != platform::LogFileSystem::Kind::Regular;
-        return failure(somethingElseThere ? notRegular(opened.kind) : *opened.error);
+        return failure(somethingElseThere ? notRegular(opened.kind) : base::qtText(*opened.error));
     }
     if (opened.kind != platform::LogFileSystem::Kind::Regular) {
         files_.close(opened.handle);
@@ -72,9 +75,9 @@ platform::MaybeError WholeAppend::append(const QString& path, const QByteArray& 
     // The close lets the lock go, so it comes after the piece is whole or cut away.
     const platform::MaybeError closeError = files_.close(opened.handle);
     if (error)
-        return failure(*error);
+        return failure(base::qtText(*error));
     if (closeError)
-        return failure(*closeError);
+        return failure(base::qtText(*closeError));
     return std::nullopt;
 }
 
@@ -96,18 +99,21 @@ platform::MaybeError WholeAppend::writeWhole(platform::LogFileSystem::Handle fil
                                              const QByteArray& bytes, qint64 pieceStart) const {
     qint64 written = 0;
     while (written < bytes.size()) {
-        const platform::LogFileSystem::Written step = files_.write(file, bytes, written);
+        const platform::LogFileSystem::Written step =
+            files_.write(file, base::bytesOf(bytes), written);
         if (!step.error && step.bytes > 0) {
             written += step.bytes;
             continue;
         }
-        const QString reason = step.error.value_or(QString(LogTexts::NothingWritten));
+        const std::string reason =
+            step.error.value_or(base::utf8Text(QString(LogTexts::NothingWritten)));
         if (written == 0)
             return reason;
         // Part of the piece is in: cut the file back to where the piece began, so that the
         // next one does not start inside a fragment.
         if (platform::MaybeError cut = files_.truncate(file, pieceStart))
-            return QString(LogTexts::NotRemoved).arg(reason, *cut);
+            return base::utf8Text(
+                QString(LogTexts::NotRemoved).arg(base::qtText(reason), base::qtText(*cut)));
         return reason;
     }
     return std::nullopt;

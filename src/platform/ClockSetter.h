@@ -1,6 +1,8 @@
 #pragma once
 
 #include "PlatformTexts.h"
+#include "base/QtTextBridge.h"
+#include "base/Translate.h"
 
 #include <QDateTime>
 #include <QString>
@@ -47,7 +49,7 @@ public:
     // Asks the system to stop keeping the clock in step by itself (automatic time, NTP), so
     // that it may be set by hand; Set when it has. Only ever at the user's word.
     virtual void requestAutomaticTimeOff(ClockSetAnswer answer) {
-        answer(ClockSetResult::refused(PlatformTexts::NoAutomaticTimeHere));
+        answer(ClockSetResult::refused(base::qtText(base::tr(PlatformTexts::NoAutomaticTimeHere))));
     }
     // False for a setter that never changes the clock (the dry run), so that a caller which
     // decides to leave the clock alone can still tell a query from a sync.

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QStringList>
+#include <string>
+#include <vector>
 
 namespace quellmoor::platform {
 
@@ -14,7 +15,7 @@ public:
     virtual bool canConnect(WindowSystem system) const = 0;
     // The names (keys, in lower case) of the Qt platform plugins installed where Qt looks for
     // them. Qt ends the program with an abort when none of the names it is given is there.
-    virtual QStringList qtPlatformPlugins() const = 0;
+    virtual std::vector<std::string> qtPlatformPlugins() const = 0;
 };
 
 } // namespace quellmoor::platform

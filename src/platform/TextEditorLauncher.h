@@ -2,7 +2,7 @@
 
 #include "platform/MaybeError.h"
 
-#include <QString>
+#include <string>
 
 namespace quellmoor::platform {
 
@@ -11,7 +11,7 @@ namespace quellmoor::platform {
 class TextEditorLauncher {
 public:
     virtual ~TextEditorLauncher() = default;
-    virtual MaybeError openInTextEditor(const QString& path) = 0;
+    virtual MaybeError openInTextEditor(const std::string& path) = 0;
 };
 
 } // namespace quellmoor::platform

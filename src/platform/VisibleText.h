@@ -1,23 +1,14 @@
 #pragma once
 
+#include "platform/VisibleTextUtf8.h"
+
 #include <QString>
 #include <QStringView>
 
 namespace quellmoor::platform {
 
-// Text that came from outside the program (a server's reply, a service's error, the system's
-// words) as it may go into the log, a message box or a terminal: a control character there
-// would end a log line early or act on the terminal, so each is shown as \xHH instead. The
-// backslash is shown as \\, so that what is shown reads back to exactly what came.
+// The same, for text that Qt holds: each UTF-16 unit is one character.
 namespace VisibleText {
-enum class Keep {
-    // Every printable character stays as it is: text whose characters are known.
-    Printable,
-    // Only printable ASCII stays: bytes in no known character set, such as a server's reply,
-    // each of them one character.
-    Ascii,
-};
-
 inline bool showsAsItself(QChar c, Keep keep) {
     const char16_t u = c.unicode();
     if (u < 0x20 || u == u'\\' || u == 0x7F)

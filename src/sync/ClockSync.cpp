@@ -5,6 +5,7 @@
 #include "SecondsFromNow.h"
 #include "SyncTexts.h"
 
+#include "base/QtTextBridge.h"
 #include "log/LongTimestamp.h"
 #include "log/SyncLog.h"
 
@@ -99,7 +100,8 @@ void ClockSync::startSync() {
     moments_.connectStarted = s_.clock.monotonicMs();
     if (platform::MaybeError error = s_.connection.Connect()) {
         // Nothing is undone: the texts stay, and the next call decides by the connection.
-        reportError(SyncTexts::ConnectFailed.arg(ServerTable::serverName(server), *error));
+        reportError(
+            SyncTexts::ConnectFailed.arg(ServerTable::serverName(server), base::qtText(*error)));
         return;
     }
     connectWaits_.append(deadline);
@@ -291,7 +293,7 @@ void ClockSync::finishReply(const ReplyOutcome& outcome) {
     if (!outcome.boxText.isEmpty())
         tellRefusal(outcome);
     if (logError)
-        reportError(*logError); // the log's own words name the file
+        reportError(base::qtText(*logError)); // the log's own words name the file
 }
 
 // The clock being corrected has no say in how the reply is read: it may be decades off, as
@@ -438,7 +440,7 @@ ReplyOutcome ClockSync::refusedClockChange(const platform::ClockSetResult& resul
 
 void ClockSync::refreshTimeZoneName() {
     TimeZoneName = QString();
-    TimeZoneName = zoneNameFromRecord(s_.timeZone.standardNameRecord());
+    TimeZoneName = zoneNameFromRecord(base::qtText(s_.timeZone.standardNameRecord()));
     setText(Field::TimeZone, TimeZoneName);
 }
 
@@ -458,7 +460,7 @@ void ClockSync::end(log::SyncOutcome outcome, const QString& message) {
     record(outcome, message, logError);
     emit finished(outcome, message);
     if (logError)
-        reportError(*logError); // the log's own words name the file
+        reportError(base::qtText(*logError)); // the log's own words name the file
 }
 
 void ClockSync::record(log::SyncOutcome outcome, const QString& message,

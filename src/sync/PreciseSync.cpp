@@ -3,6 +3,7 @@
 #include "DaytimeReply.h"
 #include "SyncTexts.h"
 
+#include "base/QtTextBridge.h"
 #include "log/LongTimestamp.h"
 #include "log/SyncLog.h"
 
@@ -100,7 +101,7 @@ void PreciseSync::query() {
     showProgress();
     if (platform::MaybeError error = s_.connection.Connect()) {
         end(log::SyncOutcome::ConnectionFailed, SyncTexts::ConnectionFailed,
-            SyncTexts::ConnectionFailedEntry + *error);
+            SyncTexts::ConnectionFailedEntry + base::qtText(*error));
         return;
     }
     s_.deadlineTimer.start(ConnectWaitMs);
@@ -307,7 +308,7 @@ void PreciseSync::end(log::SyncOutcome outcome, const QString& status, const QSt
     if (!refusal.isEmpty())
         s_.messageBox.show(refusal, {}, ui::MessageBox::Icon::Warning);
     if (logError)
-        s_.messageBox.show(*logError);
+        s_.messageBox.show(base::qtText(*logError));
 }
 
 QString PreciseSync::refusalText(const platform::ClockSetResult& result) {

@@ -1,6 +1,7 @@
 #include "Startup.h"
 #include "ViewTexts.h"
 
+#include "base/QtTextBridge.h"
 #include "log/SyncLog.h"
 #include "sync/ClockSync.h"
 #include "sync/SyncTexts.h"
@@ -41,7 +42,7 @@ Startup::Result Startup::Form_Load() {
 
     const platform::InstanceLock::Check instance = s_.instanceLock.acquire();
     if (instance.error) {
-        s_.messageBox.show(*instance.error);
+        s_.messageBox.show(base::qtText(*instance.error));
         return Result::ShowWindow;
     }
     if (instance.anotherRunning) {

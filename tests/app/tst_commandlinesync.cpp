@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QTimer>
 
+namespace base = quellmoor::base;
+
 using namespace quellmoor::platform;
 using namespace quellmoor::log;
 using namespace quellmoor::ui;
@@ -68,7 +70,7 @@ private slots:
     void anUnnamedZoneChangesNothingElse() {
         QStringList lines, logs, statuses;
         for (const QString& record : {QStringLiteral("Central European Standard Time"),
-                                      UnnamedTimeZone().standardNameRecord()}) {
+                                      base::qtText(UnnamedTimeZone().standardNameRecord())}) {
             Rig rig;
             rig.timeZone.record = record;
             QTimer::singleShot(0, [&] {
@@ -84,7 +86,7 @@ private slots:
             logs << QString::fromUtf8(log.readAll());
             statuses << rig.display.text(DisplayFields::Field::Status);
         }
-        QVERIFY(UnnamedTimeZone().standardNameRecord().isEmpty());
+        QVERIFY(UnnamedTimeZone().standardNameRecord().empty());
         QCOMPARE(lines.at(1), lines.at(0));
         QCOMPARE(logs.at(1), logs.at(0));
         QVERIFY(!logs.at(0).isEmpty());

@@ -18,7 +18,12 @@ public:
         return system == WindowSystem::Wayland ? waylandUp_ : x11Up_;
     }
 
-    QStringList qtPlatformPlugins() const override { return plugins; }
+    std::vector<std::string> qtPlatformPlugins() const override {
+        std::vector<std::string> names;
+        for (const QString& plugin : plugins)
+            names.push_back(plugin.toStdString());
+        return names;
+    }
 
     mutable QString asked;
     // As Debian's Qt has them.

@@ -137,68 +137,70 @@ void FakeClockSetter::answer() {
     answer(setUtc(clock_.utcNow().addMSecs(pendingOffsetMs_)));
 }
 
-platform::MaybeError FakeLogFiles::makeFolders(const QString& folder) {
+platform::MaybeError FakeLogFiles::makeFolders(const std::string& folder) {
     ++folderMakes;
     if (folderError)
         return folderError;
-    if (!QDir().mkpath(folder))
-        return QStringLiteral("Permission denied");
+    if (!QDir().mkpath(base::qtText(folder)))
+        return "Permission denied";
     return std::nullopt;
 }
 
-platform::LogFileSystem::Opened FakeLogFiles::openForAppend(const QString& path) {
+platform::LogFileSystem::Opened FakeLogFiles::openForAppend(const std::string& utf8Path) {
+    const QString path = base::qtText(utf8Path);
     ++opens;
     if (failedOpen)
         return *failedOpen;
     if (!QFileInfo(path).absoluteDir().exists())
-        return {NoHandle, Kind::Missing, QStringLiteral("No such file or directory")};
+        return {NoHandle, Kind::Missing, "No such file or directory"};
     if (QFileInfo(path).isDir())
-        return {NoHandle, Kind::Folder, QStringLiteral("Is a directory")};
+        return {NoHandle, Kind::Folder, "Is a directory"};
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::WriteOnly | QIODevice::Append))
-        return {NoHandle, Kind::Other, file->errorString()};
+        return {NoHandle, Kind::Other, file->errorString().toStdString()};
     const Handle handle = next_++;
     files_[handle] = std::move(file);
     return {handle, openedKind.value_or(Kind::Regular), std::nullopt};
 }
 
-platform::LogFileSystem::Opened FakeLogFiles::openForReading(const QString& path) {
+platform::LogFileSystem::Opened FakeLogFiles::openForReading(const std::string& utf8Path) {
+    const QString path = base::qtText(utf8Path);
     ++opens;
     if (failedOpen)
         return *failedOpen;
     if (openedKind && *openedKind != Kind::Regular)
-        return {NoHandle, *openedKind, QStringLiteral("Invalid argument")};
+        return {NoHandle, *openedKind, "Invalid argument"};
     if (!QFileInfo::exists(path))
-        return {NoHandle, Kind::Missing, QStringLiteral("No such file or directory")};
+        return {NoHandle, Kind::Missing, "No such file or directory"};
     if (QFileInfo(path).isDir())
-        return {NoHandle, Kind::Folder, QStringLiteral("Invalid argument")};
+        return {NoHandle, Kind::Folder, "Invalid argument"};
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::ReadOnly))
-        return {NoHandle, Kind::Other, file->errorString()};
+        return {NoHandle, Kind::Other, file->errorString().toStdString()};
     const Handle handle = next_++;
     files_[handle] = std::move(file);
     return {handle, Kind::Regular, std::nullopt};
 }
 
-platform::LogFileSystem::Read FakeLogFiles::read(Handle handle, char* into, qint64 size) {
+platform::LogFileSystem::Read FakeLogFiles::read(Handle handle, char* into, std::int64_t size) {
     const qint64 got =
-        files_.at(handle)->read(into, readStep >= 0 ? std::min(size, readStep) : size);
+        files_.at(handle)->read(into, readStep >= 0 ? std::min(qint64(size), readStep) : size);
     if (got < 0)
-        return {0, files_.at(handle)->errorString()};
+        return {0, files_.at(handle)->errorString().toStdString()};
     return {got, std::nullopt};
 }
 
-platform::LogFileSystem::Written FakeLogFiles::write(Handle handle, const QByteArray& bytes,
-                                                     qint64 from) {
-    qint64 wanted = bytes.size() - from;
+platform::LogFileSystem::Written FakeLogFiles::write(Handle handle, std::string_view bytes,
+                                                     std::int64_t from) {
+    qint64 wanted = qint64(bytes.size()) - from;
     if (writeStep >= 0)
         wanted = std::min(wanted, writeStep);
     if (room >= 0)
         wanted = std::min(wanted, room);
     if (wanted == 0)
-        return {0, diskFullReason};
+        return {0, base::utf8Text(diskFullReason)};
     QFile& file = *files_.at(handle);
-    const qint64 written = file.write(bytes.constData() + from, wanted);
+    const qint64 written = file.write(bytes.data() + from, wanted);
     file.flush();
     if (room >= 0)
         room -= written;
@@ -234,7 +236,7 @@ platform::LogFileSystem::Length FakeLogFiles::length(Handle handle) {
     return {files_.at(handle)->size(), std::nullopt};
 }
 
-platform::MaybeError FakeLogFiles::truncate(Handle handle, qint64 length) {
+platform::MaybeError FakeLogFiles::truncate(Handle handle, std::int64_t length) {
     truncations.append(length);
     if (truncateError)
         return truncateError;

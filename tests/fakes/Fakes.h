@@ -3,6 +3,7 @@
 // Test doubles for the platform services, so that the logic runs without a network, a
 // display or the right to set the clock, and every nested case can be scripted.
 
+#include "base/QtTextBridge.h"
 #include "platform/Clock.h"
 #include "platform/ClockSetter.h"
 #include "platform/Connection.h"
@@ -116,7 +117,7 @@ public:
 
 class FakeTimeZone : public platform::TimeZoneInfo {
 public:
-    QString standardNameRecord() const override { return record; }
+    std::string standardNameRecord() const override { return base::utf8Text(record); }
     QString record = QStringLiteral("Central European Standard Time");
 };
 
@@ -197,17 +198,17 @@ private:
 // another process appending while the log is being written.
 class FakeLogFiles : public platform::LogFileSystem {
 public:
-    bool isOwnWritableFolder(const QString& folder) const override {
-        return ownFolders.contains(folder);
+    bool isOwnWritableFolder(const std::string& folder) const override {
+        return ownFolders.contains(base::qtText(folder));
     }
-    platform::MaybeError makeFolders(const QString& folder) override;
-    Opened openForAppend(const QString& path) override;
+    platform::MaybeError makeFolders(const std::string& folder) override;
+    Opened openForAppend(const std::string& path) override;
     // Reads the real file at the path; openedKind, when set, makes it fail as that kind.
-    Opened openForReading(const QString& path) override;
-    Read read(Handle handle, char* into, qint64 size) override;
-    Written write(Handle handle, const QByteArray& bytes, qint64 from) override;
+    Opened openForReading(const std::string& path) override;
+    Read read(Handle handle, char* into, std::int64_t size) override;
+    Written write(Handle handle, std::string_view bytes, std::int64_t from) override;
     Length length(Handle handle) override;
-    platform::MaybeError truncate(Handle handle, qint64 length) override;
+    platform::MaybeError truncate(Handle handle, std::int64_t length) override;
     platform::MaybeError close(Handle handle) override;
     // Held by the handle until it is closed.
     platform::MaybeError lockExclusive(Handle handle) override;

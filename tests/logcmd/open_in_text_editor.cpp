@@ -52,8 +52,8 @@ int main(int argc, char** argv) {
         return 64;
     QTextStream out(stdout);
     DesktopTextEditor editor;
-    if (const MaybeError failure = editor.openInTextEditor(arguments[1])) {
-        out << *failure << Qt::endl;
+    if (const MaybeError failure = editor.openInTextEditor(arguments[1].toStdString())) {
+        out << QString::fromStdString(*failure) << Qt::endl;
         return 1;
     }
     if (arguments.size() < 3)

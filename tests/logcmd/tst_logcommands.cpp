@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace base = quellmoor::base;
+
 using namespace quellmoor::platform;
 using namespace quellmoor::log;
 using namespace quellmoor::ui;
@@ -14,8 +16,8 @@ using namespace quellmoor::fakes;
 namespace {
 class FakeLauncher : public TextEditorLauncher {
 public:
-    MaybeError openInTextEditor(const QString& path) override {
-        opened << path;
+    MaybeError openInTextEditor(const std::string& path) override {
+        opened << base::qtText(path);
         return failure;
     }
     QStringList opened;
@@ -204,7 +206,7 @@ void TestLogCommands::openLogLeavesTheFileAsItIs() {
 
 void TestLogCommands::editorFailureIsReported() {
     writeFile(log_->LogPath, "x");
-    launcher_.failure = QStringLiteral("no application is set to open plain text files");
+    launcher_.failure = "no application is set to open plain text files";
 
     commands_->mnuOpenLog_Click();
 

@@ -1,3 +1,4 @@
+#include "base/QtTextBridge.h"
 #include "platform/linux/ClientLibraryDisplayProbe.h"
 
 #include <QFile>
@@ -13,6 +14,8 @@
 
 #include <cstdio>
 #include <cstring>
+
+namespace base = quellmoor::base;
 
 using namespace quellmoor::platform;
 
@@ -111,7 +114,8 @@ private slots:
                             named.filePath(QStringLiteral("libqminimal.so"))));
         const QByteArray saved = qgetenv("QT_QPA_PLATFORM_PLUGIN_PATH");
         qputenv("QT_QPA_PLATFORM_PLUGIN_PATH", QFile::encodeName(named.path()));
-        const QStringList plugins = ClientLibraryDisplayProbe().qtPlatformPlugins();
+        const QStringList plugins =
+            base::qtTextList(ClientLibraryDisplayProbe().qtPlatformPlugins());
         qputenv("QT_QPA_PLATFORM_PLUGIN_PATH", saved);
         for (const char* key : {"xcb", "offscreen", "minimal"})
             QVERIFY2(plugins.contains(QLatin1StringView(key)), qPrintable(plugins.join(u' ')));

@@ -1,3 +1,4 @@
+#include "base/QtTextBridge.h"
 #include "platform/linux/PosixLogFileSystem.h"
 
 #include <QDir>
@@ -9,6 +10,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace base = quellmoor::base;
 
 using namespace quellmoor::platform;
 
@@ -70,7 +73,7 @@ private slots:
                 QSKIP("root may write into a read-only folder");
             QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         }
-        QCOMPARE(PosixLogFileSystem().isOwnWritableFolder(path), own);
+        QCOMPARE(PosixLogFileSystem().isOwnWritableFolder(base::utf8Text(path)), own);
     }
 
     // Missing folders are made for this user alone; what exists is left as it is.
@@ -83,11 +86,11 @@ private slots:
         const QString top = dir.filePath(QStringLiteral("state"));
         const QString folder = top + QStringLiteral("/quellmoor/");
         PosixLogFileSystem files;
-        QCOMPARE(files.makeFolders(folder), std::nullopt);
+        QCOMPARE(files.makeFolders(base::utf8Text(folder)), std::nullopt);
         QCOMPARE(modeOf(top), mode_t(0700));
         QCOMPARE(modeOf(folder), mode_t(0700));
         QCOMPARE(modeOf(dir.path()), mode_t(0701));
-        QCOMPARE(files.makeFolders(folder), std::nullopt);
+        QCOMPARE(files.makeFolders(base::utf8Text(folder)), std::nullopt);
     }
 
     void makeFoldersReportsWhatIsInTheWay() {
@@ -96,8 +99,8 @@ private slots:
         const QString file = dir.filePath(QStringLiteral("state"));
         QFile plain(file);
         QVERIFY(plain.open(QIODevice::WriteOnly));
-        const MaybeError error =
-            PosixLogFileSystem().makeFolders(file + QStringLiteral("/quellmoor"));
+        const std::optional<QString> error = base::qtReason(
+            PosixLogFileSystem().makeFolders(base::utf8Text(file + QStringLiteral("/quellmoor"))));
         QCOMPARE(error, QStringLiteral("Not a directory"));
     }
 
@@ -107,7 +110,7 @@ private slots:
         QVERIFY(dir.isValid());
         const QString path = dir.filePath(QStringLiteral("log.dat"));
         PosixLogFileSystem files;
-        const LogFileSystem::Opened opened = files.openForAppend(path);
+        const LogFileSystem::Opened opened = files.openForAppend(base::utf8Text(path));
         QCOMPARE(opened.error, std::nullopt);
         const OtherWriter other(path);
         QVERIFY(other.fd >= 0);
@@ -124,11 +127,11 @@ private slots:
         QVERIFY(dir.isValid());
         const QString path = dir.filePath(QStringLiteral("log.dat"));
         PosixLogFileSystem files;
-        const LogFileSystem::Opened opened = files.openForAppend(path);
+        const LogFileSystem::Opened opened = files.openForAppend(base::utf8Text(path));
         QCOMPARE(opened.error, std::nullopt);
         const OtherWriter other(path);
         QVERIFY(other.tryLock());
-        QCOMPARE(files.lockExclusive(opened.handle),
+        QCOMPARE(base::qtReason(files.lockExclusive(opened.handle)),
                  QStringLiteral("another program has kept the file locked for more than 5 "
                                 "seconds"));
         QCOMPARE(files.close(opened.handle), std::nullopt);

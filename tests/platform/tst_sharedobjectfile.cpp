@@ -1,3 +1,4 @@
+#include "base/QtTextBridge.h"
 #include "platform/linux/SharedObjectFile.h"
 
 #include "ElfLayout.h"
@@ -10,6 +11,8 @@
 #include <elf.h>
 #include <link.h>
 #include <sys/stat.h>
+
+namespace base = quellmoor::base;
 
 using namespace quellmoor::platform;
 
@@ -85,7 +88,7 @@ private slots:
             QVERIFY(kept > 0 && kept <= whole.size());
             QVERIFY(writeFile(path, whole.left(kept)));
         }
-        const MaybeError fault = sharedObjectFault(path);
+        const std::optional<QString> fault = base::qtReason(sharedObjectFault(path));
         if (expected.isEmpty()) {
             QVERIFY2(!fault, qPrintable(fault.value_or(QString())));
             return;
@@ -93,6 +96,22 @@ private slots:
         QVERIFY(fault.has_value());
         QVERIFY2(fault->startsWith(path + expected), qPrintable(*fault));
         QCOMPARE(fault->count(u'\n'), 0);
+    }
+
+    // A path is put into the reason whole, whatever it holds: a "%1" in a folder's name is no
+    // place for the numbers that follow it.
+    void pathWithPercentSignsStaysWhole() {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("build %1 of %2"));
+        QVERIFY(QDir().mkdir(folder));
+        const QString path = folder + QStringLiteral("/libpart.so");
+        constexpr qsizetype HeaderSize = sizeof(ElfW(Ehdr));
+        QVERIFY(writeFile(path, wholeObject().left(HeaderSize / 2)));
+        const std::optional<QString> fault = base::qtReason(sharedObjectFault(path));
+        QVERIFY(fault.has_value());
+        QCOMPARE(*fault, path + QStringLiteral(" is cut short: ") + QString::number(HeaderSize) +
+                             QStringLiteral(" bytes are needed, the file has ") +
+                             QString::number(HeaderSize / 2));
     }
 };
 

@@ -41,7 +41,7 @@ void SystemTimeZoneTest::standardNameOfTheSystemZone() {
     QFETCH(QByteArray, tz);
     QFETCH(QString, name);
     qputenv("TZ", tz);
-    QCOMPARE(SystemTimeZone().standardNameRecord(), name);
+    QCOMPARE(QString::fromStdString(SystemTimeZone().standardNameRecord()), name);
 }
 
 void SystemTimeZoneTest::standardNameAlsoInSummer_data() {
@@ -84,9 +84,11 @@ void SystemTimeZoneTest::zoneWithoutLongNameFallsBack() {
 void SystemTimeZoneTest::followsAChangeOfZone() {
     const SystemTimeZone timeZone;
     qputenv("TZ", "Europe/Berlin");
-    QCOMPARE(timeZone.standardNameRecord(), QStringLiteral("Central European Standard Time"));
+    QCOMPARE(QString::fromStdString(timeZone.standardNameRecord()),
+             QStringLiteral("Central European Standard Time"));
     qputenv("TZ", "America/New_York");
-    QCOMPARE(timeZone.standardNameRecord(), QStringLiteral("Eastern Standard Time"));
+    QCOMPARE(QString::fromStdString(timeZone.standardNameRecord()),
+             QStringLiteral("Eastern Standard Time"));
 }
 
 void SystemTimeZoneTest::sameNameAsQtsOwnLookUp_data() {

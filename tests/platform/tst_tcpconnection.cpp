@@ -102,7 +102,7 @@ void TcpConnectionTest::emptyHostIsAnError() {
     connection.setRemotePort(13);
     const MaybeError error = connection.Connect();
     QVERIFY(error.has_value());
-    QVERIFY(!error->isEmpty());
+    QVERIFY(!error->empty());
     QCOMPARE(connection.State(), Connection::Phase::Closed);
 }
 

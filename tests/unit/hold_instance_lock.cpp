@@ -10,7 +10,7 @@ int main() {
     FlockInstanceLock lock;
     const InstanceLock::Check check = lock.acquire();
     if (check.error)
-        std::printf("%s\n", check.error->toLocal8Bit().constData());
+        std::printf("%s\n", check.error->c_str());
     else
         std::printf("%s\n", check.anotherRunning ? "another" : "held");
     std::fflush(stdout);

@@ -865,7 +865,7 @@ private slots:
         if (failure == QLatin1String("log"))
             QVERIFY(QDir().mkdir(rig.log.LogPath));
         if (failure == QLatin1String("connect"))
-            rig.connection.connectError = QStringLiteral("Invalid argument");
+            rig.connection.connectError = "Invalid argument";
         QSignalSpy told(&rig.sync, &ClockSync::errorShown);
         automatic ? rig.sync.automaticSync() : rig.sync.cmdSync_Click();
         if (failure == QLatin1String("refused")) {
@@ -883,7 +883,7 @@ private slots:
 
     void connectErrorLeavesTextsAndShowsIt() {
         Rig rig;
-        rig.connection.connectError = QStringLiteral("Invalid argument");
+        rig.connection.connectError = "Invalid argument";
         rig.sync.cmdSync_Click();
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Connecting..."));
         QCOMPARE(rig.display.syncCaption(), QStringLiteral("Cancel"));
@@ -986,9 +986,8 @@ private slots:
     void recordTellsThatTheLogFailed() {
         QFETCH(bool, replies);
         Rig rig;
-        rig.logFiles.failedOpen =
-            LogFileSystem::Opened{LogFileSystem::NoHandle, LogFileSystem::Kind::Regular,
-                                  QStringLiteral("Permission denied")};
+        rig.logFiles.failedOpen = LogFileSystem::Opened{
+            LogFileSystem::NoHandle, LogFileSystem::Kind::Regular, "Permission denied"};
         QList<SyncRecord> records;
         connect(&rig.sync, &ClockSync::recorded, this,
                 [&](const SyncRecord& record) { records.append(record); });

@@ -1,3 +1,4 @@
+#include "base/QtTextBridge.h"
 #include "platform/linux/FlockInstanceLock.h"
 
 #include <QDir>
@@ -9,6 +10,8 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace base = quellmoor::base;
 
 using namespace quellmoor::platform;
 
@@ -116,7 +119,7 @@ private slots:
         QVERIFY(QFile::link(target, path));
         const InstanceLock::Check check = FlockInstanceLock(path).acquire();
         QVERIFY(check.error.has_value());
-        QVERIFY(check.error->contains(path));
+        QVERIFY(base::qtText(*check.error).contains(path));
         QVERIFY(!QFile::exists(target));
     }
 
@@ -140,10 +143,10 @@ private slots:
         QVERIFY(place.isValid());
         FlockInstanceLock first;
         const InstanceLock::Check firstCheck = first.acquire();
-        QVERIFY2(!firstCheck.error, qPrintable(firstCheck.error.value_or(QString())));
+        QVERIFY2(!firstCheck.error, firstCheck.error.value_or(std::string()).c_str());
         QVERIFY(!firstCheck.anotherRunning);
         const InstanceLock::Check secondCheck = FlockInstanceLock().acquire();
-        QVERIFY2(!secondCheck.error, qPrintable(secondCheck.error.value_or(QString())));
+        QVERIFY2(!secondCheck.error, secondCheck.error.value_or(std::string()).c_str());
         QVERIFY(secondCheck.anotherRunning);
 
         struct stat folder {};
@@ -211,7 +214,7 @@ private slots:
         QCOMPARE(FlockInstanceLock::defaultLockPath(), expected);
         FlockInstanceLock lock;
         const InstanceLock::Check check = lock.acquire();
-        QVERIFY2(!check.error, qPrintable(check.error.value_or(QString())));
+        QVERIFY2(!check.error, check.error.value_or(std::string()).c_str());
         QVERIFY(!check.anotherRunning);
         QVERIFY(QFile::exists(expected));
     }
@@ -234,7 +237,7 @@ private slots:
         const InstanceLock::Check check = FlockInstanceLock().acquire();
         holder.kill();
         holder.waitForFinished();
-        QVERIFY2(!check.error, qPrintable(check.error.value_or(QString())));
+        QVERIFY2(!check.error, check.error.value_or(std::string()).c_str());
         QVERIFY(!check.anotherRunning);
     }
 
@@ -266,7 +269,7 @@ private slots:
         const InstanceLock::Check check = FlockInstanceLock().acquire();
         QVERIFY(!check.anotherRunning);
         QVERIFY(check.error.has_value());
-        QVERIFY2(check.error->startsWith(folder), qPrintable(*check.error));
+        QVERIFY2(base::qtText(*check.error).startsWith(folder), check.error->c_str());
         QVERIFY(!QFile::exists(folder + QStringLiteral("/quellmoor.lock")));
     }
 };

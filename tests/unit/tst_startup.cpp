@@ -107,7 +107,7 @@ private slots:
 
     void lockErrorIsShownAndStopsTheRest() {
         Rig rig;
-        rig.lock.answer = {false, QStringLiteral("/run/user/1/quellmoor.lock: Permission denied")};
+        rig.lock.answer = {false, "/run/user/1/quellmoor.lock: Permission denied"};
         QCOMPARE(rig.startup.Form_Load(), Startup::Result::ShowWindow);
         QCOMPARE(rig.messages.shown.size(), 1);
         QCOMPARE(rig.messages.shown.at(0).text,

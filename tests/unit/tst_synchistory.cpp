@@ -10,6 +10,8 @@
 #include <QTest>
 #include <cmath>
 
+namespace base = quellmoor::base;
+
 using namespace quellmoor::platform;
 using namespace quellmoor::log;
 using namespace quellmoor::fakes;
@@ -298,7 +300,8 @@ private slots:
         const QByteArray before = rig.written();
         rig.files.writeStep = 10;
         rig.files.room = 25;
-        const MaybeError error = rig.history.append(reading(HourMs, -10, true));
+        const std::optional<QString> error =
+            base::qtReason(rig.history.append(reading(HourMs, -10, true)));
         QVERIFY(error);
         QVERIFY2(error->startsWith(QStringLiteral("Cannot write to the history file ") +
                                    rig.history.path()),

@@ -1,3 +1,4 @@
+#include "base/QtTextBridge.h"
 #include "fakes/Fakes.h"
 #include "log/AppFolder.h"
 #include "log/LongTimestamp.h"
@@ -7,6 +8,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace base = quellmoor::base;
 
 using namespace quellmoor::platform;
 using namespace quellmoor::log;
@@ -27,8 +30,8 @@ struct LogRig {
         QFile file(log.LogPath);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
-    MaybeError append() const {
-        return log.AppendLogEntry(QStringLiteral("    Connection Timed Out"));
+    std::optional<QString> append() const {
+        return base::qtReason(log.AppendLogEntry(QStringLiteral("    Connection Timed Out")));
     }
     QString failure(const QString& reason) const {
         return QStringLiteral("Cannot write to the log file %1: %2").arg(log.LogPath, reason);
@@ -127,7 +130,8 @@ private slots:
         // A folder where the file should be cannot be opened for appending, even as root.
         log.LogPath = dir.filePath(QStringLiteral("log.dat"));
         QVERIFY(QDir().mkdir(log.LogPath));
-        const MaybeError error = log.AppendLogEntry(QStringLiteral("    Connection Timed Out"));
+        const std::optional<QString> error =
+            base::qtReason(log.AppendLogEntry(QStringLiteral("    Connection Timed Out")));
         QVERIFY(error.has_value());
         QVERIFY(!error->isEmpty());
     }
@@ -155,7 +159,7 @@ private slots:
         LogRig rig;
         rig.files.room = room;
         rig.files.writeStep = step;
-        const MaybeError error = rig.append();
+        const std::optional<QString> error = rig.append();
         if (whole) {
             QCOMPARE(error, std::nullopt);
             QCOMPARE(rig.content(), LogRig::Earlier + NextEntry);
@@ -190,7 +194,7 @@ private slots:
         rig.files.writeStep = step;
         rig.files.otherWriterEntry = other;
         rig.files.otherWriterAfterWrite = 1;
-        const MaybeError error = rig.append();
+        const std::optional<QString> error = rig.append();
         QCOMPARE(error.has_value(), !whole);
         QCOMPARE(rig.content(), LogRig::Earlier + (whole ? NextEntry : QByteArray()) + other);
         QCOMPARE(rig.files.openHandles(), 0);
@@ -199,7 +203,7 @@ private slots:
     void fragmentThatCannotBeCutIsReported() {
         LogRig rig;
         rig.files.room = 10;
-        rig.files.truncateError = QStringLiteral("Input/output error");
+        rig.files.truncateError = "Input/output error";
         QCOMPARE(rig.append(), rig.failure(QStringLiteral(
                                    "No space left on device; the incomplete entry could not be "
                                    "removed: Input/output error")));
@@ -216,8 +220,7 @@ private slots:
     void nothingWrittenWithoutLockOrLength() {
         QFETCH(bool, lockFails);
         LogRig rig;
-        (lockFails ? rig.files.lockError : rig.files.lengthError) =
-            QStringLiteral("Input/output error");
+        (lockFails ? rig.files.lockError : rig.files.lengthError) = "Input/output error";
         QCOMPARE(rig.append(), rig.failure(QStringLiteral("Input/output error")));
         QCOMPARE(rig.content(), LogRig::Earlier);
         QCOMPARE(rig.files.locks, 1);
@@ -253,12 +256,12 @@ private slots:
         QFETCH(QString, reason);
         LogRig rig;
         if (openFails)
-            rig.files.failedOpen = LogFileSystem::Opened{LogFileSystem::NoHandle, Kind(kind),
-                                                         QStringLiteral("Permission denied")};
+            rig.files.failedOpen =
+                LogFileSystem::Opened{LogFileSystem::NoHandle, Kind(kind), "Permission denied"};
         else
             rig.files.openedKind = Kind(kind);
         if (reason == QLatin1String("Read-only file system"))
-            rig.files.failedOpen->error = reason;
+            rig.files.failedOpen->error = base::utf8Text(reason);
         QCOMPARE(rig.append(), rig.failure(reason));
         QCOMPARE(rig.content(), LogRig::Earlier);
         QCOMPARE(rig.files.openHandles(), 0);
@@ -277,8 +280,8 @@ private slots:
         const QString folder = rig.dir.filePath(QStringLiteral("state/quellmoor"));
         rig.log.LogPath = folder + QStringLiteral("/log.dat");
         if (!folderError.isEmpty())
-            rig.files.folderError = folderError;
-        const MaybeError error = rig.append();
+            rig.files.folderError = base::utf8Text(folderError);
+        const std::optional<QString> error = rig.append();
         QCOMPARE(rig.files.folderMakes, 1);
         if (folderError.isEmpty()) {
             QCOMPARE(error, std::nullopt);
@@ -291,7 +294,7 @@ private slots:
 
     void closeErrorIsReported() {
         LogRig rig;
-        rig.files.closeError = QStringLiteral("Disk quota exceeded");
+        rig.files.closeError = "Disk quota exceeded";
         QCOMPARE(rig.append(), rig.failure(QStringLiteral("Disk quota exceeded")));
     }
 
@@ -299,7 +302,7 @@ private slots:
     void noPathSaysSo() {
         LogRig rig;
         rig.log.LogPath.clear();
-        const MaybeError error = rig.append();
+        const std::optional<QString> error = rig.append();
         QVERIFY(error.has_value());
         QVERIFY2(error->contains(QLatin1String("no location")), qPrintable(*error));
         QCOMPARE(rig.files.opens, 0);
@@ -427,9 +430,10 @@ private slots:
         SyncLog& log = rig.log;
         log.placeIn(QString());
         QCOMPARE(log.LogPath, QString());
-        QCOMPARE(log.AppendLogEntry(QStringLiteral("Sync Complete")),
-                 MaybeError(QStringLiteral("No entry was written: the log has no folder, as HOME "
-                                           "and XDG_STATE_HOME are unset")));
+        QCOMPARE(base::qtReason(log.AppendLogEntry(QStringLiteral("Sync Complete"))),
+                 std::optional<QString>(
+                     QStringLiteral("No entry was written: the log has no folder, as HOME "
+                                    "and XDG_STATE_HOME are unset")));
         log.placeIn(QStringLiteral("/var/q/"));
         QCOMPARE(log.LogPath, QStringLiteral("/var/q/log.dat"));
     }

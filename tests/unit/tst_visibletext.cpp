@@ -36,12 +36,24 @@ private slots:
         QTest::newRow("beyond a byte, ASCII only")
             << QStringLiteral("5 \u20ac") << Keep::Ascii << "5 \\u20ac";
         QTest::newRow("empty") << "" << Keep::Printable << "";
+        QTest::newRow("line separator stays")
+            << QStringLiteral("a\u2028b") << Keep::Printable << QStringLiteral("a\u2028b");
+        QTest::newRow("line separator, ASCII only")
+            << QStringLiteral("a\u2028b") << Keep::Ascii << "a\\u2028b";
+        QTest::newRow("beyond the first plane stays")
+            << QStringLiteral("\U0001F600!") << Keep::Printable << QStringLiteral("\U0001F600!");
+        QTest::newRow("beyond the first plane, ASCII only")
+            << QStringLiteral("\U0001F600!") << Keep::Ascii << "\\ud83d\\ude00!";
+        QTest::newRow("controls and backslash, ASCII only")
+            << QStringLiteral("\t\\\u0085\u00ff") << Keep::Ascii << "\\x09\\\\\\x85\\xff";
     }
+    // The UTF-8 version shows every text as this one does.
     void visible() {
         QFETCH(QString, text);
         QFETCH(Keep, keep);
         QFETCH(QString, shown);
         QCOMPARE(VisibleText::visible(text, keep), shown);
+        QCOMPARE(QString::fromStdString(VisibleText::visible(text.toStdString(), keep)), shown);
     }
 };
 

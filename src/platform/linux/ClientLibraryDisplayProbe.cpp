@@ -136,7 +136,7 @@ QStringList pluginKeys(const QString& file) {
 }
 } // namespace
 
-QStringList ClientLibraryDisplayProbe::qtPlatformPlugins() const {
+std::vector<std::string> ClientLibraryDisplayProbe::qtPlatformPlugins() const {
     QStringList keys;
     for (const QString& folder : platformPluginFolders()) {
         for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files))
@@ -144,7 +144,10 @@ QStringList ClientLibraryDisplayProbe::qtPlatformPlugins() const {
     }
     keys.removeDuplicates();
     keys.sort();
-    return keys;
+    std::vector<std::string> names;
+    for (const QString& key : keys)
+        names.push_back(key.toStdString());
+    return names;
 }
 
 bool ClientLibraryDisplayProbe::canConnect(WindowSystem system) const {

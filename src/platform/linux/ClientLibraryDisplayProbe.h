@@ -14,7 +14,7 @@ namespace quellmoor::platform {
 class ClientLibraryDisplayProbe : public DisplayProbe {
 public:
     bool canConnect(WindowSystem system) const override;
-    QStringList qtPlatformPlugins() const override;
+    std::vector<std::string> qtPlatformPlugins() const override;
 };
 
 } // namespace quellmoor::platform

@@ -2,7 +2,7 @@
 
 #include "platform/RandomSource.h"
 
-#include <QtGlobal>
+#include <cstdint>
 
 namespace quellmoor::platform {
 
@@ -17,14 +17,14 @@ public:
     float nextUnit() override;
 
     // What reseedFromClock does with the two clock readings, in nanoseconds.
-    void seed(quint64 wallNs, quint64 monotonicNs);
+    void seed(std::uint64_t wallNs, std::uint64_t monotonicNs);
     // The top 24 bits of a draw, scaled by 2^-24: exact in a float and never 1.0.
-    static float unitFromBits(quint32 bits);
+    static float unitFromBits(std::uint32_t bits);
 
 private:
-    quint64 next();
+    std::uint64_t next();
 
-    quint64 state_ = 0;
+    std::uint64_t state_ = 0;
 };
 
 } // namespace quellmoor::platform

@@ -3,6 +3,9 @@
 #include <gio/gio.h>
 
 #include "DesktopTextEditor.h"
+#include "base/Placeholders.h"
+#include "base/QtTextBridge.h"
+#include "base/Translate.h"
 #include "platform/PlatformTexts.h"
 
 #include <QDir>
@@ -46,10 +49,12 @@ Handlers plainTextHandlers() {
     return handlers;
 }
 
-QString nameOf(GAppInfo* handler) {
+// GLib's texts are UTF-8 already; a handler may lack both an id and a name.
+std::string nameOf(GAppInfo* handler) {
     if (const char* id = g_app_info_get_id(handler))
-        return QString::fromUtf8(id);
-    return QString::fromUtf8(g_app_info_get_name(handler));
+        return id;
+    const char* name = g_app_info_get_name(handler);
+    return name ? name : "";
 }
 
 bool needsTerminal(GAppInfo* handler) {
@@ -68,10 +73,20 @@ MaybeError launch(GAppInfo* handler, const QString& path) {
     GError* error = nullptr;
     if (g_app_info_launch(handler, &files, nullptr, &error))
         return std::nullopt;
-    const QString reason =
-        EditorTexts::NotStarted.arg(nameOf(handler), QString::fromUtf8(error->message));
+    std::string reason =
+        base::fillPlaceholders(base::tr(EditorTexts::NotStarted), nameOf(handler), error->message);
     g_error_free(error);
     return reason;
+}
+
+std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+    std::string whole;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            whole += separator;
+        whole += parts[i];
+    }
+    return whole;
 }
 
 // Relative and empty entries of PATH are dropped: they would run programs from whatever folder
@@ -93,7 +108,8 @@ MaybeError startDetached(const QString& program, const QString& path) {
     process.setStandardInputFile(QProcess::nullDevice());
     if (process.startDetached())
         return std::nullopt;
-    return EditorTexts::NotStarted.arg(program, process.errorString());
+    return base::fillPlaceholders(base::tr(EditorTexts::NotStarted), base::utf8Text(program),
+                                  base::utf8Text(process.errorString()));
 }
 } // namespace
 
@@ -113,35 +129,37 @@ const QStringList& DesktopTextEditor::knownEditors() {
     return editors;
 }
 
-MaybeError DesktopTextEditor::openInTextEditor(const QString& path) {
+MaybeError DesktopTextEditor::openInTextEditor(const std::string& utf8Path) {
+    const QString path = base::qtText(utf8Path);
     if (path.isEmpty())
-        return QString(EditorTexts::NoFile);
+        return std::string(base::tr(EditorTexts::NoFile));
     // Anchored here, a name starting with '-' cannot pass for an option.
     const QString target = QDir::isAbsolutePath(path) ? path : QDir::current().filePath(path);
-    QStringList failures;
+    Failures failures;
     if (!openWithHandler(target, failures) && !openWithKnownEditor(target, failures))
-        return failures.join(EditorTexts::Separator);
+        return joined(failures, base::tr(EditorTexts::Separator));
     return std::nullopt;
 }
 
-bool DesktopTextEditor::openWithHandler(const QString& path, QStringList& failures) {
+bool DesktopTextEditor::openWithHandler(const QString& path, Failures& failures) {
     const Handlers handlers = plainTextHandlers();
     if (handlers.empty())
-        failures << EditorTexts::NoHandler;
+        failures.emplace_back(base::tr(EditorTexts::NoHandler));
     for (const auto& handler : handlers) {
         if (needsTerminal(handler.get())) {
-            failures << EditorTexts::NeedsTerminal.arg(nameOf(handler.get()));
+            failures.push_back(base::fillPlaceholders(base::tr(EditorTexts::NeedsTerminal),
+                                                      nameOf(handler.get())));
             continue;
         }
         const MaybeError failure = launch(handler.get(), path);
         if (!failure)
             return true;
-        failures << *failure;
+        failures.push_back(*failure);
     }
     return false;
 }
 
-bool DesktopTextEditor::openWithKnownEditor(const QString& path, QStringList& failures) {
+bool DesktopTextEditor::openWithKnownEditor(const QString& path, Failures& failures) {
     bool found = false;
     for (const QString& editor : knownEditors()) {
         const QString program = findOnPath(editor);
@@ -151,10 +169,11 @@ bool DesktopTextEditor::openWithKnownEditor(const QString& path, QStringList& fa
         const MaybeError failure = startDetached(program, path);
         if (!failure)
             return true;
-        failures << *failure;
+        failures.push_back(*failure);
     }
     if (!found)
-        failures << EditorTexts::NoKnownEditor.arg(knownEditors().join(u", "));
+        failures.push_back(base::fillPlaceholders(base::tr(EditorTexts::NoKnownEditor),
+                                                  base::utf8Text(knownEditors().join(u", "))));
     return false;
 }
 

@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+#include <vector>
+
 namespace quellmoor::platform {
 
 // The desktop's plain-text editor: the text/plain handler that GIO finds in the user's and the
@@ -15,15 +18,16 @@ namespace quellmoor::platform {
 // of its own, and a terminal emulator may split the path it is handed into several words.
 class DesktopTextEditor : public TextEditorLauncher {
 public:
-    MaybeError openInTextEditor(const QString& path) override;
+    MaybeError openInTextEditor(const std::string& path) override;
 
     // The well-known editors tried when no handler could open the file, best first.
     static const QStringList& knownEditors();
 
 private:
+    using Failures = std::vector<std::string>;
     // Each returns true once an editor has started, and otherwise adds why not to failures.
-    static bool openWithHandler(const QString& path, QStringList& failures);
-    static bool openWithKnownEditor(const QString& path, QStringList& failures);
+    static bool openWithHandler(const QString& path, Failures& failures);
+    static bool openWithKnownEditor(const QString& path, Failures& failures);
 };
 
 } // namespace quellmoor::platform

@@ -1,12 +1,14 @@
 #include "FlockInstanceLock.h"
 
+#include "SystemError.h"
+#include "base/QtTextBridge.h"
+#include "base/Translate.h"
 #include "platform/PlatformTexts.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -19,12 +21,12 @@ constexpr char LockFileName[] = "quellmoor.lock";
 constexpr mode_t PrivateFolderMode = 0700;
 constexpr mode_t OthersAccess = 0077;
 
-QString systemError(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
+std::string failure(const QString& path, std::string_view reason) {
+    return base::utf8Text(path) + ": " + std::string(reason);
 }
 
-QString failure(const QString& path, const QString& reason) {
-    return QStringLiteral("%1: %2").arg(path, reason);
+std::string notAPrivateFolder(const QString& folder) {
+    return failure(folder, base::tr(PlatformTexts::NotAPrivateFolder));
 }
 
 bool isUsersAlone(const struct stat& status) {
@@ -50,7 +52,7 @@ QString privateFolderPath() {
 }
 
 // The folder, opened without following a link, once it is known to be this user's alone.
-int openPrivateFolder(const QString& folder, QString* error) {
+int openPrivateFolder(const QString& folder, std::string* error) {
     const QByteArray name = QFile::encodeName(folder);
     if (::mkdir(name.constData(), PrivateFolderMode) != 0 && errno != EEXIST) {
         *error = failure(folder, systemError(errno));
@@ -59,14 +61,13 @@ int openPrivateFolder(const QString& folder, QString* error) {
     const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         const bool notAFolder = errno == ELOOP || errno == ENOTDIR;
-        *error = failure(folder, notAFolder ? QString(PlatformTexts::NotAPrivateFolder)
-                                            : systemError(errno));
+        *error = notAFolder ? notAPrivateFolder(folder) : failure(folder, systemError(errno));
         return -1;
     }
     struct stat status {};
     if (::fstat(fd, &status) != 0 || !isUsersAlone(status)) {
         ::close(fd);
-        *error = failure(folder, PlatformTexts::NotAPrivateFolder);
+        *error = notAPrivateFolder(folder);
         return -1;
     }
     return fd;
@@ -90,7 +91,7 @@ QString FlockInstanceLock::defaultLockPath() {
 }
 
 // No symlink is followed: the lock file is ours alone.
-int FlockInstanceLock::openLockFile(QString* error) const {
+int FlockInstanceLock::openLockFile(std::string* error) const {
     constexpr int Flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
     if (privateFolder_.isEmpty()) {
         const int fd = ::open(QFile::encodeName(path_).constData(), Flags, 0600);
@@ -112,7 +113,7 @@ int FlockInstanceLock::openLockFile(QString* error) const {
 InstanceLock::Check FlockInstanceLock::acquire() {
     if (fd_ >= 0)
         return {};
-    QString error;
+    std::string error;
     const int fd = openLockFile(&error);
     if (fd < 0)
         return {false, error};

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <string>
+
 namespace quellmoor::platform {
 
 // An advisory lock (flock) on a file in the user's runtime folder ($XDG_RUNTIME_DIR), when that
@@ -23,7 +25,7 @@ public:
     static QString defaultLockPath();
 
 private:
-    int openLockFile(QString* error) const;
+    int openLockFile(std::string* error) const;
 
     QString path_;
     // The folder the lock file is opened through, checked once more as it is opened. In the

@@ -1,12 +1,12 @@
 #include "PosixLogFileSystem.h"
 
+#include "SystemError.h"
+#include "base/Placeholders.h"
+#include "base/Translate.h"
 #include "platform/PlatformTexts.h"
-
-#include <QFile>
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -20,10 +20,6 @@ namespace {
 constexpr mode_t NewFileMode = 0666;
 // The state folders are the user's alone.
 constexpr mode_t NewFolderMode = 0700;
-
-QString systemError(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 LogFileSystem::Kind kindOf(mode_t mode) {
     using Kind = LogFileSystem::Kind;
@@ -49,34 +45,32 @@ bool keepsNoLocks(int error) {
     return error == ENOLCK || error == EOPNOTSUPP;
 }
 
-LogFileSystem::Kind kindAt(const QByteArray& path) {
+LogFileSystem::Kind kindAt(const std::string& path) {
     struct stat info {};
-    if (::lstat(path.constData(), &info) != 0)
+    if (::lstat(path.c_str(), &info) != 0)
         return LogFileSystem::Kind::Missing;
     return kindOf(info.st_mode);
 }
 } // namespace
 
-bool PosixLogFileSystem::isOwnWritableFolder(const QString& folder) const {
-    const QByteArray path = QFile::encodeName(folder);
+bool PosixLogFileSystem::isOwnWritableFolder(const std::string& path) const {
     struct stat info {};
-    if (::stat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+    if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
         return false;
     return info.st_uid == ::geteuid() &&
-           ::faccessat(AT_FDCWD, path.constData(), W_OK | X_OK, AT_EACCESS) == 0;
+           ::faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
-MaybeError PosixLogFileSystem::makeFolders(const QString& folder) {
-    const QByteArray path = QFile::encodeName(folder);
-    for (qsizetype end = 1; end <= path.size(); ++end) {
+MaybeError PosixLogFileSystem::makeFolders(const std::string& path) {
+    for (std::size_t end = 1; end <= path.size(); ++end) {
         if (end < path.size() && path[end] != '/')
             continue;
-        const QByteArray prefix = path.left(end);
-        if (::mkdir(prefix.constData(), NewFolderMode) != 0 && errno != EEXIST)
+        const std::string prefix = path.substr(0, end);
+        if (::mkdir(prefix.c_str(), NewFolderMode) != 0 && errno != EEXIST)
             return systemError(errno);
     }
     struct stat info {};
-    if (::stat(path.constData(), &info) != 0)
+    if (::stat(path.c_str(), &info) != 0)
         return systemError(errno);
     if (!S_ISDIR(info.st_mode))
         return systemError(ENOTDIR);
@@ -84,8 +78,8 @@ MaybeError PosixLogFileSystem::makeFolders(const QString& folder) {
 }
 
 // Opens name with flags (and mode, for a file it makes) and tells what it opened.
-static LogFileSystem::Opened openAndTell(const QByteArray& name, int flags, mode_t mode = 0) {
-    const int fd = ::open(name.constData(), flags, mode);
+static LogFileSystem::Opened openAndTell(const std::string& name, int flags, mode_t mode = 0) {
+    const int fd = ::open(name.c_str(), flags, mode);
     if (fd < 0) {
         const int error = errno;
         return {LogFileSystem::NoHandle, kindAt(name), systemError(error)};
@@ -99,17 +93,15 @@ static LogFileSystem::Opened openAndTell(const QByteArray& name, int flags, mode
     return {fd, kindOf(info.st_mode), std::nullopt};
 }
 
-LogFileSystem::Opened PosixLogFileSystem::openForAppend(const QString& path) {
-    return openAndTell(QFile::encodeName(path),
-                       O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY |
-                           O_CLOEXEC,
-                       NewFileMode);
+LogFileSystem::Opened PosixLogFileSystem::openForAppend(const std::string& path) {
+    return openAndTell(
+        path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+        NewFileMode);
 }
 
-LogFileSystem::Opened PosixLogFileSystem::openForReading(const QString& path) {
+LogFileSystem::Opened PosixLogFileSystem::openForReading(const std::string& path) {
     // Without O_NONBLOCK a named pipe would hold the open until some writer came.
-    Opened opened = openAndTell(QFile::encodeName(path),
-                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    Opened opened = openAndTell(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (opened.handle != NoHandle && opened.kind != Kind::Regular) {
         ::close(opened.handle);
         return {NoHandle, opened.kind, systemError(EINVAL)};
@@ -117,23 +109,23 @@ LogFileSystem::Opened PosixLogFileSystem::openForReading(const QString& path) {
     return opened;
 }
 
-LogFileSystem::Read PosixLogFileSystem::read(Handle handle, char* into, qint64 size) {
+LogFileSystem::Read PosixLogFileSystem::read(Handle handle, char* into, std::int64_t size) {
     for (;;) {
         const ssize_t got = ::read(handle, into, size_t(size));
         if (got >= 0)
-            return {qint64(got), std::nullopt};
+            return {std::int64_t(got), std::nullopt};
         if (errno != EINTR)
             return {0, systemError(errno)};
     }
 }
 
-LogFileSystem::Written PosixLogFileSystem::write(Handle handle, const QByteArray& bytes,
-                                                 qint64 from) {
+LogFileSystem::Written PosixLogFileSystem::write(Handle handle, std::string_view bytes,
+                                                 std::int64_t from) {
+    const std::string_view rest = bytes.substr(std::size_t(from));
     for (;;) {
-        const ssize_t written =
-            ::write(handle, bytes.constData() + from, size_t(bytes.size() - from));
+        const ssize_t written = ::write(handle, rest.data(), rest.size());
         if (written >= 0)
-            return {qint64(written), std::nullopt};
+            return {std::int64_t(written), std::nullopt};
         if (errno != EINTR)
             return {0, systemError(errno)};
     }
@@ -149,7 +141,7 @@ MaybeError PosixLogFileSystem::lockExclusive(Handle handle) {
         if (error != EWOULDBLOCK && error != EINTR)
             return systemError(error);
         if (waitedMs >= LockWaitMs)
-            return QString(PlatformTexts::LogLockHeld).arg(LockWaitMs / 1000);
+            return base::fillPlaceholders(base::tr(PlatformTexts::LogLockHeld), LockWaitMs / 1000);
         std::this_thread::sleep_for(std::chrono::milliseconds(LockRetryMs));
     }
 }
@@ -158,10 +150,10 @@ LogFileSystem::Length PosixLogFileSystem::length(Handle handle) {
     struct stat info {};
     if (::fstat(handle, &info) != 0)
         return {0, systemError(errno)};
-    return {qint64(info.st_size), std::nullopt};
+    return {std::int64_t(info.st_size), std::nullopt};
 }
 
-MaybeError PosixLogFileSystem::truncate(Handle handle, qint64 length) {
+MaybeError PosixLogFileSystem::truncate(Handle handle, std::int64_t length) {
     while (::ftruncate(handle, off_t(length)) != 0) {
         if (errno != EINTR)
             return systemError(errno);

@@ -14,15 +14,15 @@ public:
     static constexpr int LockWaitMs = 5000;
     static constexpr int LockRetryMs = 10;
 
-    bool isOwnWritableFolder(const QString& folder) const override;
-    MaybeError makeFolders(const QString& folder) override;
-    Opened openForAppend(const QString& path) override;
-    Opened openForReading(const QString& path) override;
-    Read read(Handle handle, char* into, qint64 size) override;
-    Written write(Handle handle, const QByteArray& bytes, qint64 from) override;
+    bool isOwnWritableFolder(const std::string& folder) const override;
+    MaybeError makeFolders(const std::string& folder) override;
+    Opened openForAppend(const std::string& path) override;
+    Opened openForReading(const std::string& path) override;
+    Read read(Handle handle, char* into, std::int64_t size) override;
+    Written write(Handle handle, std::string_view bytes, std::int64_t from) override;
     MaybeError lockExclusive(Handle handle) override;
     Length length(Handle handle) override;
-    MaybeError truncate(Handle handle, qint64 length) override;
+    MaybeError truncate(Handle handle, std::int64_t length) override;
     MaybeError close(Handle handle) override;
 };
 

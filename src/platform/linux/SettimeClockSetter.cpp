@@ -1,5 +1,7 @@
 #include "SettimeClockSetter.h"
 
+#include "base/QtTextBridge.h"
+#include "base/Translate.h"
 #include "platform/PlatformTexts.h"
 #include "platform/VisibleText.h"
 
@@ -16,7 +18,7 @@ constexpr long NsPerMs = 1'000'000;
 
 ClockSetResult SettimeClockSetter::setUtc(const QDateTime& utc) {
     if (!utc.isValid())
-        return ClockSetResult::refused(PlatformTexts::InvalidClockValue);
+        return ClockSetResult::refused(base::qtText(base::tr(PlatformTexts::InvalidClockValue)));
     const qint64 ms = utc.toMSecsSinceEpoch();
     timespec value{};
     value.tv_sec = time_t(ms / MsPerSecond);

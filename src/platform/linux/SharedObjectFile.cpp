@@ -1,5 +1,9 @@
 #include "SharedObjectFile.h"
 
+#include "SystemError.h"
+#include "base/Placeholders.h"
+#include "base/QtTextBridge.h"
+#include "base/Translate.h"
 #include "platform/PlatformTexts.h"
 
 #include <QFile>
@@ -94,20 +98,26 @@ quint64 bytesNamedByHeaders(int fd, const ElfHeader& header, bool* readable) {
     return needed;
 }
 
-QString cutShort(const QString& path, quint64 needed, quint64 size) {
-    return PlatformTexts::FileCutShort.arg(path).arg(needed).arg(size);
+std::string cutShort(const QString& path, quint64 needed, quint64 size) {
+    return base::fillPlaceholders(base::tr(PlatformTexts::FileCutShort), base::utf8Text(path),
+                                  needed, size);
+}
+
+std::string failure(const QString& path, int error) {
+    return base::utf8Text(path) + ": " + systemError(error);
 }
 } // namespace
 
 MaybeError sharedObjectFault(const QString& path) {
     const OpenFile file(QFile::encodeName(path));
     if (file.fd() < 0)
-        return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return failure(path, errno);
     struct stat status {};
     if (::fstat(file.fd(), &status) != 0)
-        return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return failure(path, errno);
     if (!S_ISREG(status.st_mode))
-        return PlatformTexts::NotARegularFile.arg(path);
+        return base::fillPlaceholders(base::tr(PlatformTexts::NotARegularFile),
+                                      base::utf8Text(path));
     const auto size = quint64(status.st_size);
     ElfHeader header{};
     if (size < EI_NIDENT)

@@ -55,14 +55,14 @@ QDateTime standardTimeMoment(const QTimeZone& zone, const QDateTime& when) {
 
 // Looking a long name up walks the whole zone database, so it is done again only when the
 // system's zone or the language has changed since the last time.
-QString SystemTimeZone::standardNameRecord() const {
+std::string SystemTimeZone::standardNameRecord() const {
     const QTimeZone zone = QTimeZone::systemTimeZone();
     const QString key = QString::fromUtf8(zone.id()) + u'|' + QLocale().name();
     if (!cachedKey_ || *cachedKey_ != key) {
         cachedName_ = standardNameOf(zone, QDateTime::currentDateTimeUtc());
         cachedKey_ = key;
     }
-    return cachedName_;
+    return cachedName_.toStdString();
 }
 
 QString SystemTimeZone::standardNameOf(const QTimeZone& zone, const QDateTime& when) {

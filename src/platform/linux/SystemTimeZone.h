@@ -14,7 +14,7 @@ namespace quellmoor::platform {
 // standard-time abbreviation stands in, then its IANA id; an unknown zone gives "".
 class SystemTimeZone : public TimeZoneInfo {
 public:
-    QString standardNameRecord() const override;
+    std::string standardNameRecord() const override;
 
     static QString standardNameOf(const QTimeZone& zone, const QDateTime& when);
 

@@ -1,5 +1,7 @@
 #include "TcpConnection.h"
 
+#include "base/QtTextBridge.h"
+#include "base/Translate.h"
 #include "platform/PlatformTexts.h"
 
 #include <QSocketNotifier>
@@ -107,12 +109,12 @@ TcpConnection::~TcpConnection() {
 MaybeError TcpConnection::Connect() {
     release();
     if (host_.trimmed().isEmpty())
-        return QString(PlatformTexts::NoRemoteHost);
+        return std::string(base::tr(PlatformTexts::NoRemoteHost));
 
     phase_ = Phase::Connecting;
     // A NUL would cut the name short for the resolver: such a name names no host.
     if (host_.contains(QChar(0))) {
-        fail(PlatformTexts::HostNameWithNul);
+        fail(base::qtText(base::tr(PlatformTexts::HostNameWithNul)));
         return std::nullopt;
     }
     Resolved numeric = resolve(host_.toStdString(), port_, AI_NUMERICHOST);
@@ -164,7 +166,8 @@ void TcpConnection::onLookupDone() {
     dropNotifier(lookupNotifier_);
     lookup_.reset();
     if (addresses.empty()) {
-        fail(error.empty() ? QString(PlatformTexts::NoAddress) : QString::fromStdString(error));
+        fail(error.empty() ? base::qtText(base::tr(PlatformTexts::NoAddress))
+                           : QString::fromStdString(error));
         return;
     }
     startConnecting(std::move(addresses));

@@ -1,5 +1,7 @@
 #include "TimedatedClockSetter.h"
 
+#include "base/QtTextBridge.h"
+#include "base/Translate.h"
 #include "platform/PlatformTexts.h"
 #include "platform/VisibleText.h"
 
@@ -93,7 +95,8 @@ void TimedatedClockSetter::requestAutomaticTimeOff(ClockSetAnswer answer) {
 std::optional<TimedatedClockSetter::Attempt>
 TimedatedClockSetter::unaskable(const QDateTime& utc) const {
     if (!utc.isValid())
-        return Attempt{ClockSetResult::refused(PlatformTexts::InvalidClockValue)};
+        return Attempt{
+            ClockSetResult::refused(base::qtText(base::tr(PlatformTexts::InvalidClockValue)))};
     if (!bus_.isConnected())
         return Attempt{ClockSetResult::refused(VisibleText::visible(bus_.lastError().message())),
                        true};
