@@ -4,6 +4,8 @@
 #include "LongTimestamp.h"
 #include "WholeAppend.h"
 
+#include "base/QtTimeBridge.h"
+
 #include <QStringEncoder>
 
 namespace quellmoor::log {
@@ -51,7 +53,7 @@ SyncLog::SyncLog(const platform::Clock& clock, const platform::LocaleInfo& local
 QByteArray SyncLog::entryBytes(const QDateTime& local, const QString& message) const {
     const QString text = StampMark + longTimestamp(local, locale_) + StampMark + LineEnd + message +
                          LineEnd + QString(SeparatorLength, u'-') + LineEnd;
-    return encodedIn(locale_.characterSet(), text);
+    return encodedIn(QByteArray::fromStdString(locale_.characterSet()), text);
 }
 
 void SyncLog::placeIn(const QString& folder) {
@@ -64,7 +66,7 @@ platform::MaybeError SyncLog::AppendLogEntry(const QString& message) const {
         return std::nullopt;
     if (LogPath.isEmpty())
         return QString(noFolder_ ? LogTexts::NoFolder : LogTexts::NoLocation);
-    return appendBytes(entryBytes(clock_.localNow(), message));
+    return appendBytes(entryBytes(base::toQDateTime(clock_.localNow()), message));
 }
 
 platform::MaybeError SyncLog::appendBytes(const QByteArray& bytes) const {
