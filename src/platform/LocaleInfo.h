@@ -15,8 +15,9 @@ public:
 
     virtual ~LocaleInfo() = default;
     // Every text below is UTF-8 and goes into the log and the window as it is, so none holds a
-    // control character: the locale's data is outside text, shown as VisibleText shows it. Full
-    // names in the user's locale: dayOfWeek 1 (Monday) to 7, month 1 to 12.
+    // control character: the locale's data is outside text, shown as VisibleText shows it.
+
+    // Full names in the user's locale: dayOfWeek 1 (Monday) to 7, month 1 to 12.
     virtual std::string dayName(int dayOfWeek) const = 0;
     virtual std::string monthName(int month) const = 0;
     // The separator between hours, minutes and seconds.
