@@ -94,7 +94,7 @@ Run simulatedRun(qint64 offsetMs) {
                         {}, FakeSync::EarliestReplyDate);
     // The true time runs with the monotonic clock; the local clock starts `offsetMs` behind.
     const qint64 startMono = rig.clock.monotonicMs();
-    const QDateTime trueStart = rig.clock.utcNow().addMSecs(offsetMs);
+    const QDateTime trueStart = rig.clock.utcQDateTime().addMSecs(offsetMs);
     const auto trueNow = [&] { return trueStart.addMSecs(rig.clock.monotonicMs() - startMono); };
 
     QList<qint64> connects;
@@ -127,7 +127,7 @@ Run simulatedRun(qint64 offsetMs) {
     }
     Run run;
     run.completed = finished && rig.setter.calls.size() == 1;
-    run.absErrorMs = std::abs(double(trueNow().msecsTo(rig.clock.utcNow())));
+    run.absErrorMs = std::abs(double(trueNow().msecsTo(rig.clock.utcQDateTime())));
     run.queries = int(connects.size());
     run.seconds = (rig.clock.monotonicMs() - startMono) / 1000.0;
     run.minSpacingMs = std::numeric_limits<qint64>::max();

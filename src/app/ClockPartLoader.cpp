@@ -12,7 +12,7 @@ namespace {
 class MissingClockSetter : public platform::ClockSetter {
 public:
     explicit MissingClockSetter(const QString& problem) : problem_(problem) {}
-    platform::ClockSetResult setUtc(const QDateTime&) override {
+    platform::ClockSetResult setUtc(base::UtcTime) override {
         return platform::ClockSetResult::refused(problem_);
     }
 

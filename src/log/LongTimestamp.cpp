@@ -16,12 +16,12 @@ QString longTimestamp(const QDateTime& local, const platform::LocaleInfo& locale
     const QDate date = local.date();
     const QTime time = local.time();
     const int hour12 = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
-    const QString separator = locale.timeSeparator();
+    const QString separator = QString::fromStdString(locale.timeSeparator());
     QString text;
     text.reserve(StampCapacity);
-    text += locale.dayName(date.dayOfWeek());
+    text += QString::fromStdString(locale.dayName(date.dayOfWeek()));
     text += u' ';
-    text += locale.monthName(date.month());
+    text += QString::fromStdString(locale.monthName(date.month()));
     text += u' ';
     appendTwoDigits(text, date.day());
     text += u' ';

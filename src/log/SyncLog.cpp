@@ -5,6 +5,7 @@
 #include "WholeAppend.h"
 
 #include "base/QtTextBridge.h"
+#include "base/QtTimeBridge.h"
 
 #include <QStringEncoder>
 
@@ -53,7 +54,7 @@ SyncLog::SyncLog(const platform::Clock& clock, const platform::LocaleInfo& local
 QByteArray SyncLog::entryBytes(const QDateTime& local, const QString& message) const {
     const QString text = StampMark + longTimestamp(local, locale_) + StampMark + LineEnd + message +
                          LineEnd + QString(SeparatorLength, u'-') + LineEnd;
-    return encodedIn(locale_.characterSet(), text);
+    return encodedIn(QByteArray::fromStdString(locale_.characterSet()), text);
 }
 
 void SyncLog::placeIn(const QString& folder) {
@@ -66,7 +67,7 @@ platform::MaybeError SyncLog::AppendLogEntry(const QString& message) const {
         return std::nullopt;
     if (LogPath.isEmpty())
         return base::utf8Text(QString(noFolder_ ? LogTexts::NoFolder : LogTexts::NoLocation));
-    return appendBytes(entryBytes(clock_.localNow(), message));
+    return appendBytes(entryBytes(base::toQDateTime(clock_.localNow()), message));
 }
 
 platform::MaybeError SyncLog::appendBytes(const QByteArray& bytes) const {

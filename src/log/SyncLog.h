@@ -5,6 +5,7 @@
 #include "platform/LogFileSystem.h"
 #include "platform/MaybeError.h"
 
+#include <QDateTime>
 #include <QString>
 
 namespace quellmoor::log {

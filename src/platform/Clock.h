@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QDateTime>
+#include "base/DateTime.h"
+
+#include <cstdint>
 
 namespace quellmoor::platform {
 
@@ -9,11 +11,14 @@ namespace quellmoor::platform {
 class Clock {
 public:
     virtual ~Clock() = default;
-    virtual QDateTime localNow() const = 0;
-    virtual QDateTime utcNow() const = 0;
-    virtual qint64 monotonicMs() const = 0;
+    // The wall clock with the local zone's offset of that moment.
+    virtual base::DateTime localNow() const = 0;
+    // The wall clock at offset zero.
+    virtual base::DateTime utcNow() const = 0;
+    // Milliseconds from an arbitrary start; only differences between readings mean anything.
+    virtual std::int64_t monotonicMs() const = 0;
     // Like the monotonic clock, but it also runs while the machine is suspended.
-    virtual qint64 bootTimeMs() const = 0;
+    virtual std::int64_t bootTimeMs() const = 0;
 };
 
 } // namespace quellmoor::platform

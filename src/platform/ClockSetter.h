@@ -4,7 +4,8 @@
 #include "base/QtTextBridge.h"
 #include "base/Translate.h"
 
-#include <QDateTime>
+#include "base/DateTime.h"
+
 #include <QString>
 
 #include <functional>
@@ -41,11 +42,11 @@ class ClockSetter {
 public:
     virtual ~ClockSetter() = default;
     // Sets the clock and returns once the system has answered.
-    virtual ClockSetResult setUtc(const QDateTime& utc) = 0;
+    virtual ClockSetResult setUtc(base::UtcTime utc) = 0;
     // Asks for the clock to be set and returns; the answer comes through `answer` on this
     // thread, at once or, for a setter that waits for the system (a time service that first
     // asks the user for a password), later from the event loop, which runs meanwhile.
-    virtual void requestUtc(const QDateTime& utc, ClockSetAnswer answer) { answer(setUtc(utc)); }
+    virtual void requestUtc(base::UtcTime utc, ClockSetAnswer answer) { answer(setUtc(utc)); }
     // Asks the system to stop keeping the clock in step by itself (automatic time, NTP), so
     // that it may be set by hand; Set when it has. Only ever at the user's word.
     virtual void requestAutomaticTimeOff(ClockSetAnswer answer) {

@@ -10,7 +10,6 @@ namespace PlatformTexts {
 inline constexpr std::string_view NoRemoteHost{"No remote host is set for the connection."};
 inline constexpr std::string_view HostNameWithNul{"The host name holds a NUL character."};
 inline constexpr std::string_view NoAddress{"The host name has no address."};
-inline constexpr std::string_view InvalidClockValue{"The time to set the clock to is not valid."};
 // The instance lock's folder in the temporary folder is a link, another user's, or open to
 // others.
 inline constexpr std::string_view NotAPrivateFolder{"not a folder of this user's alone"};

@@ -6,6 +6,7 @@
 #include "SyncTexts.h"
 
 #include "base/QtTextBridge.h"
+#include "base/QtTimeBridge.h"
 #include "log/LongTimestamp.h"
 #include "log/SyncLog.h"
 
@@ -112,7 +113,7 @@ void ClockSync::startSync() {
 // The deadline is the whole second SecondsFromNow(5) names; the wait compares the real time
 // of day against it, carried onto the monotonic clock.
 qint64 ClockSync::connectDeadlineMs() const {
-    const QDateTime now = s_.clock.localNow();
+    const QDateTime now = base::toQDateTime(s_.clock.localNow());
     const qint64 monotonicNow = s_.clock.monotonicMs();
     const double timeOfDay = timeOfDaySeconds(now);
     const int deadline = secondsFromTimeOfDay(timeOfDay, ConnectWaitSeconds);
@@ -206,7 +207,7 @@ void ClockSync::failedPath(const QString& reason) {
 
 void ClockSync::connectedPath() {
     setText(Field::Status, SyncTexts::Connected);
-    ConnectTime = wholeSeconds(s_.clock.localNow());
+    ConnectTime = wholeSeconds(base::toQDateTime(s_.clock.localNow()));
     refreshTimeZoneName();
     if (state_ != State::Connecting)
         return;
@@ -269,11 +270,12 @@ void ClockSync::handleReply() {
     state_ = State::SettingClock;
     if (s_.clockSetter.changesClock())
         setText(Field::Status, SyncTexts::SettingClock);
-    s_.clockSetter.requestUtc(reading.clockValue, [self = QPointer<ClockSync>(this), reading](
-                                                      const platform::ClockSetResult& result) {
-        if (self)
-            self->finishReply(self->settled(reading, result));
-    });
+    s_.clockSetter.requestUtc(
+        base::toUtcTime(reading.clockValue),
+        [self = QPointer<ClockSync>(this), reading](const platform::ClockSetResult& result) {
+            if (self)
+                self->finishReply(self->settled(reading, result));
+        });
 }
 
 void ClockSync::finishReply(const ReplyOutcome& outcome) {
@@ -281,7 +283,8 @@ void ClockSync::finishReply(const ReplyOutcome& outcome) {
     setText(Field::Status, outcome.status);
     const platform::MaybeError logError = appendLog(outcome.message);
     if (outcome.readTheTime())
-        setText(Field::LastUpdated, log::longTimestamp(s_.clock.localNow(), s_.locale));
+        setText(Field::LastUpdated,
+                log::longTimestamp(base::toQDateTime(s_.clock.localNow()), s_.locale));
     s_.display.setSyncCaption(SyncTexts::SyncCaption);
     state_ = State::Idle;
     record(outcome.outcome, outcome.message, logError, &outcome);
@@ -352,7 +355,7 @@ ReplyOutcome ClockSync::FormatDateTime(const QString& NetTime) {
     // The reply names the second the server read its clock in, cut off. The local clock
     // agrees with it when, at that moment, it read the same second: then it stays as it is.
     const qint64 ageMs = replyAgeMs();
-    const qint64 localMs = s_.clock.utcNow().toMSecsSinceEpoch();
+    const qint64 localMs = s_.clock.utcNow().msSinceEpoch();
     const qint64 secondsOff = value->toSecsSinceEpoch() - secondOf(localMs - ageMs);
     // As best the reply tells: the middle of its second against this clock at that moment,
     // within the half second the reply cuts off and the time the reading may lie in.
@@ -397,7 +400,8 @@ ReplyOutcome ClockSync::settled(const ReplyOutcome& reading,
 // user first) is no part of the move.
 qint64 ClockSync::secondsMoved() const {
     const qint64 sinceConnectTime = s_.clock.monotonicMs() - moments_.connectTime;
-    const QDateTime then = wholeSeconds(s_.clock.localNow().addMSecs(-sinceConnectTime));
+    const QDateTime then =
+        wholeSeconds(base::toQDateTime(s_.clock.localNow()).addMSecs(-sinceConnectTime));
     return std::llabs(ConnectTime.secsTo(then));
 }
 
@@ -466,7 +470,7 @@ void ClockSync::end(log::SyncOutcome outcome, const QString& message) {
 void ClockSync::record(log::SyncOutcome outcome, const QString& message,
                        const platform::MaybeError& logError, const ReplyOutcome* reading) {
     log::SyncRecord found;
-    found.utc = s_.clock.utcNow();
+    found.utc = base::toQDateTime(s_.clock.utcNow().utc());
     found.server = server_;
     found.outcome = outcome;
     found.message = message;

@@ -4,6 +4,7 @@
 #include "SyncTexts.h"
 
 #include "base/QtTextBridge.h"
+#include "base/QtTimeBridge.h"
 #include "log/LongTimestamp.h"
 #include "log/SyncLog.h"
 
@@ -239,7 +240,8 @@ void PreciseSync::setTheClock() {
     state_ = State::SettingClock;
     if (s_.clockSetter.changesClock())
         s_.display.setText(Field::Status, SyncTexts::SettingClock);
-    const QDateTime target = s_.clock.utcNow().addMSecs(estimate_.claimMs());
+    const base::UtcTime target =
+        s_.clock.utcNow().utc() + std::chrono::milliseconds(estimate_.claimMs());
     s_.clockSetter.requestUtc(target, [self = QPointer<PreciseSync>(this)](
                                           const platform::ClockSetResult& result) {
         if (!self)
@@ -283,14 +285,15 @@ void PreciseSync::end(log::SyncOutcome outcome, const QString& status, const QSt
     s_.display.setText(Field::Status, status);
     s_.display.setSyncCaption(SyncTexts::SyncCaption);
     if (readTheTime) {
-        s_.display.setText(Field::LastUpdated, log::longTimestamp(s_.clock.localNow(), s_.locale));
+        s_.display.setText(Field::LastUpdated,
+                           log::longTimestamp(base::toQDateTime(s_.clock.localNow()), s_.locale));
     } else {
         // The estimate shown while it ran is no outcome.
         s_.display.setText(Field::Difference, SyncTexts::NoDifference);
     }
     const platform::MaybeError logError = s_.log.AppendLogEntry(SyncTexts::EntryIndent + message);
     log::SyncRecord record;
-    record.utc = s_.clock.utcNow();
+    record.utc = base::toQDateTime(s_.clock.utcNow().utc());
     record.server = server_;
     record.outcome = outcome;
     record.message = message;
@@ -337,7 +340,7 @@ QString PreciseSync::estimateText() const {
 }
 
 qint64 PreciseSync::wallMs() const {
-    return s_.clock.utcNow().toMSecsSinceEpoch();
+    return s_.clock.utcNow().msSinceEpoch();
 }
 
 } // namespace quellmoor::sync

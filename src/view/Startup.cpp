@@ -19,10 +19,10 @@ QString captionSeparator(const platform::LocaleInfo& locale) {
         locale.decimalSeparators();
     if (!separators)
         return {};
-    if (!separators->monetary.isEmpty())
-        return separators->monetary;
-    if (!separators->numeric.isEmpty())
-        return separators->numeric;
+    if (!separators->monetary.empty())
+        return QString::fromStdString(separators->monetary);
+    if (!separators->numeric.empty())
+        return QString::fromStdString(separators->numeric);
     return StartupTexts::DefaultSeparator;
 }
 } // namespace
@@ -61,7 +61,9 @@ Startup::Result Startup::Form_Load() {
 }
 
 void Startup::tmrTime_Timer() {
-    s_.display.setText(Field::Time, s_.locale.longTimeText(s_.clock.localNow().time()));
+    const base::DateTime now = s_.clock.localNow();
+    s_.display.setText(Field::Time, QString::fromStdString(s_.locale.longTimeText(
+                                        now.hour(), now.minute(), now.second())));
 }
 
 } // namespace quellmoor::view

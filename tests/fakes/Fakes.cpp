@@ -11,14 +11,10 @@ FakeClock::FakeClock(const QDateTime& localStart, int utcOffsetSeconds)
     setLocal(localStart);
 }
 
-QDateTime FakeClock::localNow() const {
+QDateTime FakeClock::localQDateTime() const {
     // A local value with no zone of the machine's in it.
     const QDateTime shifted = utc_.addSecs(offset_);
     return QDateTime(shifted.date(), shifted.time(), Qt::OffsetFromUTC, offset_);
-}
-
-QDateTime FakeClock::utcNow() const {
-    return utc_;
 }
 
 void FakeClock::advanceMs(qint64 ms) {
@@ -79,16 +75,18 @@ void FakeConnection::peerCloses() {
     emit closedByPeer();
 }
 
-QString FakeLocale::dayName(int dayOfWeek) const {
-    return QLocale::c().dayName(dayOfWeek, QLocale::LongFormat);
+std::string FakeLocale::dayName(int dayOfWeek) const {
+    return QLocale::c().dayName(dayOfWeek, QLocale::LongFormat).toStdString();
 }
 
-QString FakeLocale::monthName(int month) const {
-    return QLocale::c().monthName(month, QLocale::LongFormat);
+std::string FakeLocale::monthName(int month) const {
+    return QLocale::c().monthName(month, QLocale::LongFormat).toStdString();
 }
 
-QString FakeLocale::longTimeText(const QTime& time) const {
-    return time.toString(QStringLiteral("h%1mm%1ss AP").arg(separator));
+std::string FakeLocale::longTimeText(int hour, int minute, int second) const {
+    const QTime time(hour, minute, second);
+    return time.toString(QStringLiteral("h%1mm%1ss AP").arg(QString::fromStdString(separator)))
+        .toStdString();
 }
 
 std::optional<platform::LocaleInfo::DecimalSeparators> FakeLocale::decimalSeparators() const {
@@ -97,7 +95,8 @@ std::optional<platform::LocaleInfo::DecimalSeparators> FakeLocale::decimalSepara
     return DecimalSeparators{monetarySeparator, numericSeparator};
 }
 
-platform::ClockSetResult FakeClockSetter::setUtc(const QDateTime& utc) {
+platform::ClockSetResult FakeClockSetter::setUtc(base::UtcTime utcTime) {
+    const QDateTime utc = base::toQDateTime(utcTime);
     calls.append(utc);
     callTimesMs.append(clock_.monotonicMs());
     switch (behaviour) {
@@ -112,12 +111,12 @@ platform::ClockSetResult FakeClockSetter::setUtc(const QDateTime& utc) {
     return platform::ClockSetResult::refused(refusal, refusalCause);
 }
 
-void FakeClockSetter::requestUtc(const QDateTime& utc, platform::ClockSetAnswer answer) {
+void FakeClockSetter::requestUtc(base::UtcTime utc, platform::ClockSetAnswer answer) {
     if (!answersLater) {
         platform::ClockSetter::requestUtc(utc, std::move(answer));
         return;
     }
-    pendingOffsetMs_ = clock_.utcNow().msecsTo(utc);
+    pendingOffsetMs_ = (utc - clock_.utcNow().utc()).count();
     pendingAnswer_ = std::move(answer);
 }
 
@@ -134,7 +133,7 @@ void FakeClockSetter::requestAutomaticTimeOff(platform::ClockSetAnswer answer) {
 
 void FakeClockSetter::answer() {
     const platform::ClockSetAnswer answer = std::exchange(pendingAnswer_, {});
-    answer(setUtc(clock_.utcNow().addMSecs(pendingOffsetMs_)));
+    answer(setUtc(clock_.utcNow().utc() + std::chrono::milliseconds(pendingOffsetMs_)));
 }
 
 platform::MaybeError FakeLogFiles::makeFolders(const std::string& folder) {

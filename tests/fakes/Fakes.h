@@ -4,6 +4,7 @@
 // display or the right to set the clock, and every nested case can be scripted.
 
 #include "base/QtTextBridge.h"
+#include "base/QtTimeBridge.h"
 #include "platform/Clock.h"
 #include "platform/ClockSetter.h"
 #include "platform/Connection.h"
@@ -30,10 +31,13 @@ class FakeClock : public platform::Clock {
 public:
     explicit FakeClock(const QDateTime& localStart = QDateTime(QDate(2026, 3, 5), QTime(10, 0)),
                        int utcOffsetSeconds = 3600);
-    QDateTime localNow() const override;
-    QDateTime utcNow() const override;
-    qint64 monotonicMs() const override { return monotonic_; }
-    qint64 bootTimeMs() const override { return bootTime_; }
+    base::DateTime localNow() const override { return base::toDateTime(localQDateTime()); }
+    base::DateTime utcNow() const override { return base::DateTime(base::toUtcTime(utc_)); }
+    std::int64_t monotonicMs() const override { return monotonic_; }
+    std::int64_t bootTimeMs() const override { return bootTime_; }
+    // The same readings for tests that work with Qt's type: local at the fixed offset, UTC.
+    QDateTime localQDateTime() const;
+    QDateTime utcQDateTime() const { return utc_; }
 
     // Time passes: every clock moves.
     void advanceMs(qint64 ms);
@@ -124,17 +128,17 @@ public:
 // English names, ':' as the time separator, a 12-hour long time format.
 class FakeLocale : public platform::LocaleInfo {
 public:
-    QString dayName(int dayOfWeek) const override;
-    QString monthName(int month) const override;
-    QString timeSeparator() const override { return separator; }
-    QString longTimeText(const QTime& time) const override;
-    QByteArray characterSet() const override { return charset; }
+    std::string dayName(int dayOfWeek) const override;
+    std::string monthName(int month) const override;
+    std::string timeSeparator() const override { return separator; }
+    std::string longTimeText(int hour, int minute, int second) const override;
+    std::string characterSet() const override { return charset; }
     std::optional<DecimalSeparators> decimalSeparators() const override;
 
-    QString separator = QStringLiteral(":");
-    QString monetarySeparator = QStringLiteral(".");
-    QString numericSeparator = QStringLiteral(".");
-    QByteArray charset = "UTF-8";
+    std::string separator = ":";
+    std::string monetarySeparator = ".";
+    std::string numericSeparator = ".";
+    std::string charset = "UTF-8";
     bool failQueries = false;
 };
 
@@ -169,8 +173,8 @@ public:
 class FakeClockSetter : public platform::ClockSetter {
 public:
     explicit FakeClockSetter(FakeClock& clock) : clock_(clock) {}
-    platform::ClockSetResult setUtc(const QDateTime& utc) override;
-    void requestUtc(const QDateTime& utc, platform::ClockSetAnswer answer) override;
+    platform::ClockSetResult setUtc(base::UtcTime utc) override;
+    void requestUtc(base::UtcTime utc, platform::ClockSetAnswer answer) override;
     // Switched off, the system lets the clock be set from then on.
     void requestAutomaticTimeOff(platform::ClockSetAnswer answer) override;
     bool automaticTimeSwitchable = true;
@@ -182,7 +186,7 @@ public:
     platform::ClockSetResult::Kind behaviour = platform::ClockSetResult::Set;
     QString refusal = QStringLiteral("Operation not permitted");
     platform::ClockSetResult::Cause refusalCause = platform::ClockSetResult::Cause::Other;
-    QList<QDateTime> calls;
+    QList<QDateTime> calls; // in UTC
     // The monotonic moment of each call.
     QList<qint64> callTimesMs;
 

@@ -107,7 +107,7 @@ struct Run {
         rig.syncConnected();
         FUZZ_REQUIRE(status() == SyncTexts::Connected, status());
         earliest = rig.sync.earliestReplyDate();
-        utcAtStart = rig.clock.utcNow();
+        utcAtStart = rig.clock.utcQDateTime();
     }
 
     QString status() const { return rig.display.text(DisplayFields::Field::Status); }
@@ -181,7 +181,7 @@ void checkClock(const Run& run, const Outcome& outcome) {
     if (outcome.kind == SyncOutcome::Completed || outcome.kind == SyncOutcome::Queried)
         FUZZ_REQUIRE(ReplyOracle::usableUtc(outcome.handled, run.earliest).has_value(),
                      "a time from a reply that is not well formed: " + outcome.handled);
-    if (run.rig.clock.utcNow() != run.utcAtStart.addMSecs(run.elapsedMs)) {
+    if (run.rig.clock.utcQDateTime() != run.utcAtStart.addMSecs(run.elapsedMs)) {
         FUZZ_REQUIRE(outcome.kind == SyncOutcome::Completed, outcome.logMessage);
         FUZZ_REQUIRE(run.status() == SyncTexts::Complete, run.status());
     }

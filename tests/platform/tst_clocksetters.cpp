@@ -20,6 +20,9 @@
 
 using namespace quellmoor::platform;
 using namespace quellmoor::fakes;
+using quellmoor::base::UtcTime;
+using std::chrono::floor;
+using std::chrono::seconds;
 
 namespace {
 constexpr int CapSysTime = 25;
@@ -116,7 +119,7 @@ void ClockSettersTest::nullSetterTouchesNothing() {
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", service.busAddress().toUtf8());
 
     NullClockSetter setter;
-    const ClockSetResult result = setter.setUtc(clock_.utcNow().addSecs(3600));
+    const ClockSetResult result = setter.setUtc(clock_.utcNow().utc() + seconds(3600));
     QCOMPARE(result.kind, ClockSetResult::NotSet);
     QCOMPARE(result.reason, QString());
     QCOMPARE(service.setTimeCalls().size(), 0);
@@ -126,8 +129,7 @@ void ClockSettersTest::settimeIsRefusedWithoutTheRight() {
     if (mayChangeTheClock())
         QSKIP("this process may set the clock; run it under setpriv --bounding-set=-sys_time");
     SettimeClockSetter setter;
-    const QDateTime now = SystemClock().utcNow();
-    const ClockSetResult result = setter.setUtc(now.addMSecs(-now.time().msec()));
+    const ClockSetResult result = setter.setUtc(floor<seconds>(SystemClock().utcNow().utc()));
     QCOMPARE(result.kind, ClockSetResult::Refused);
     QCOMPARE(result.reason, QString::fromLocal8Bit(std::strerror(EPERM)));
 }
@@ -140,7 +142,7 @@ void ClockSettersTest::defaultBusIsTheSystemBusOfTheEnvironment() {
 
     TimedatedClockSetter setter(clock_);
     QVERIFY(setter.isAvailable());
-    QCOMPARE(setter.setUtc(clock_.utcNow().addSecs(60)).kind, ClockSetResult::Set);
+    QCOMPARE(setter.setUtc(clock_.utcNow().utc() + seconds(60)).kind, ClockSetResult::Set);
     QCOMPARE(service.setTimeCalls().size(), 1);
 }
 
@@ -157,7 +159,7 @@ void ClockSettersTest::timedatedGetsARelativeOffset() {
     QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
 
     TimedatedClockSetter setter(clock_, service.connection());
-    const ClockSetResult result = setter.setUtc(clock_.utcNow().addSecs(offsetSeconds));
+    const ClockSetResult result = setter.setUtc(clock_.utcNow().utc() + seconds(offsetSeconds));
     QCOMPARE(result.kind, ClockSetResult::Set);
     const QList<MockTimeService::SetTimeCall> calls = service.setTimeCalls();
     QCOMPARE(calls.size(), 1);
@@ -188,7 +190,7 @@ void ClockSettersTest::timedatedRequestIsAnsweredFromTheEventLoop() {
 
     TimedatedClockSetter setter(clock_, service.connection());
     QList<ClockSetResult> answers;
-    setter.requestUtc(clock_.utcNow().addSecs(60),
+    setter.requestUtc(clock_.utcNow().utc() + seconds(60),
                       [&](const ClockSetResult& result) { answers.append(result); });
     QVERIFY(answers.isEmpty());
     int ticks = 0;
@@ -211,8 +213,8 @@ void ClockSettersTest::timedatedOffsetFromTheRealClock() {
     SystemClock systemClock;
     TimedatedClockSetter setter(systemClock, service.connection());
 
-    const QDateTime target = systemClock.utcNow().addSecs(3600);
-    QCOMPARE(setter.setUtc(target.addMSecs(-target.time().msec())).kind, ClockSetResult::Set);
+    const UtcTime target = systemClock.utcNow().utc() + seconds(3600);
+    QCOMPARE(setter.setUtc(floor<seconds>(target)).kind, ClockSetResult::Set);
     const QList<MockTimeService::SetTimeCall> calls = service.setTimeCalls();
     QCOMPARE(calls.size(), 1);
     QVERIFY2(qAbs(calls[0].usecUtc - 3600 * UsPerSecond) < 5 * UsPerSecond,
@@ -251,7 +253,8 @@ void ClockSettersTest::timedatedRefusalSaysWhy() {
     QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
 
     TimedatedClockSetter setter(clock_, service.connection());
-    const TimedatedClockSetter::Attempt attempt = setter.trySetUtc(clock_.utcNow().addSecs(5));
+    const TimedatedClockSetter::Attempt attempt =
+        setter.trySetUtc(clock_.utcNow().utc() + seconds(5));
     QCOMPARE(attempt.result.kind, ClockSetResult::Refused);
     QCOMPARE(attempt.result.reason, reason);
     // Only the NTP refusal is told apart, by its error name.
@@ -285,7 +288,8 @@ void ClockSettersTest::timedatedThatFailsToStartIsMissing() {
     QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
 
     TimedatedClockSetter setter(clock_, service.connection());
-    const TimedatedClockSetter::Attempt attempt = setter.trySetUtc(clock_.utcNow().addSecs(5));
+    const TimedatedClockSetter::Attempt attempt =
+        setter.trySetUtc(clock_.utcNow().utc() + seconds(5));
     QCOMPARE(attempt.result.kind, ClockSetResult::Refused);
     QVERIFY(attempt.serviceMissing);
     QVERIFY(!attempt.result.reason.isEmpty());
@@ -317,7 +321,8 @@ void ClockSettersTest::realTimedatedRefusal() {
 
     TimedatedClockSetter setter(clock_, service.connection());
     QVERIFY(setter.isAvailable());
-    const TimedatedClockSetter::Attempt attempt = setter.trySetUtc(clock_.utcNow().addSecs(30));
+    const TimedatedClockSetter::Attempt attempt =
+        setter.trySetUtc(clock_.utcNow().utc() + seconds(30));
     QCOMPARE(attempt.result.kind, ClockSetResult::Refused);
     QCOMPARE(attempt.result.reason, reason);
     QCOMPARE(attempt.result.cause, cause);
@@ -352,7 +357,7 @@ void ClockSettersTest::automaticTimeIsSwitchedOff() {
         bus = standIn->connection();
     }
     TimedatedClockSetter setter(clock_, bus);
-    QCOMPARE(setter.trySetUtc(clock_.utcNow().addSecs(30)).result.cause,
+    QCOMPARE(setter.trySetUtc(clock_.utcNow().utc() + seconds(30)).result.cause,
              ClockSetResult::Cause::AutomaticTimeSync);
 
     std::optional<ClockSetResult> answer;
@@ -368,7 +373,7 @@ void ClockSettersTest::automaticTimeIsSwitchedOff() {
     QVERIFY2(ntp.isValid(), qPrintable(ntp.error().message()));
     QCOMPARE(ntp.value().variant().toBool(), false);
 
-    const ClockSetResult after = setter.trySetUtc(clock_.utcNow().addSecs(30)).result;
+    const ClockSetResult after = setter.trySetUtc(clock_.utcNow().utc() + seconds(30)).result;
     QCOMPARE(after.cause, ClockSetResult::Cause::Other);
     if (real)
         QVERIFY2(after.kind == ClockSetResult::Refused &&
@@ -384,7 +389,7 @@ void ClockSettersTest::activatableTimedatedIsStartedByTheCall() {
     QVERIFY(!service.isServiceRegistered());
 
     TimedatedClockSetter setter(clock_, service.connection());
-    QCOMPARE(setter.setUtc(clock_.utcNow().addSecs(-30)).kind, ClockSetResult::Set);
+    QCOMPARE(setter.setUtc(clock_.utcNow().utc() + seconds(-30)).kind, ClockSetResult::Set);
     QVERIFY(service.isServiceRegistered());
     const QList<MockTimeService::SetTimeCall> calls = service.setTimeCalls();
     QCOMPARE(calls.size(), 1);
@@ -408,7 +413,7 @@ void ClockSettersTest::systemSetterUsesTimedatedWhenOffered() {
     QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
 
     SystemClockSetter setter(clock_, service.connection());
-    const ClockSetResult result = setter.setUtc(clock_.utcNow().addSecs(3600));
+    const ClockSetResult result = setter.setUtc(clock_.utcNow().utc() + seconds(3600));
     QCOMPARE(int(result.kind), kind);
     QCOMPARE(result.reason, reason);
     const QList<MockTimeService::SetTimeCall> calls = service.setTimeCalls();
@@ -435,9 +440,7 @@ void ClockSettersTest::systemSetterFallsBackToSettime() {
 
     SystemClock systemClock;
     SystemClockSetter setter(systemClock, busExists ? service.connection() : busThatIsNowhere());
-    const QDateTime now = systemClock.utcNow();
-    const QDateTime target = now.addMSecs(-now.time().msec());
-    const ClockSetResult result = setter.setUtc(target);
+    const ClockSetResult result = setter.setUtc(floor<seconds>(systemClock.utcNow().utc()));
     QCOMPARE(result.kind, ClockSetResult::Refused);
     QCOMPARE(result.reason, QString::fromLocal8Bit(std::strerror(EPERM)));
 }

@@ -9,6 +9,12 @@
 // the test needs no locale installed on the machine.
 using namespace quellmoor::platform;
 
+namespace {
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+} // namespace
+
 class GlibcLocaleTest : public QObject {
     Q_OBJECT
 
@@ -98,7 +104,7 @@ void GlibcLocaleTest::dayNames() {
     QFETCH(QByteArray, locale);
     QFETCH(int, dayOfWeek);
     QFETCH(QString, name);
-    QCOMPARE(GlibcLocale(locale).dayName(dayOfWeek), name);
+    QCOMPARE(q(GlibcLocale(locale).dayName(dayOfWeek)), name);
 }
 
 void GlibcLocaleTest::monthNames_data() {
@@ -117,15 +123,15 @@ void GlibcLocaleTest::monthNames() {
     QFETCH(QByteArray, locale);
     QFETCH(int, month);
     QFETCH(QString, name);
-    QCOMPARE(GlibcLocale(locale).monthName(month), name);
+    QCOMPARE(q(GlibcLocale(locale).monthName(month)), name);
 }
 
 void GlibcLocaleTest::namesOutOfRange() {
     const GlibcLocale locale("en_US.UTF-8");
-    QCOMPARE(locale.dayName(0), QString());
-    QCOMPARE(locale.dayName(8), QString());
-    QCOMPARE(locale.monthName(0), QString());
-    QCOMPARE(locale.monthName(13), QString());
+    QCOMPARE(q(locale.dayName(0)), QString());
+    QCOMPARE(q(locale.dayName(8)), QString());
+    QCOMPARE(q(locale.monthName(0)), QString());
+    QCOMPARE(q(locale.monthName(13)), QString());
 }
 
 void GlibcLocaleTest::timeSeparator_data() {
@@ -143,36 +149,44 @@ void GlibcLocaleTest::timeSeparator_data() {
 void GlibcLocaleTest::timeSeparator() {
     QFETCH(QByteArray, locale);
     QFETCH(QString, separator);
-    QCOMPARE(GlibcLocale(locale).timeSeparator(), separator);
+    QCOMPARE(q(GlibcLocale(locale).timeSeparator()), separator);
 }
 
 void GlibcLocaleTest::longTimeText_data() {
     QTest::addColumn<QByteArray>("locale");
-    QTest::addColumn<QTime>("time");
+    QTest::addColumn<int>("hour");
+    QTest::addColumn<int>("minute");
+    QTest::addColumn<int>("second");
     QTest::addColumn<QString>("text");
-    QTest::newRow("en afternoon") << QByteArray("en_US.UTF-8") << QTime(14, 5, 9)
+    QTest::newRow("en afternoon") << QByteArray("en_US.UTF-8") << 14 << 5 << 9
                                   << QStringLiteral("02:05:09 PM");
-    QTest::newRow("en midnight") << QByteArray("en_US.UTF-8") << QTime(0, 0, 7)
+    QTest::newRow("en midnight") << QByteArray("en_US.UTF-8") << 0 << 0 << 7
                                  << QStringLiteral("12:00:07 AM");
-    QTest::newRow("de") << QByteArray("de_DE.UTF-8") << QTime(14, 5, 9)
-                        << QStringLiteral("14:05:09");
-    QTest::newRow("fi") << QByteArray("fi_FI.UTF-8") << QTime(9, 5, 9)
-                        << QStringLiteral("09.05.09");
+    QTest::newRow("de") << QByteArray("de_DE.UTF-8") << 14 << 5 << 9 << QStringLiteral("14:05:09");
+    QTest::newRow("fi") << QByteArray("fi_FI.UTF-8") << 9 << 5 << 9 << QStringLiteral("09.05.09");
     QTest::newRow("en_IN, zone dropped")
-        << QByteArray("en_IN.UTF-8") << QTime(23, 59, 59) << QStringLiteral("11:59:59 PM");
+        << QByteArray("en_IN.UTF-8") << 23 << 59 << 59 << QStringLiteral("11:59:59 PM");
     QTest::newRow("nb_NO, zone dropped, seconds added")
-        << QByteArray("nb_NO.UTF-8") << QTime(14, 5, 9) << QStringLiteral("kl. 14.05.09");
-    QTest::newRow("C") << QByteArray("C") << QTime(14, 5, 9) << QStringLiteral("14:05:09");
+        << QByteArray("nb_NO.UTF-8") << 14 << 5 << 9 << QStringLiteral("kl. 14.05.09");
+    QTest::newRow("C") << QByteArray("C") << 14 << 5 << 9 << QStringLiteral("14:05:09");
     QTest::newRow("ja_JP, EUC-JP")
-        << QByteArray("ja_JP.EUC-JP") << QTime(14, 5, 9) << QString::fromUtf8("14時05分09秒");
-    QTest::newRow("invalid time") << QByteArray("C") << QTime() << QString();
+        << QByteArray("ja_JP.EUC-JP") << 14 << 5 << 9 << QString::fromUtf8("14時05分09秒");
+    QTest::newRow("no time") << QByteArray("C") << -1 << -1 << -1 << QString();
+    QTest::newRow("hour 24") << QByteArray("C") << 24 << 0 << 0 << QString();
+    QTest::newRow("minute 60") << QByteArray("C") << 12 << 60 << 0 << QString();
+    QTest::newRow("second 60") << QByteArray("C") << 12 << 0 << 60 << QString();
+    QTest::newRow("negative minute") << QByteArray("C") << 12 << -1 << 0 << QString();
+    QTest::newRow("last second of the day")
+        << QByteArray("C") << 23 << 59 << 59 << QStringLiteral("23:59:59");
 }
 
 void GlibcLocaleTest::longTimeText() {
     QFETCH(QByteArray, locale);
-    QFETCH(QTime, time);
+    QFETCH(int, hour);
+    QFETCH(int, minute);
+    QFETCH(int, second);
     QFETCH(QString, text);
-    QCOMPARE(GlibcLocale(locale).longTimeText(time), text);
+    QCOMPARE(q(GlibcLocale(locale).longTimeText(hour, minute, second)), text);
 }
 
 void GlibcLocaleTest::timeOfDayFormat_data() {
@@ -244,7 +258,7 @@ void GlibcLocaleTest::characterSet_data() {
 void GlibcLocaleTest::characterSet() {
     QFETCH(QByteArray, locale);
     QFETCH(QByteArray, set);
-    QCOMPARE(GlibcLocale(locale).characterSet(), set);
+    QCOMPARE(QByteArray::fromStdString(GlibcLocale(locale).characterSet()), set);
 }
 
 void GlibcLocaleTest::decimalSeparators_data() {
@@ -274,8 +288,8 @@ void GlibcLocaleTest::decimalSeparators() {
     const std::optional<LocaleInfo::DecimalSeparators> separators =
         GlibcLocale(locale).decimalSeparators();
     QVERIFY(separators.has_value());
-    QCOMPARE(separators->monetary, monetary);
-    QCOMPARE(separators->numeric, numeric);
+    QCOMPARE(q(separators->monetary), monetary);
+    QCOMPARE(q(separators->numeric), numeric);
 }
 
 void GlibcLocaleTest::controlCharactersAreShownVisibly_data() {
@@ -313,35 +327,35 @@ void GlibcLocaleTest::controlCharactersAreShownVisibly() {
     const QStringList words = query.split(u' ');
     QString text;
     if (words[0] == u"day")
-        text = info.dayName(words[1].toInt());
+        text = q(info.dayName(words[1].toInt()));
     else if (words[0] == u"month")
-        text = info.monthName(words[1].toInt());
+        text = q(info.monthName(words[1].toInt()));
     else if (query == u"separator")
-        text = info.timeSeparator();
+        text = q(info.timeSeparator());
     else if (query == u"long time")
-        text = info.longTimeText(QTime(14, 5, 9));
+        text = q(info.longTimeText(14, 5, 9));
     else if (query == u"monetary")
-        text = info.decimalSeparators()->monetary;
+        text = q(info.decimalSeparators()->monetary);
     else
-        text = info.decimalSeparators()->numeric;
+        text = q(info.decimalSeparators()->numeric);
     QCOMPARE(text, shown);
 }
 
 void GlibcLocaleTest::uninstalledLocaleFailsEveryQuery() {
     const GlibcLocale info("xx_YY.UTF-8");
     QVERIFY(!info.isValid());
-    QCOMPARE(info.dayName(1), QString());
-    QCOMPARE(info.monthName(1), QString());
-    QCOMPARE(info.longTimeText(QTime(12, 0)), QString());
-    QCOMPARE(info.timeSeparator(), QStringLiteral(":"));
+    QCOMPARE(q(info.dayName(1)), QString());
+    QCOMPARE(q(info.monthName(1)), QString());
+    QCOMPARE(q(info.longTimeText(12, 0, 0)), QString());
+    QCOMPARE(q(info.timeSeparator()), QStringLiteral(":"));
     QVERIFY(!info.decimalSeparators().has_value());
 }
 
 void GlibcLocaleTest::environmentChoosesTheLocale() {
     qputenv("LC_ALL", "de_DE.UTF-8");
     const GlibcLocale german;
-    QCOMPARE(german.monthName(3), QStringLiteral("März"));
-    QCOMPARE(german.decimalSeparators()->monetary, QStringLiteral(","));
+    QCOMPARE(q(german.monthName(3)), QStringLiteral("März"));
+    QCOMPARE(q(german.decimalSeparators()->monetary), QStringLiteral(","));
 
     // Each category as the environment names it.
     qputenv("LC_ALL", "");
@@ -350,13 +364,13 @@ void GlibcLocaleTest::environmentChoosesTheLocale() {
     const GlibcLocale mixed;
     qunsetenv("LC_MONETARY");
     qunsetenv("LC_NUMERIC");
-    QCOMPARE(mixed.decimalSeparators()->monetary, QString());
-    QCOMPARE(mixed.decimalSeparators()->numeric, QStringLiteral(","));
+    QCOMPARE(q(mixed.decimalSeparators()->monetary), QString());
+    QCOMPARE(q(mixed.decimalSeparators()->numeric), QStringLiteral(","));
 
     qputenv("LC_ALL", "xx_YY.UTF-8");
     const GlibcLocale fallback;
     QVERIFY(fallback.isValid());
-    QCOMPARE(fallback.dayName(1), QStringLiteral("Monday"));
+    QCOMPARE(q(fallback.dayName(1)), QStringLiteral("Monday"));
 }
 
 // The time format is worked out once per locale and kept; two locales side by side must not
@@ -365,10 +379,10 @@ void GlibcLocaleTest::eachLocaleKeepsItsOwnTimeFormat() {
     const GlibcLocale finnish("fi_FI.UTF-8");
     const GlibcLocale english("en_US.UTF-8");
     for (int round = 0; round < 2; ++round) {
-        QCOMPARE(finnish.timeSeparator(), QStringLiteral("."));
-        QCOMPARE(english.timeSeparator(), QStringLiteral(":"));
-        QCOMPARE(finnish.longTimeText(QTime(9, 5, 9)), QStringLiteral("09.05.09"));
-        QCOMPARE(english.longTimeText(QTime(14, 5, 9)), QStringLiteral("02:05:09 PM"));
+        QCOMPARE(q(finnish.timeSeparator()), QStringLiteral("."));
+        QCOMPARE(q(english.timeSeparator()), QStringLiteral(":"));
+        QCOMPARE(q(finnish.longTimeText(9, 5, 9)), QStringLiteral("09.05.09"));
+        QCOMPARE(q(english.longTimeText(14, 5, 9)), QStringLiteral("02:05:09 PM"));
     }
 }
 

@@ -65,7 +65,7 @@ private slots:
     // the next call tries again.
     void connectionThatCannotBeginTellsNoEnding() {
         Rig rig;
-        rig.connection.connectError = QStringLiteral("Network unreachable");
+        rig.connection.connectError = "Network unreachable";
         rig.sync.automaticSync();
         rig.sync.automaticSync();
         QCOMPARE(rig.connection.connectCalls, 2);

@@ -306,7 +306,7 @@ private slots:
         Rig rig;
         rig.syncConnected();
         rig.connection.receive(nistReply("26-03-05", "08:59:05"));
-        QCOMPARE(rig.clock.localNow().time(), QTime(9, 59, 5, 500));
+        QCOMPARE(rig.clock.localQDateTime().time(), QTime(9, 59, 5, 500));
 
         rig.clock.advanceMs(10'000); // 09:59:15.5 local
         rig.syncConnected();
@@ -376,7 +376,7 @@ private slots:
         QFETCH(qint64, serverAheadMs);
         constexpr qint64 SetUpMs = 80;
         Rig rig; // local UTC 09:00:00.200
-        const QDateTime trueStart = rig.clock.utcNow();
+        const QDateTime trueStart = rig.clock.utcQDateTime();
         const qint64 monotonicStart = rig.clock.monotonicMs();
         QList<SyncRecord> records;
         connect(&rig.sync, &ClockSync::recorded, this,
@@ -387,7 +387,7 @@ private slots:
         // The server reads its clock as it sends the time of day.
         const bool timeFirst = firstBytes >= 24;
         const QDateTime read =
-            rig.clock.utcNow().addMSecs(serverAheadMs + (timeFirst ? 0 : delayMs));
+            rig.clock.utcQDateTime().addMSecs(serverAheadMs + (timeFirst ? 0 : delayMs));
         const QString reply = nistReply(read.toString(QStringLiteral("yy-MM-dd")),
                                         read.toString(QStringLiteral("HH:mm:ss")));
         rig.connection.receive(reply.left(firstBytes));
@@ -451,11 +451,11 @@ private slots:
         rig.sync.cmdSync_Click();
         rig.clock.advanceMs(setUpMs);
         rig.connection.comeUp();
-        const QDateTime before = rig.clock.utcNow();
+        const QDateTime before = rig.clock.utcQDateTime();
         rig.connection.receive(nistReply("26-03-05", replyTime));
         QCOMPARE(rig.setter.calls.size(), setCalls);
         if (setCalls == 0 || dryRun)
-            QCOMPARE(rig.clock.utcNow(), before);
+            QCOMPARE(rig.clock.utcQDateTime(), before);
         QCOMPARE(rig.logMessages(), QStringList{logLine});
         QCOMPARE(rig.text(Field::Status), logLine.mid(4).section(QStringLiteral(" with "), 0, 0));
         QCOMPARE(rig.text(Field::Difference), logLine.section(u' ', 7, 8));
@@ -615,7 +615,7 @@ private slots:
         QFETCH(QString, logLine);
         Rig rig;
         rig.syncConnected();
-        const QDateTime before = rig.clock.utcNow();
+        const QDateTime before = rig.clock.utcQDateTime();
         rig.connection.pending = received;
         if (peerCloses) {
             rig.connection.peerCloses();
@@ -625,7 +625,7 @@ private slots:
                 rig.deadlineTimer.fire(); // no line end: the reply wait judges it
         }
         QVERIFY(rig.setter.calls.isEmpty());
-        QCOMPARE(rig.clock.utcNow(), before);
+        QCOMPARE(rig.clock.utcQDateTime(), before);
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Invalid Reply"));
         QCOMPARE(rig.text(Field::Difference), QStringLiteral("--"));
         QCOMPARE(rig.text(Field::LastUpdated), QStringLiteral("_"));
@@ -788,7 +788,7 @@ private slots:
         rig.connection.receive(AheadReply);
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Query Complete"));
         QCOMPARE(rig.text(Field::Difference), QStringLiteral("3602 seconds"));
-        QCOMPARE(rig.clock.localNow().time().hour(), 10);
+        QCOMPARE(rig.clock.localQDateTime().time().hour(), 10);
         QCOMPARE(rig.logMessages(),
                  QStringList{"    Query Complete with 3602 seconds time difference"});
     }
@@ -972,7 +972,7 @@ private slots:
         QCOMPARE(record.roundTripMs.value_or(-1), 80);
         QCOMPARE(record.clockSet, clockSet);
         QCOMPARE(record.message, rig.logMessages().constFirst().mid(4));
-        QCOMPARE(record.utc, rig.clock.utcNow());
+        QCOMPARE(record.utc, rig.clock.utcQDateTime());
         QVERIFY(!record.logFailed);
     }
 

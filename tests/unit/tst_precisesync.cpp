@@ -88,7 +88,7 @@ struct Rig : FakeSync {
             clock.advanceMs(late);
         }
         clock.advanceMs(1);
-        const QString reply = nistReplyAt(clock.utcNow().addMSecs(server.offsetMs(query)));
+        const QString reply = nistReplyAt(clock.utcQDateTime().addMSecs(server.offsetMs(query)));
         connection.receive(late > 0 ? reply.mid(1) : reply);
     }
 
@@ -96,7 +96,7 @@ struct Rig : FakeSync {
     // have found, to compare with what it claims.
     qint64 errorOfTheSetClock(const QDateTime& before, qint64 serverOffsetMs) const {
         const qint64 elapsed = clock.monotonicMs() - 1'000'000;
-        return before.addMSecs(elapsed + serverOffsetMs).msecsTo(clock.utcNow());
+        return before.addMSecs(elapsed + serverOffsetMs).msecsTo(clock.utcQDateTime());
     }
 
     QStringList logMessages() const { return logMessageLines(log.LogPath); }
@@ -121,7 +121,7 @@ private slots:
         QFETCH(qint64, offsetMs);
         Rig rig;
         QSignalSpy recorded(&rig.precise, &PreciseSync::recorded);
-        const QDateTime before = rig.clock.utcNow();
+        const QDateTime before = rig.clock.utcQDateTime();
         QCOMPARE(rig.run(offsetMs), SyncOutcome::Completed);
         // The clock now reads what the server's would, within what is claimed.
         QCOMPARE(rig.setter.calls.size(), 1);
@@ -199,7 +199,7 @@ private slots:
                 rig.connection.fail(QStringLiteral("Connection refused"));
             } else {
                 rig.connection.comeUp();
-                rig.connection.receive(nistReplyAt(rig.clock.utcNow().addMSecs(2'345), '1'));
+                rig.connection.receive(nistReplyAt(rig.clock.utcQDateTime().addMSecs(2'345), '1'));
             }
             return true;
         });
@@ -223,7 +223,7 @@ private slots:
         static const QList<int> Lates{0, 250, 40, 300, 120, 10, 200, 75, 290};
         Rig rig;
         QSignalSpy recorded(&rig.precise, &PreciseSync::recorded);
-        const QDateTime before = rig.clock.utcNow();
+        const QDateTime before = rig.clock.utcQDateTime();
         const Rig::Server server{[offsetMs](int) { return offsetMs; },
                                  [](int query) { return Lates.at(query % Lates.size()); }};
         QCOMPARE(rig.run(server), SyncOutcome::Completed);
@@ -255,7 +255,7 @@ private slots:
         QFETCH(int, atQuery);
         Rig rig;
         QSignalSpy recorded(&rig.precise, &PreciseSync::recorded);
-        const QDateTime before = rig.clock.utcNow();
+        const QDateTime before = rig.clock.utcQDateTime();
         const SyncOutcome outcome = rig.run(
             Rig::Server{[=](int query) { return offsetMs + (query >= atQuery ? stepMs : 0); }, {}});
         QCOMPARE(recorded.size(), 1);
@@ -321,7 +321,7 @@ private slots:
         Rig rig;
         rig.precise.start();
         rig.connection.comeUp();
-        rig.connection.receive(nistReplyAt(rig.clock.utcNow().addSecs(3)));
+        rig.connection.receive(nistReplyAt(rig.clock.utcQDateTime().addSecs(3)));
         QCOMPARE(rig.precise.state(), PreciseSync::State::Waiting);
         rig.precise.start();
         QCOMPARE(rig.precise.state(), PreciseSync::State::Idle);

@@ -82,8 +82,8 @@ private slots:
         QFETCH(bool, queryFails);
         QFETCH(QString, caption);
         Rig rig;
-        rig.locale.monetarySeparator = monetary;
-        rig.locale.numericSeparator = numeric;
+        rig.locale.monetarySeparator = monetary.toStdString();
+        rig.locale.numericSeparator = numeric.toStdString();
         rig.locale.failQueries = queryFails;
         rig.startup.Form_Load();
         QCOMPARE(rig.caption, caption);
@@ -91,7 +91,7 @@ private slots:
 
     void secondStartSaysSoAndEnds() {
         Rig rig;
-        rig.locale.monetarySeparator = ",";
+        rig.locale.monetarySeparator = std::string(",");
         rig.lock.answer = {true, std::nullopt};
         QCOMPARE(rig.startup.Form_Load(), Startup::Result::EndProgram);
         QCOMPARE(rig.messages.shown.size(), 1);

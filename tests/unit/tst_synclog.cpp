@@ -83,7 +83,7 @@ private slots:
 
     void longTimestampUsesLocaleSeparator() {
         FakeLocale locale;
-        locale.separator = QStringLiteral(".");
+        locale.separator = ".";
         QCOMPARE(::longTimestamp(QDateTime(QDate(2024, 3, 7), QTime(10, 15, 30)), locale),
                  QStringLiteral("Thursday March 07 10.15.30 AM"));
     }

@@ -81,7 +81,7 @@ struct Rig : FakeSync {
                 clock.advanceMs(1);
                 connection.comeUp();
                 clock.advanceMs(1);
-                connection.receive(nistReplyAt(clock.utcNow().addMSecs(offsetMs)));
+                connection.receive(nistReplyAt(clock.utcQDateTime().addMSecs(offsetMs)));
                 break;
             case PreciseSync::State::Waiting:
             case PreciseSync::State::AwaitingReply:

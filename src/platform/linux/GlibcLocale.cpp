@@ -28,6 +28,9 @@ constexpr char DefaultTimeFormat[] = "%H:%M:%S";
 constexpr size_t TimeTextBufferSize = 256;
 constexpr int DaysPerWeek = 7;
 constexpr int MonthsPerYear = 12;
+constexpr int HoursPerDay = 24;
+constexpr int MinutesPerHour = 60;
+constexpr int SecondsPerMinute = 60;
 
 // One strftime conversion: '%', flags, width, an E or O modifier, then its letter.
 struct Conversion {
@@ -58,6 +61,11 @@ QList<Conversion> conversionsIn(const QByteArray& format) {
         i = j;
     }
     return found;
+}
+
+bool isTimeOfDay(int hour, int minute, int second) {
+    return hour >= 0 && hour < HoursPerDay && minute >= 0 && minute < MinutesPerHour &&
+           second >= 0 && second < SecondsPerMinute;
 }
 
 bool isHour(char letter) {
@@ -177,22 +185,22 @@ QString GlibcLocale::decode(const QByteArray& localeText) const {
 // The locale's data is text from outside the program, as a server's reply is: whoever wrote
 // the locale source may have put a line break or an escape sequence into a name, which would
 // split a log entry or act on a terminal.
-QString GlibcLocale::shown(const QByteArray& localeText) const {
-    return VisibleText::visible(decode(localeText));
+std::string GlibcLocale::shown(const QByteArray& localeText) const {
+    return VisibleText::visible(decode(localeText)).toStdString();
 }
 
-QByteArray GlibcLocale::characterSet() const {
-    return item(CODESET);
+std::string GlibcLocale::characterSet() const {
+    return item(CODESET).toStdString();
 }
 
-QString GlibcLocale::dayName(int dayOfWeek) const {
+std::string GlibcLocale::dayName(int dayOfWeek) const {
     if (dayOfWeek < 1 || dayOfWeek > DaysPerWeek)
         return {};
     // DAY_1 is Sunday; ours start on Monday.
     return shown(item(DAY_1 + dayOfWeek % DaysPerWeek));
 }
 
-QString GlibcLocale::monthName(int month) const {
+std::string GlibcLocale::monthName(int month) const {
     if (month < 1 || month > MonthsPerYear)
         return {};
     return shown(item(MON_1 + month - 1));
@@ -203,11 +211,11 @@ const GlibcLocale::TimeFormats& GlibcLocale::timeFormats() const {
     const char* rawAmPm = isValid() ? nl_langinfo_l(T_FMT_AMPM, handle_->locale) : "";
     if (!timeFormats_ || timeFormats_->rawTimeFormat != rawTime ||
         timeFormats_->rawAmPmFormat != rawAmPm) {
-        TimeFormats formats{rawTime, rawAmPm, timeOfDayFormat(rawTime, rawAmPm), {}};
-        formats.separator = shown(fieldSeparatorOf(formats.longTimeFormat));
-        if (formats.separator.isEmpty())
-            formats.separator = QString::fromLatin1(DefaultSeparator);
-        timeFormats_ = std::move(formats);
+        QByteArray longFormat = timeOfDayFormat(rawTime, rawAmPm);
+        std::string separator = shown(fieldSeparatorOf(longFormat));
+        timeFormats_ =
+            TimeFormats{rawTime, rawAmPm, std::move(longFormat),
+                        separator.empty() ? std::string(DefaultSeparator) : std::move(separator)};
     }
     return *timeFormats_;
 }
@@ -216,17 +224,17 @@ QByteArray GlibcLocale::longTimeFormat() const {
     return timeFormats().longTimeFormat;
 }
 
-QString GlibcLocale::timeSeparator() const {
+std::string GlibcLocale::timeSeparator() const {
     return timeFormats().separator;
 }
 
-QString GlibcLocale::longTimeText(const QTime& time) const {
-    if (!isValid() || !time.isValid())
+std::string GlibcLocale::longTimeText(int hour, int minute, int second) const {
+    if (!isValid() || !isTimeOfDay(hour, minute, second))
         return {};
     std::tm fields{};
-    fields.tm_hour = time.hour();
-    fields.tm_min = time.minute();
-    fields.tm_sec = time.second();
+    fields.tm_hour = hour;
+    fields.tm_min = minute;
+    fields.tm_sec = second;
     fields.tm_mday = 1;
     fields.tm_year = 70;
     fields.tm_isdst = -1;

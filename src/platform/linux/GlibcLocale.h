@@ -26,14 +26,14 @@ public:
 
     bool isValid() const;
 
-    QString dayName(int dayOfWeek) const override;
-    QString monthName(int month) const override;
+    std::string dayName(int dayOfWeek) const override;
+    std::string monthName(int month) const override;
     // The one text between the hour, the minutes and the seconds of the long time format; ":"
     // when the format gives none, as where each field has its own word after it (ja_JP).
-    QString timeSeparator() const override;
-    QString longTimeText(const QTime& time) const override;
+    std::string timeSeparator() const override;
+    std::string longTimeText(int hour, int minute, int second) const override;
     // The locale's CODESET; "ANSI_X3.4-1968" (ASCII) for the C locale.
-    QByteArray characterSet() const override;
+    std::string characterSet() const override;
     // LC_MONETARY's and LC_NUMERIC's, each as its own category names it.
     std::optional<DecimalSeparators> decimalSeparators() const override;
 
@@ -53,7 +53,7 @@ public:
 private:
     QByteArray item(int nlItem) const;
     QString decode(const QByteArray& localeText) const;
-    QString shown(const QByteArray& localeText) const;
+    std::string shown(const QByteArray& localeText) const;
 
     // The long time format and its separator, worked out from the locale's raw formats once
     // and kept until those change: a time stamp needs them every time.
@@ -61,7 +61,7 @@ private:
         QByteArray rawTimeFormat;
         QByteArray rawAmPmFormat;
         QByteArray longTimeFormat;
-        QString separator;
+        std::string separator;
     };
     const TimeFormats& timeFormats() const;
 

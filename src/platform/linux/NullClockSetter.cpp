@@ -2,7 +2,7 @@
 
 namespace quellmoor::platform {
 
-ClockSetResult NullClockSetter::setUtc(const QDateTime& /*utc*/) {
+ClockSetResult NullClockSetter::setUtc(base::UtcTime /*utc*/) {
     return ClockSetResult::notSet();
 }
 

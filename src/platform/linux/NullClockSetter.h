@@ -7,7 +7,7 @@ namespace quellmoor::platform {
 // The dry run: the clock is left alone and the result says so.
 class NullClockSetter : public ClockSetter {
 public:
-    ClockSetResult setUtc(const QDateTime& utc) override;
+    ClockSetResult setUtc(base::UtcTime utc) override;
     bool changesClock() const override { return false; }
 };
 

@@ -1,32 +1,21 @@
 #include "SettimeClockSetter.h"
 
-#include "base/QtTextBridge.h"
-#include "base/Translate.h"
-#include "platform/PlatformTexts.h"
 #include "platform/VisibleText.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 
 namespace quellmoor::platform {
 
-namespace {
-constexpr qint64 MsPerSecond = 1000;
-constexpr long NsPerMs = 1'000'000;
-} // namespace
-
-ClockSetResult SettimeClockSetter::setUtc(const QDateTime& utc) {
-    if (!utc.isValid())
-        return ClockSetResult::refused(base::qtText(base::tr(PlatformTexts::InvalidClockValue)));
-    const qint64 ms = utc.toMSecsSinceEpoch();
+ClockSetResult SettimeClockSetter::setUtc(base::UtcTime utc) {
+    using namespace std::chrono;
+    // Whole seconds rounded down, so that the nanoseconds are never negative, before 1970 too.
+    const sys_seconds whole = floor<seconds>(utc);
     timespec value{};
-    value.tv_sec = time_t(ms / MsPerSecond);
-    value.tv_nsec = long(ms % MsPerSecond) * NsPerMs;
-    if (value.tv_nsec < 0) {
-        --value.tv_sec;
-        value.tv_nsec += MsPerSecond * NsPerMs;
-    }
+    value.tv_sec = time_t(whole.time_since_epoch().count());
+    value.tv_nsec = long(duration_cast<nanoseconds>(utc - whole).count());
     if (clock_settime(CLOCK_REALTIME, &value) != 0)
         return ClockSetResult::refused(
             VisibleText::visible(QString::fromLocal8Bit(std::strerror(errno))));

@@ -8,7 +8,7 @@ namespace quellmoor::platform {
 // system's words for the failure ("Operation not permitted").
 class SettimeClockSetter : public ClockSetter {
 public:
-    ClockSetResult setUtc(const QDateTime& utc) override;
+    ClockSetResult setUtc(base::UtcTime utc) override;
 };
 
 } // namespace quellmoor::platform

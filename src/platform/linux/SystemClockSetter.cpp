@@ -5,7 +5,7 @@ namespace quellmoor::platform {
 SystemClockSetter::SystemClockSetter(const Clock& clock, const QDBusConnection& bus)
     : timedated_(clock, bus) {}
 
-ClockSetResult SystemClockSetter::setUtc(const QDateTime& utc) {
+ClockSetResult SystemClockSetter::setUtc(base::UtcTime utc) {
     if (timedated_.isAvailable()) {
         const TimedatedClockSetter::Attempt attempt = timedated_.trySetUtc(utc);
         if (!attempt.serviceMissing)
@@ -14,7 +14,7 @@ ClockSetResult SystemClockSetter::setUtc(const QDateTime& utc) {
     return settime_.setUtc(utc);
 }
 
-void SystemClockSetter::requestUtc(const QDateTime& utc, ClockSetAnswer answer) {
+void SystemClockSetter::requestUtc(base::UtcTime utc, ClockSetAnswer answer) {
     if (!timedated_.isAvailable()) {
         answer(settime_.setUtc(utc));
         return;

@@ -13,8 +13,8 @@ class SystemClockSetter : public ClockSetter {
 public:
     explicit SystemClockSetter(const Clock& clock,
                                const QDBusConnection& bus = QDBusConnection::systemBus());
-    ClockSetResult setUtc(const QDateTime& utc) override;
-    void requestUtc(const QDateTime& utc, ClockSetAnswer answer) override;
+    ClockSetResult setUtc(base::UtcTime utc) override;
+    void requestUtc(base::UtcTime utc, ClockSetAnswer answer) override;
     void requestAutomaticTimeOff(ClockSetAnswer answer) override;
 
 private:

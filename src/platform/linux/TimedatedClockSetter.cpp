@@ -43,23 +43,23 @@ ClockSetResult::Cause causeOf(const QDBusMessage& error) {
 TimedatedClockSetter::TimedatedClockSetter(const Clock& clock, const QDBusConnection& bus)
     : clock_(clock), bus_(bus) {}
 
-ClockSetResult TimedatedClockSetter::setUtc(const QDateTime& utc) {
+ClockSetResult TimedatedClockSetter::setUtc(base::UtcTime utc) {
     return trySetUtc(utc).result;
 }
 
-void TimedatedClockSetter::requestUtc(const QDateTime& utc, ClockSetAnswer answer) {
+void TimedatedClockSetter::requestUtc(base::UtcTime utc, ClockSetAnswer answer) {
     tryRequestUtc(utc,
                   [answer = std::move(answer)](const Attempt& attempt) { answer(attempt.result); });
 }
 
-TimedatedClockSetter::Attempt TimedatedClockSetter::trySetUtc(const QDateTime& utc) {
-    if (std::optional<Attempt> answered = unaskable(utc))
+TimedatedClockSetter::Attempt TimedatedClockSetter::trySetUtc(base::UtcTime utc) {
+    if (std::optional<Attempt> answered = unaskable())
         return *answered;
     return attemptFrom(bus_.call(setTimeCall(utc), QDBus::Block, CallTimeoutMs));
 }
 
-void TimedatedClockSetter::tryRequestUtc(const QDateTime& utc, AttemptAnswer answer) {
-    if (std::optional<Attempt> answered = unaskable(utc)) {
+void TimedatedClockSetter::tryRequestUtc(base::UtcTime utc, AttemptAnswer answer) {
+    if (std::optional<Attempt> answered = unaskable()) {
         answer(*answered);
         return;
     }
@@ -92,24 +92,20 @@ void TimedatedClockSetter::requestAutomaticTimeOff(ClockSetAnswer answer) {
                      });
 }
 
-std::optional<TimedatedClockSetter::Attempt>
-TimedatedClockSetter::unaskable(const QDateTime& utc) const {
-    if (!utc.isValid())
-        return Attempt{
-            ClockSetResult::refused(base::qtText(base::tr(PlatformTexts::InvalidClockValue)))};
+std::optional<TimedatedClockSetter::Attempt> TimedatedClockSetter::unaskable() const {
     if (!bus_.isConnected())
         return Attempt{ClockSetResult::refused(VisibleText::visible(bus_.lastError().message())),
                        true};
     return std::nullopt;
 }
 
-QDBusMessage TimedatedClockSetter::setTimeCall(const QDateTime& utc) const {
+QDBusMessage TimedatedClockSetter::setTimeCall(base::UtcTime utc) const {
     QDBusMessage call =
         QDBusMessage::createMethodCall(Service, ObjectPath, Interface, SetTimeMethod);
     call.setInteractiveAuthorizationAllowed(true);
     const bool relative = true;
     const bool interactive = true;
-    const qint64 offsetUs = clock_.utcNow().msecsTo(utc) * UsPerMs;
+    const qint64 offsetUs = (utc - clock_.utcNow().utc()).count() * UsPerMs;
     call << offsetUs << relative << interactive;
     return call;
 }

@@ -31,8 +31,8 @@ public:
     // Refused carries timedated's message ("Automatic time synchronization is enabled"),
     // or the error's name when it sent none, with its control characters shown as \xHH; the
     // cause tells the NTP refusal apart.
-    ClockSetResult setUtc(const QDateTime& utc) override;
-    void requestUtc(const QDateTime& utc, ClockSetAnswer answer) override;
+    ClockSetResult setUtc(base::UtcTime utc) override;
+    void requestUtc(base::UtcTime utc, ClockSetAnswer answer) override;
     // SetNTP(false), allowed to ask for a password.
     void requestAutomaticTimeOff(ClockSetAnswer answer) override;
 
@@ -41,17 +41,17 @@ public:
         // The service could not be reached or started: nothing was asked of it.
         bool serviceMissing = false;
     };
-    Attempt trySetUtc(const QDateTime& utc);
+    Attempt trySetUtc(base::UtcTime utc);
     using AttemptAnswer = std::function<void(const Attempt&)>;
-    void tryRequestUtc(const QDateTime& utc, AttemptAnswer answer);
+    void tryRequestUtc(base::UtcTime utc, AttemptAnswer answer);
 
     // The service runs on the bus or the bus can start it.
     bool isAvailable() const;
 
 private:
-    // Nothing to ask when the value or the bus is no good: the attempt's answer is at hand.
-    std::optional<Attempt> unaskable(const QDateTime& utc) const;
-    QDBusMessage setTimeCall(const QDateTime& utc) const;
+    // Nothing to ask when the bus is no good: the attempt's answer is at hand.
+    std::optional<Attempt> unaskable() const;
+    QDBusMessage setTimeCall(base::UtcTime utc) const;
     static Attempt attemptFrom(const QDBusMessage& reply);
 
     const Clock& clock_;
