@@ -62,7 +62,7 @@ public:
     Signal& operator=(const Signal&) = delete;
 
     [[nodiscard]] Subscription connect(Slot slot) {
-        auto entry = std::make_shared<Entry>(Entry{std::move(slot)});
+        auto entry = std::make_shared<Entry>(Entry{std::move(slot), true});
         state_->entries.push_back(entry);
         std::weak_ptr<State> state = state_;
         std::weak_ptr<Entry> weakEntry = entry;
@@ -70,7 +70,8 @@ public:
             const auto ending = weakEntry.lock();
             if (!ending)
                 return;
-            ending->slot = nullptr;
+            // The slot itself stays until no event holds it: it may be the one running now.
+            ending->connected = false;
             if (const auto alive = state.lock())
                 alive->remove(ending.get());
         });
@@ -81,7 +82,7 @@ public:
         const std::shared_ptr<State> keep = state_;
         const std::vector<std::shared_ptr<Entry>> snapshot = keep->entries;
         for (const auto& entry : snapshot) {
-            if (entry->slot)
+            if (entry->connected)
                 entry->slot(args...);
         }
     }
@@ -91,6 +92,7 @@ public:
 private:
     struct Entry {
         Slot slot;
+        bool connected = true;
     };
     struct State {
         std::vector<std::shared_ptr<Entry>> entries;

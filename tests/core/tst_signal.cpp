@@ -49,6 +49,21 @@ TEST_CASE("a slot may end subscriptions, connect slots or destroy the signal whi
         signal();
         CHECK(laterCalls == 0);
     }
+    SUBCASE("a slot that ends its own subscription still has what it holds until it returns") {
+        Signal<> signal;
+        Subscription own;
+        std::vector<std::string> heard;
+        auto text = std::make_shared<std::string>("still here");
+        own = signal.connect([&own, &heard, text] {
+            own.end();
+            heard.push_back(*text);
+        });
+        text.reset();
+        signal();
+        CHECK(heard == std::vector<std::string>{"still here"});
+        signal();
+        CHECK(heard.size() == 1);
+    }
     SUBCASE("a slot connected during the event is first called on the next one") {
         Signal<> signal;
         int newCalls = 0;
