@@ -8,6 +8,7 @@
 #include "WindowPart.h"
 #include "WindowPlatform.h"
 
+#include "base/QtTextBridge.h"
 #include "log/AppFolder.h"
 #include "log/SyncHistory.h"
 #include "log/SyncLog.h"
@@ -56,7 +57,7 @@ int runCommandLineSync(const CommandLine& options) {
     const auto recordHistory = [&](const log::SyncRecord& record) {
         const platform::MaybeError error = history.append(record);
         if (error && !record.logFailed)
-            static_cast<ui::MessageBox&>(messages).show(*error);
+            static_cast<ui::MessageBox&>(messages).show(base::toUtf8(*error));
     };
     if (options.precise) {
         sync::PreciseSync precise(syncServices, options.servers, sync::BuildInfo::buildDate());

@@ -1,6 +1,8 @@
 #include "LogCommands.h"
 #include "LogTexts.h"
 
+#include "base/QtTextBridge.h"
+
 #include <QFileInfo>
 
 namespace quellmoor::log {
@@ -24,8 +26,8 @@ void LogCommands::mnuOpenLog_Click() {
     // isFile() follows a symbolic link and is false for a folder, an empty path and a path
     // that cannot be reached; permissions play no part.
     if (!QFileInfo(log_.LogPath).isFile()) {
-        messageBox_.show(LogCommandTexts::NoLogFile, LogCommandTexts::ErrorTitle,
-                         ui::MessageBox::Icon::Critical);
+        messageBox_.show(base::toUtf8(LogCommandTexts::NoLogFile),
+                         base::toUtf8(LogCommandTexts::ErrorTitle), ui::MessageBox::Icon::Critical);
         return;
     }
     RunShellExecute(log_.LogPath);
@@ -38,7 +40,8 @@ void LogCommands::RunShellExecute(const QString& path) {
 }
 
 void LogCommands::reportError(const QString& text) {
-    messageBox_.show(text, LogCommandTexts::ErrorTitle, ui::MessageBox::Icon::Critical);
+    messageBox_.show(base::toUtf8(text), base::toUtf8(LogCommandTexts::ErrorTitle),
+                     ui::MessageBox::Icon::Critical);
 }
 
 } // namespace quellmoor::log

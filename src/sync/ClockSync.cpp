@@ -5,6 +5,7 @@
 #include "SecondsFromNow.h"
 #include "SyncTexts.h"
 
+#include "base/QtTextBridge.h"
 #include "log/LongTimestamp.h"
 #include "log/SyncLog.h"
 
@@ -74,7 +75,7 @@ void ClockSync::syncCommand(bool showsBoxes) {
     showsBoxes_ = showsBoxes;
     setText(Field::LastUpdated, SyncTexts::NoLastUpdate);
     setText(Field::Difference, SyncTexts::NoDifference);
-    s_.display.setSyncCaption(SyncTexts::CancelCaption);
+    s_.display.setSyncCaption(base::toUtf8(SyncTexts::CancelCaption));
     setText(Field::Status, SyncTexts::Connecting);
 
     const bool connected = s_.connection.State() == Phase::Connected;
@@ -178,7 +179,7 @@ void ClockSync::endConnectWaits() {
 // then and the log holds the abort entry followed by the timeout entry.
 void ClockSync::abortPath() {
     setText(Field::Status, SyncTexts::Aborted);
-    s_.display.setSyncCaption(SyncTexts::SyncCaption);
+    s_.display.setSyncCaption(base::toUtf8(SyncTexts::SyncCaption));
     closeConnection();
     if (state_ == State::AwaitingReply)
         s_.deadlineTimer.stop();
@@ -189,7 +190,7 @@ void ClockSync::abortPath() {
 void ClockSync::timeoutPath() {
     setText(Field::Status, SyncTexts::TimedOut);
     closeConnection();
-    s_.display.setSyncCaption(SyncTexts::SyncCaption);
+    s_.display.setSyncCaption(base::toUtf8(SyncTexts::SyncCaption));
     state_ = State::Idle;
     end(log::SyncOutcome::TimedOut, SyncTexts::TimedOutEntry);
 }
@@ -197,7 +198,7 @@ void ClockSync::timeoutPath() {
 void ClockSync::failedPath(const QString& reason) {
     setText(Field::Status, SyncTexts::ConnectionFailed);
     closeConnection();
-    s_.display.setSyncCaption(SyncTexts::SyncCaption);
+    s_.display.setSyncCaption(base::toUtf8(SyncTexts::SyncCaption));
     state_ = State::Idle;
     end(log::SyncOutcome::ConnectionFailed, SyncTexts::ConnectionFailedEntry + reason);
 }
@@ -280,7 +281,7 @@ void ClockSync::finishReply(const ReplyOutcome& outcome) {
     const platform::MaybeError logError = appendLog(outcome.message);
     if (outcome.readTheTime())
         setText(Field::LastUpdated, log::longTimestamp(s_.clock.localNow(), s_.locale));
-    s_.display.setSyncCaption(SyncTexts::SyncCaption);
+    s_.display.setSyncCaption(base::toUtf8(SyncTexts::SyncCaption));
     state_ = State::Idle;
     record(outcome.outcome, outcome.message, logError, &outcome);
     emit finished(outcome.outcome, outcome.message);
@@ -492,11 +493,11 @@ void ClockSync::tellRefusal(const ReplyOutcome& outcome) {
         return;
     }
     emit errorShown(outcome.boxText);
-    const std::optional<bool> agreed =
-        s_.messageBox.ask(outcome.offerText, SyncTexts::SwitchAutomaticTimeOff,
-                          SyncTexts::LeaveAutomaticTime, outcome.boxIcon);
+    const std::optional<bool> agreed = s_.messageBox.ask(
+        base::toUtf8(outcome.offerText), base::toUtf8(SyncTexts::SwitchAutomaticTimeOff),
+        base::toUtf8(SyncTexts::LeaveAutomaticTime), outcome.boxIcon);
     if (!agreed)
-        s_.messageBox.show(outcome.boxText, {}, outcome.boxIcon);
+        s_.messageBox.show(base::toUtf8(outcome.boxText), {}, outcome.boxIcon);
     else if (*agreed)
         switchAutomaticTimeOff();
 }
@@ -522,7 +523,7 @@ void ClockSync::switchAutomaticTimeOff() {
 void ClockSync::reportError(const QString& text, ui::MessageBox::Icon icon) {
     emit errorShown(text);
     if (showsBoxes_)
-        s_.messageBox.show(text, {}, icon);
+        s_.messageBox.show(base::toUtf8(text), {}, icon);
 }
 
 void ClockSync::closeConnection() {
@@ -540,7 +541,7 @@ QString ClockSync::differenceText(qint64 seconds) {
 }
 
 void ClockSync::setText(Field field, const QString& text) {
-    s_.display.setText(field, text);
+    s_.display.setText(field, base::toUtf8(text));
 }
 
 } // namespace quellmoor::sync

@@ -3,6 +3,7 @@
 // Test doubles for the platform services, so that the logic runs without a network, a
 // display or the right to set the clock, and every nested case can be scripted.
 
+#include "base/QtTextBridge.h"
 #include "platform/Clock.h"
 #include "platform/ClockSetter.h"
 #include "platform/Connection.h"
@@ -144,16 +145,17 @@ public:
         Icon icon;
         bool systemModal;
     };
-    void show(const QString& text, const QString& title, Icon icon, bool systemModal) override {
-        shown.append({text, title, icon, systemModal});
+    void show(const std::string& text, const std::string& title, Icon icon,
+              bool systemModal) override {
+        shown.append({base::fromUtf8(text), base::fromUtf8(title), icon, systemModal});
         if (onShow)
             onShow();
     }
     // Answers with `answer`; with none set, there is nobody to ask, as without a window.
-    std::optional<bool> ask(const QString& text, const QString& accept, const QString& reject,
-                            Icon) override {
+    std::optional<bool> ask(const std::string& text, const std::string& accept,
+                            const std::string& reject, Icon) override {
         if (answer)
-            asked.append({text, accept, reject});
+            asked.append({base::fromUtf8(text), base::fromUtf8(accept), base::fromUtf8(reject)});
         return answer;
     }
     QList<Shown> shown;

@@ -232,7 +232,8 @@ private slots:
         rig.syncConnected();
         rig.connection.receive(
             QStringLiteral("\n61117 26-03-05 09:00:02 00 0 0 1.0 UTC(NIST) *\n"));
-        QCOMPARE(rig.display.text(DisplayFields::Field::Status), QStringLiteral("Sync Complete"));
+        QCOMPARE(QString::fromStdString(rig.display.text(DisplayFields::Field::Status)),
+                 QStringLiteral("Sync Complete"));
         QCOMPARE(rig.schedule.UpdateTicks, 30);
         QCOMPARE(rig.tick(30), QList<int>{30});
     }
