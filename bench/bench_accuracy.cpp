@@ -43,7 +43,7 @@ using namespace quellmoor::ui;
 namespace {
 class SilentMessageBox : public MessageBox {
 public:
-    void show(const QString&, const QString&, Icon, bool) override { ++shown; }
+    void show(const std::string&, const std::string&, Icon, bool) override { ++shown; }
     int shown = 0;
 };
 

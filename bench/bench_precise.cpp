@@ -138,7 +138,7 @@ Run simulatedRun(qint64 offsetMs) {
 
 class SilentMessageBox : public MessageBox {
 public:
-    void show(const QString&, const QString&, Icon, bool) override {}
+    void show(const std::string&, const std::string&, Icon, bool) override {}
 };
 
 Run realRun(DaytimeServer& server, qint64 offsetMs) {

@@ -50,9 +50,9 @@ using namespace quellmoor::app;
 namespace {
 class CountingMessageBox : public MessageBox {
 public:
-    void show(const QString& text, const QString&, Icon, bool) override {
+    void show(const std::string& text, const std::string&, Icon, bool) override {
         ++shown;
-        last = text;
+        last = QString::fromStdString(text);
     }
     int shown = 0;
     QString last;

@@ -1,14 +1,16 @@
 #include "ConsoleMessageBox.h"
 
+#include "base/QtTextBridge.h"
+
 #include <QTextStream>
 
 namespace quellmoor::app {
 
-void ConsoleMessageBox::show(const QString& text, const QString& title, Icon, bool) {
+void ConsoleMessageBox::show(const std::string& text, const std::string& title, Icon, bool) {
     QTextStream err(stderr);
-    if (!title.isEmpty())
-        err << title << ": ";
-    err << text << Qt::endl;
+    if (!title.empty())
+        err << base::fromUtf8(title) << ": ";
+    err << base::fromUtf8(text) << Qt::endl;
 }
 
 } // namespace quellmoor::app

@@ -29,7 +29,7 @@ bool ConsoleOutput::writeOrReport(const QString& text) {
     if (!error)
         return true;
     QTextStream(stderr)
-        << QString(CommandLineTexts::OutputFailed).arg(base::qtText(*error), text.trimmed())
+        << QString(CommandLineTexts::OutputFailed).arg(base::fromUtf8(*error), text.trimmed())
         << Qt::endl;
     return false;
 }

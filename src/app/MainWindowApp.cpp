@@ -130,11 +130,10 @@ void MainWindowApp::connectSignals() {
 
     QObject::connect(&frmMain_, &window::FrmMain::windowMinimised, &frmMain_,
                      [this] { tray_.Form_Resize(); });
-    QObject::connect(
-        &trayIcon_, &ui::TrayIcon::activated, &frmMain_,
+    subscriptions_ += trayIcon_.activated.connect(
         [this](ui::TrayIcon::Activation activation) { tray_.TrayIcon_MouseMessage(activation); });
-    QObject::connect(&trayIcon_, &ui::TrayIcon::availabilityChanged, &frmMain_,
-                     [this](bool available) { tray_.trayAvailabilityChanged(available); });
+    subscriptions_ += trayIcon_.availabilityChanged.connect(
+        [this](bool available) { tray_.trayAvailabilityChanged(available); });
     onTrayMenuItem(MenuNames::mnuOpen, [this] { tray_.mnuOpen_Click(); });
     onTrayMenuItem(MenuNames::mnuSync, [this] { tray_.mnuSync_Click(); });
 }
@@ -175,9 +174,9 @@ void MainWindowApp::recordHistory(const log::SyncRecord& record) {
         historyWindow_->reload();
     if (!error || record.logFailed)
         return;
-    QTimer::singleShot(0, &frmMain_, [this, text = base::qtText(*error)] {
+    QTimer::singleShot(0, &frmMain_, [this, text = base::fromUtf8(*error)] {
         if (!closing_)
-            messages_.show(text);
+            messages_.show(base::toUtf8(text));
     });
 }
 

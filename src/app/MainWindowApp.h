@@ -80,6 +80,8 @@ private:
     window::WidgetTrayWindow trayWindow_;
     platform::QtSingleShotTimer trayIconCheck_;
     view::MainWindowTray tray_;
+    // Last, so that no event reaches the members above once they begin to go.
+    base::Subscriptions subscriptions_;
 };
 
 } // namespace quellmoor::app

@@ -29,7 +29,7 @@ ModuleEntry privateModuleEntry(const char* fileName, const char* entryName) {
     if (!QFileInfo::exists(path))
         return {nullptr, platform::VisibleText::visible(ModuleTexts::FileMissing.arg(path)), true};
     if (const platform::MaybeError fault = platform::sharedObjectFault(path))
-        return {nullptr, base::qtText(platform::VisibleText::visible(*fault))};
+        return {nullptr, base::fromUtf8(platform::VisibleText::visible(*fault))};
     QLibrary module(path);
     // Every symbol is bound as the module loads, so that a module that does not fit the
     // libraries installed fails here, with a reason, and never half-way through a run.

@@ -57,7 +57,7 @@ int runCommandLineSync(const CommandLine& options) {
     const auto recordHistory = [&](const log::SyncRecord& record) {
         const platform::MaybeError error = history.append(record);
         if (error && !record.logFailed)
-            static_cast<ui::MessageBox&>(messages).show(base::qtText(*error));
+            static_cast<ui::MessageBox&>(messages).show(*error);
     };
     if (options.precise) {
         sync::PreciseSync precise(syncServices, options.servers, sync::BuildInfo::buildDate());

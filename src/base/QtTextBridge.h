@@ -1,6 +1,12 @@
 #pragma once
 
+// Text between the code still written with Qt and the folders that speak UTF-8 std::string,
+// for as long as both kinds meet: UTF-8 both ways, so that no character of the user's language
+// is lost on the way. Header-only, so that the folder itself stays free of Qt: only code that
+// has Qt already includes it.
+
 #include <QByteArray>
+#include <QLatin1StringView>
 #include <QString>
 #include <QStringList>
 
@@ -11,28 +17,31 @@
 
 namespace quellmoor::base {
 
-// Text crosses between the folders still written with Qt and those in standard C++ here, as
-// UTF-8 both ways, so that no character of the user's language is lost on the way.
-inline QString qtText(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+inline std::string toUtf8(const QString& text) {
+    return text.toStdString();
 }
 
-inline std::string utf8Text(const QString& text) {
-    return text.toStdString();
+// Latin-1 is not UTF-8 above 127: every character is converted, never copied as a byte.
+inline std::string toUtf8(QLatin1StringView text) {
+    return QString(text).toStdString();
+}
+
+inline QString fromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 // A reason that may be missing, as each side holds it.
 inline std::optional<QString> qtReason(const std::optional<std::string>& utf8) {
     if (!utf8)
         return std::nullopt;
-    return qtText(*utf8);
+    return fromUtf8(*utf8);
 }
 
 inline QStringList qtTextList(const std::vector<std::string>& utf8) {
     QStringList list;
     list.reserve(qsizetype(utf8.size()));
     for (const std::string& text : utf8)
-        list.append(qtText(text));
+        list.append(fromUtf8(text));
     return list;
 }
 

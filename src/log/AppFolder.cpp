@@ -46,7 +46,7 @@ QString appFolderFor(const AppFolderInputs& inputs) {
 QString AppFolder(const platform::LogFileSystem& files) {
     return appFolderFor({
         QCoreApplication::applicationDirPath(),
-        [&files](const QString& path) { return files.isOwnWritableFolder(base::utf8Text(path)); },
+        [&files](const QString& path) { return files.isOwnWritableFolder(base::toUtf8(path)); },
         qEnvironmentVariable("XDG_STATE_HOME"),
         // Not QDir::homePath(), which gives the root folder for an unset HOME.
         qEnvironmentVariable("HOME"),

@@ -27,8 +27,8 @@ void LogCommands::mnuOpenLog_Click() {
     // isFile() follows a symbolic link and is false for a folder, an empty path and a path
     // that cannot be reached; permissions play no part.
     if (!QFileInfo(log_.LogPath).isFile()) {
-        messageBox_.show(LogCommandTexts::NoLogFile, LogCommandTexts::ErrorTitle,
-                         ui::MessageBox::Icon::Critical);
+        messageBox_.show(base::toUtf8(LogCommandTexts::NoLogFile),
+                         base::toUtf8(LogCommandTexts::ErrorTitle), ui::MessageBox::Icon::Critical);
         return;
     }
     RunShellExecute(log_.LogPath);
@@ -36,12 +36,13 @@ void LogCommands::mnuOpenLog_Click() {
 
 void LogCommands::RunShellExecute(const QString& path) {
     // Without this the user would click Open Log and see nothing happen, with no clue why.
-    if (const platform::MaybeError failure = editor_.openInTextEditor(base::utf8Text(path)))
-        reportError(LogCommandTexts::EditorNotStarted + base::qtText(*failure));
+    if (const platform::MaybeError failure = editor_.openInTextEditor(base::toUtf8(path)))
+        reportError(LogCommandTexts::EditorNotStarted + base::fromUtf8(*failure));
 }
 
 void LogCommands::reportError(const QString& text) {
-    messageBox_.show(text, LogCommandTexts::ErrorTitle, ui::MessageBox::Icon::Critical);
+    messageBox_.show(base::toUtf8(text), base::toUtf8(LogCommandTexts::ErrorTitle),
+                     ui::MessageBox::Icon::Critical);
 }
 
 } // namespace quellmoor::log

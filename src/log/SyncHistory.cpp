@@ -367,7 +367,7 @@ HistoryReading unreadable(const platform::LogFileSystem::Opened& opened) {
     reading.found = HistoryReading::Found::Unreadable;
     reading.error = opened.kind == platform::LogFileSystem::Kind::Regular ||
                             opened.kind == platform::LogFileSystem::Kind::Other
-                        ? base::qtText(opened.error.value_or(std::string()))
+                        ? base::fromUtf8(opened.error.value_or(std::string()))
                         : notRegular(opened.kind);
     return reading;
 }
@@ -387,7 +387,7 @@ HistoryReading SyncHistory::parse(const QByteArray& text) {
 
 HistoryReading SyncHistory::scan(platform::LogFileSystem& files, const QString& path,
                                  const RecordTaker& take, const std::atomic<bool>* stop) {
-    const platform::LogFileSystem::Opened opened = files.openForReading(base::utf8Text(path));
+    const platform::LogFileSystem::Opened opened = files.openForReading(base::toUtf8(path));
     if (opened.error || opened.handle == platform::LogFileSystem::NoHandle)
         return unreadable(opened);
     HistoryReading reading;
@@ -401,7 +401,7 @@ HistoryReading SyncHistory::scan(platform::LogFileSystem& files, const QString& 
             files.read(opened.handle, chunk.data(), qint64(chunk.size()));
         if (got.error) {
             reading.found = HistoryReading::Found::Unreadable;
-            reading.error = base::qtText(*got.error);
+            reading.error = base::fromUtf8(*got.error);
             break;
         }
         if (got.bytes == 0)

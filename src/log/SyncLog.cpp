@@ -66,7 +66,7 @@ platform::MaybeError SyncLog::AppendLogEntry(const QString& message) const {
     if (!LogEnabled)
         return std::nullopt;
     if (LogPath.isEmpty())
-        return base::utf8Text(QString(noFolder_ ? LogTexts::NoFolder : LogTexts::NoLocation));
+        return base::toUtf8(QString(noFolder_ ? LogTexts::NoFolder : LogTexts::NoLocation));
     return appendBytes(entryBytes(base::toQDateTime(clock_.localNow()), message));
 }
 

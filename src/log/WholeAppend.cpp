@@ -43,29 +43,30 @@ WholeAppend::WholeAppend(platform::LogFileSystem& files, QLatin1StringView canno
     : files_(files), cannotWrite_(cannotWrite) {}
 
 platform::LogFileSystem::Opened WholeAppend::openFile(const QString& path) const {
-    platform::LogFileSystem::Opened opened = files_.openForAppend(base::utf8Text(path));
+    platform::LogFileSystem::Opened opened = files_.openForAppend(base::toUtf8(path));
     if (opened.error && opened.kind == platform::LogFileSystem::Kind::Missing) {
         // The folder may be missing too (the state folder on a first run, or one removed
         // since): it is made, as the file is, and its own failure is the one to tell.
         const QString folder = QFileInfo(path).path();
-        if (platform::MaybeError error = files_.makeFolders(base::utf8Text(folder)))
+        if (platform::MaybeError error = files_.makeFolders(base::toUtf8(folder)))
             return {platform::LogFileSystem::NoHandle, opened.kind,
-                    base::utf8Text(
-                        QString(LogTexts::FolderNotCreated).arg(folder, base::qtText(*error)))};
-        opened = files_.openForAppend(base::utf8Text(path));
+                    base::toUtf8(
+                        QString(LogTexts::FolderNotCreated).arg(folder, base::fromUtf8(*error)))};
+        opened = files_.openForAppend(base::toUtf8(path));
     }
     return opened;
 }
 
 platform::MaybeError WholeAppend::append(const QString& path, const QByteArray& bytes) const {
     const auto failure = [&](const QString& reason) {
-        return platform::MaybeError(base::utf8Text(QString(cannotWrite_).arg(path, reason)));
+        return platform::MaybeError(base::toUtf8(QString(cannotWrite_).arg(path, reason)));
     };
     const platform::LogFileSystem::Opened opened = openFile(path);
     if (opened.error) {
         const bool somethingElseThere = opened.kind != platform::LogFileSystem::Kind::Missing &&
                                         opened.kind != platform::LogFileSystem::Kind::Regular;
-        return failure(somethingElseThere ? notRegular(opened.kind) : base::qtText(*opened.error));
+        return failure(somethingElseThere ? notRegular(opened.kind)
+                                          : base::fromUtf8(*opened.error));
     }
     if (opened.kind != platform::LogFileSystem::Kind::Regular) {
         files_.close(opened.handle);
@@ -75,9 +76,9 @@ platform::MaybeError WholeAppend::append(const QString& path, const QByteArray& 
     // The close lets the lock go, so it comes after the piece is whole or cut away.
     const platform::MaybeError closeError = files_.close(opened.handle);
     if (error)
-        return failure(base::qtText(*error));
+        return failure(base::fromUtf8(*error));
     if (closeError)
-        return failure(base::qtText(*closeError));
+        return failure(base::fromUtf8(*closeError));
     return std::nullopt;
 }
 
@@ -106,14 +107,14 @@ platform::MaybeError WholeAppend::writeWhole(platform::LogFileSystem::Handle fil
             continue;
         }
         const std::string reason =
-            step.error.value_or(base::utf8Text(QString(LogTexts::NothingWritten)));
+            step.error.value_or(base::toUtf8(QString(LogTexts::NothingWritten)));
         if (written == 0)
             return reason;
         // Part of the piece is in: cut the file back to where the piece began, so that the
         // next one does not start inside a fragment.
         if (platform::MaybeError cut = files_.truncate(file, pieceStart))
-            return base::utf8Text(
-                QString(LogTexts::NotRemoved).arg(base::qtText(reason), base::qtText(*cut)));
+            return base::toUtf8(
+                QString(LogTexts::NotRemoved).arg(base::fromUtf8(reason), base::fromUtf8(*cut)));
         return reason;
     }
     return std::nullopt;

@@ -50,7 +50,8 @@ public:
     // Asks the system to stop keeping the clock in step by itself (automatic time, NTP), so
     // that it may be set by hand; Set when it has. Only ever at the user's word.
     virtual void requestAutomaticTimeOff(ClockSetAnswer answer) {
-        answer(ClockSetResult::refused(base::qtText(base::tr(PlatformTexts::NoAutomaticTimeHere))));
+        answer(
+            ClockSetResult::refused(base::fromUtf8(base::tr(PlatformTexts::NoAutomaticTimeHere))));
     }
     // False for a setter that never changes the clock (the dry run), so that a caller which
     // decides to leave the clock alone can still tell a query from a sync.

@@ -76,7 +76,7 @@ void ClockSync::syncCommand(bool showsBoxes) {
     showsBoxes_ = showsBoxes;
     setText(Field::LastUpdated, SyncTexts::NoLastUpdate);
     setText(Field::Difference, SyncTexts::NoDifference);
-    s_.display.setSyncCaption(SyncTexts::CancelCaption);
+    s_.display.setSyncCaption(base::toUtf8(SyncTexts::CancelCaption));
     setText(Field::Status, SyncTexts::Connecting);
 
     const bool connected = s_.connection.State() == Phase::Connected;
@@ -102,7 +102,7 @@ void ClockSync::startSync() {
     if (platform::MaybeError error = s_.connection.Connect()) {
         // Nothing is undone: the texts stay, and the next call decides by the connection.
         reportError(
-            SyncTexts::ConnectFailed.arg(ServerTable::serverName(server), base::qtText(*error)));
+            SyncTexts::ConnectFailed.arg(ServerTable::serverName(server), base::fromUtf8(*error)));
         return;
     }
     connectWaits_.append(deadline);
@@ -181,7 +181,7 @@ void ClockSync::endConnectWaits() {
 // then and the log holds the abort entry followed by the timeout entry.
 void ClockSync::abortPath() {
     setText(Field::Status, SyncTexts::Aborted);
-    s_.display.setSyncCaption(SyncTexts::SyncCaption);
+    s_.display.setSyncCaption(base::toUtf8(SyncTexts::SyncCaption));
     closeConnection();
     if (state_ == State::AwaitingReply)
         s_.deadlineTimer.stop();
@@ -192,7 +192,7 @@ void ClockSync::abortPath() {
 void ClockSync::timeoutPath() {
     setText(Field::Status, SyncTexts::TimedOut);
     closeConnection();
-    s_.display.setSyncCaption(SyncTexts::SyncCaption);
+    s_.display.setSyncCaption(base::toUtf8(SyncTexts::SyncCaption));
     state_ = State::Idle;
     end(log::SyncOutcome::TimedOut, SyncTexts::TimedOutEntry);
 }
@@ -200,7 +200,7 @@ void ClockSync::timeoutPath() {
 void ClockSync::failedPath(const QString& reason) {
     setText(Field::Status, SyncTexts::ConnectionFailed);
     closeConnection();
-    s_.display.setSyncCaption(SyncTexts::SyncCaption);
+    s_.display.setSyncCaption(base::toUtf8(SyncTexts::SyncCaption));
     state_ = State::Idle;
     end(log::SyncOutcome::ConnectionFailed, SyncTexts::ConnectionFailedEntry + reason);
 }
@@ -285,7 +285,7 @@ void ClockSync::finishReply(const ReplyOutcome& outcome) {
     if (outcome.readTheTime())
         setText(Field::LastUpdated,
                 log::longTimestamp(base::toQDateTime(s_.clock.localNow()), s_.locale));
-    s_.display.setSyncCaption(SyncTexts::SyncCaption);
+    s_.display.setSyncCaption(base::toUtf8(SyncTexts::SyncCaption));
     state_ = State::Idle;
     record(outcome.outcome, outcome.message, logError, &outcome);
     emit finished(outcome.outcome, outcome.message);
@@ -296,7 +296,7 @@ void ClockSync::finishReply(const ReplyOutcome& outcome) {
     if (!outcome.boxText.isEmpty())
         tellRefusal(outcome);
     if (logError)
-        reportError(base::qtText(*logError)); // the log's own words name the file
+        reportError(base::fromUtf8(*logError)); // the log's own words name the file
 }
 
 // The clock being corrected has no say in how the reply is read: it may be decades off, as
@@ -444,7 +444,7 @@ ReplyOutcome ClockSync::refusedClockChange(const platform::ClockSetResult& resul
 
 void ClockSync::refreshTimeZoneName() {
     TimeZoneName = QString();
-    TimeZoneName = zoneNameFromRecord(base::qtText(s_.timeZone.standardNameRecord()));
+    TimeZoneName = zoneNameFromRecord(base::fromUtf8(s_.timeZone.standardNameRecord()));
     setText(Field::TimeZone, TimeZoneName);
 }
 
@@ -464,7 +464,7 @@ void ClockSync::end(log::SyncOutcome outcome, const QString& message) {
     record(outcome, message, logError);
     emit finished(outcome, message);
     if (logError)
-        reportError(base::qtText(*logError)); // the log's own words name the file
+        reportError(base::fromUtf8(*logError)); // the log's own words name the file
 }
 
 void ClockSync::record(log::SyncOutcome outcome, const QString& message,
@@ -498,11 +498,11 @@ void ClockSync::tellRefusal(const ReplyOutcome& outcome) {
         return;
     }
     emit errorShown(outcome.boxText);
-    const std::optional<bool> agreed =
-        s_.messageBox.ask(outcome.offerText, SyncTexts::SwitchAutomaticTimeOff,
-                          SyncTexts::LeaveAutomaticTime, outcome.boxIcon);
+    const std::optional<bool> agreed = s_.messageBox.ask(
+        base::toUtf8(outcome.offerText), base::toUtf8(SyncTexts::SwitchAutomaticTimeOff),
+        base::toUtf8(SyncTexts::LeaveAutomaticTime), outcome.boxIcon);
     if (!agreed)
-        s_.messageBox.show(outcome.boxText, {}, outcome.boxIcon);
+        s_.messageBox.show(base::toUtf8(outcome.boxText), {}, outcome.boxIcon);
     else if (*agreed)
         switchAutomaticTimeOff();
 }
@@ -528,7 +528,7 @@ void ClockSync::switchAutomaticTimeOff() {
 void ClockSync::reportError(const QString& text, ui::MessageBox::Icon icon) {
     emit errorShown(text);
     if (showsBoxes_)
-        s_.messageBox.show(text, {}, icon);
+        s_.messageBox.show(base::toUtf8(text), {}, icon);
 }
 
 void ClockSync::closeConnection() {
@@ -546,7 +546,7 @@ QString ClockSync::differenceText(qint64 seconds) {
 }
 
 void ClockSync::setText(Field field, const QString& text) {
-    s_.display.setText(field, text);
+    s_.display.setText(field, base::toUtf8(text));
 }
 
 } // namespace quellmoor::sync

@@ -70,9 +70,9 @@ void PreciseSync::start() {
     startToLatestMs_ = 0;
     startToReadSumMs_ = 0;
     confirming_ = false;
-    s_.display.setSyncCaption(SyncTexts::CancelCaption);
-    s_.display.setText(Field::LastUpdated, SyncTexts::NoLastUpdate);
-    s_.display.setText(Field::Difference, SyncTexts::NoDifference);
+    s_.display.setSyncCaption(base::toUtf8(SyncTexts::CancelCaption));
+    s_.display.setText(Field::LastUpdated, base::toUtf8(SyncTexts::NoLastUpdate));
+    s_.display.setText(Field::Difference, base::toUtf8(SyncTexts::NoDifference));
     query();
 }
 
@@ -102,7 +102,7 @@ void PreciseSync::query() {
     showProgress();
     if (platform::MaybeError error = s_.connection.Connect()) {
         end(log::SyncOutcome::ConnectionFailed, SyncTexts::ConnectionFailed,
-            SyncTexts::ConnectionFailedEntry + base::qtText(*error));
+            SyncTexts::ConnectionFailedEntry + base::fromUtf8(*error));
         return;
     }
     s_.deadlineTimer.start(ConnectWaitMs);
@@ -239,7 +239,7 @@ void PreciseSync::waitForNextQuery(qint64 startMs) {
 void PreciseSync::setTheClock() {
     state_ = State::SettingClock;
     if (s_.clockSetter.changesClock())
-        s_.display.setText(Field::Status, SyncTexts::SettingClock);
+        s_.display.setText(Field::Status, base::toUtf8(SyncTexts::SettingClock));
     const base::UtcTime target =
         s_.clock.utcNow().utc() + std::chrono::milliseconds(estimate_.claimMs());
     s_.clockSetter.requestUtc(target, [self = QPointer<PreciseSync>(this)](
@@ -258,12 +258,12 @@ void PreciseSync::setTheClock() {
                       SyncTexts::SyncFailedEntry + result.reason, false, refusalText(result));
             return;
         case platform::ClockSetResult::NotSet:
-            self->s_.display.setText(Field::Difference, difference);
+            self->s_.display.setText(Field::Difference, base::toUtf8(difference));
             self->end(log::SyncOutcome::Queried, SyncTexts::QueryComplete,
                       message(SyncTexts::QueryComplete));
             return;
         case platform::ClockSetResult::Set:
-            self->s_.display.setText(Field::Difference, difference);
+            self->s_.display.setText(Field::Difference, base::toUtf8(difference));
             self->end(log::SyncOutcome::Completed, SyncTexts::Complete,
                       message(SyncTexts::Complete), true);
             return;
@@ -282,14 +282,15 @@ void PreciseSync::end(log::SyncOutcome outcome, const QString& status, const QSt
     s_.deadlineTimer.stop();
     s_.connection.Close();
     state_ = State::Idle;
-    s_.display.setText(Field::Status, status);
-    s_.display.setSyncCaption(SyncTexts::SyncCaption);
+    s_.display.setText(Field::Status, base::toUtf8(status));
+    s_.display.setSyncCaption(base::toUtf8(SyncTexts::SyncCaption));
     if (readTheTime) {
-        s_.display.setText(Field::LastUpdated,
-                           log::longTimestamp(base::toQDateTime(s_.clock.localNow()), s_.locale));
+        s_.display.setText(
+            Field::LastUpdated,
+            base::toUtf8(log::longTimestamp(base::toQDateTime(s_.clock.localNow()), s_.locale)));
     } else {
         // The estimate shown while it ran is no outcome.
-        s_.display.setText(Field::Difference, SyncTexts::NoDifference);
+        s_.display.setText(Field::Difference, base::toUtf8(SyncTexts::NoDifference));
     }
     const platform::MaybeError logError = s_.log.AppendLogEntry(SyncTexts::EntryIndent + message);
     log::SyncRecord record;
@@ -309,9 +310,9 @@ void PreciseSync::end(log::SyncOutcome outcome, const QString& status, const QSt
     if (abandoned_)
         return;
     if (!refusal.isEmpty())
-        s_.messageBox.show(refusal, {}, ui::MessageBox::Icon::Warning);
+        s_.messageBox.show(base::toUtf8(refusal), {}, ui::MessageBox::Icon::Warning);
     if (logError)
-        s_.messageBox.show(base::qtText(*logError));
+        s_.messageBox.show(*logError);
 }
 
 QString PreciseSync::refusalText(const platform::ClockSetResult& result) {
@@ -325,12 +326,12 @@ QString PreciseSync::refusalText(const platform::ClockSetResult& result) {
 void PreciseSync::showProgress() {
     s_.display.setText(
         Field::Status,
-        QString(SyncTexts::PreciseProgress).arg(estimate_.replies()).arg(MaxQueries));
+        base::toUtf8(QString(SyncTexts::PreciseProgress).arg(estimate_.replies()).arg(MaxQueries)));
     if (estimate_.replies() == 0)
         return;
-    s_.display.setText(Field::Difference, QString(SyncTexts::PreciseSoFar)
-                                              .arg(offsetSoFar(estimate_.middleMs()),
-                                                   seconds(estimate_.widthMs() / 2)));
+    s_.display.setText(Field::Difference, base::toUtf8(QString(SyncTexts::PreciseSoFar)
+                                                           .arg(offsetSoFar(estimate_.middleMs()),
+                                                                seconds(estimate_.widthMs() / 2))));
 }
 
 QString PreciseSync::estimateText() const {

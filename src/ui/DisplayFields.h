@@ -1,33 +1,35 @@
 #pragma once
 
-#include <QString>
+#include <array>
+#include <cstddef>
+#include <string>
 
 namespace quellmoor::ui {
 
-// The window's output surface: five label texts and the Sync button's caption.
+// The window's output surface: five label texts and the Sync button's caption, in UTF-8.
 class DisplayFields {
 public:
     enum class Field { TimeZone, Time, Status, Difference, LastUpdated };
 
     virtual ~DisplayFields() = default;
-    virtual void setText(Field field, const QString& text) = 0;
-    virtual QString text(Field field) const = 0;
-    virtual void setSyncCaption(const QString& caption) = 0;
-    virtual QString syncCaption() const = 0;
+    virtual void setText(Field field, const std::string& text) = 0;
+    virtual std::string text(Field field) const = 0;
+    virtual void setSyncCaption(const std::string& caption) = 0;
+    virtual std::string syncCaption() const = 0;
 };
 
 // Display fields with no window behind them: the command-line sync and the tests use it.
 class MemoryDisplayFields : public DisplayFields {
 public:
-    void setText(Field field, const QString& text) override { texts[index(field)] = text; }
-    QString text(Field field) const override { return texts[index(field)]; }
-    void setSyncCaption(const QString& caption) override { caption_ = caption; }
-    QString syncCaption() const override { return caption_; }
+    void setText(Field field, const std::string& text) override { texts_[index(field)] = text; }
+    std::string text(Field field) const override { return texts_[index(field)]; }
+    void setSyncCaption(const std::string& caption) override { caption_ = caption; }
+    std::string syncCaption() const override { return caption_; }
 
 private:
-    static int index(Field field) { return static_cast<int>(field); }
-    QString texts[5];
-    QString caption_;
+    static std::size_t index(Field field) { return static_cast<std::size_t>(field); }
+    std::array<std::string, 5> texts_;
+    std::string caption_;
 };
 
 } // namespace quellmoor::ui

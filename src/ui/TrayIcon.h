@@ -1,23 +1,27 @@
 #pragma once
 
-#include <QObject>
-#include <QString>
-#include <QVariant>
+#include "base/Signal.h"
+
+#include <any>
+#include <string>
+#include <string_view>
 
 namespace quellmoor::ui {
 
-// What the notification area shows for the program: the window's picture and a tip. The
-// picture is carried through unchanged from the window to the tray; only the tray
-// implementation looks inside it.
+// What the notification area shows for the program: the window's picture and a tip in UTF-8.
+//
+// The picture is carried through unchanged from the window to the tray, and only the tray
+// implementation looks inside it, so the seam names no picture type. std::any holds whatever
+// value the window's toolkit uses, copies it with the data, and hands it back only as the type
+// it was made from: a tray that expects another kind gets nothing, never a misread picture.
 struct NotifyIconData {
-    QVariant hIcon;
-    QString szTip;
+    std::any hIcon;
+    std::string szTip;
 };
 
 // The program's icon in the notification area. The user's actions on it arrive as activations;
 // the tray logic acts on the primary one and on a request for the menu, and ignores the rest.
-class TrayIcon : public QObject {
-    Q_OBJECT
+class TrayIcon {
 public:
     enum class Activation {
         // A left press on the icon, or a panel's activation of its item.
@@ -29,12 +33,14 @@ public:
         MiddleClick,
         Other,
     };
-    Q_ENUM(Activation)
 
     // The longest tip the notification area is given.
     static constexpr int MaxTipLength = 63;
 
-    using QObject::QObject;
+    TrayIcon() = default;
+    TrayIcon(const TrayIcon&) = delete;
+    TrayIcon& operator=(const TrayIcon&) = delete;
+    virtual ~TrayIcon() = default;
 
     virtual bool isSystemTrayAvailable() const = 0;
     // Shows the icon, or gives the one already shown the new picture and tip: there is never
@@ -46,10 +52,26 @@ public:
     // it, or its panel can have gone without a word.
     virtual bool isIconSeen() const = 0;
 
-signals:
-    void activated(TrayIcon::Activation activation);
+    base::Signal<Activation> activated;
     // A notification area appeared or went away, for instance when a panel quits or restarts.
-    void availabilityChanged(bool available);
+    base::Signal<bool> availabilityChanged;
 };
+
+// The activation's name as written in its declaration, for test reports and debugging.
+constexpr std::string_view activationName(TrayIcon::Activation activation) {
+    switch (activation) {
+    case TrayIcon::Activation::Primary:
+        return "Primary";
+    case TrayIcon::Activation::MenuRequested:
+        return "MenuRequested";
+    case TrayIcon::Activation::DoubleClick:
+        return "DoubleClick";
+    case TrayIcon::Activation::MiddleClick:
+        return "MiddleClick";
+    case TrayIcon::Activation::Other:
+        return "Other";
+    }
+    return "?";
+}
 
 } // namespace quellmoor::ui

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QString>
-#include <QVariant>
+#include <any>
+#include <string>
 
 namespace quellmoor::ui {
 
@@ -11,9 +11,10 @@ public:
     enum class State { Normal = 0, Minimised = 1 };
 
     virtual ~TrayWindow() = default;
-    virtual QString caption() const = 0;
-    // The window's picture, handed on to the tray as it is.
-    virtual QVariant icon() const = 0;
+    // In UTF-8.
+    virtual std::string caption() const = 0;
+    // The window's picture, handed on to the tray as it is (see NotifyIconData).
+    virtual std::any icon() const = 0;
     // Makes the hidden window visible again, in the state it had when hidden, with its
     // task-bar entry: a shown window has one on Linux desktops.
     virtual void show() = 0;

@@ -1,5 +1,7 @@
 #include "MainWindowTray.h"
 
+#include "base/QtTextBridge.h"
+
 namespace quellmoor::view {
 
 using State = ui::TrayWindow::State;
@@ -11,7 +13,8 @@ MainWindowTray::MainWindowTray(const MainWindowTrayServices& services) : s_(serv
 
 void MainWindowTray::HideToTray() {
     TrayIconData.hIcon = s_.window.icon();
-    TrayIconData.szTip = s_.window.caption().left(ui::TrayIcon::MaxTipLength);
+    TrayIconData.szTip =
+        base::toUtf8(base::fromUtf8(s_.window.caption()).left(ui::TrayIcon::MaxTipLength));
     s_.tray.add(TrayIconData);
     iconShown_ = true;
     s_.window.hide();

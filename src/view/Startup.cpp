@@ -42,18 +42,18 @@ Startup::Result Startup::Form_Load() {
 
     const platform::InstanceLock::Check instance = s_.instanceLock.acquire();
     if (instance.error) {
-        s_.messageBox.show(base::qtText(*instance.error));
+        s_.messageBox.show(*instance.error);
         return Result::ShowWindow;
     }
     if (instance.anotherRunning) {
         // The running instance is left as it is: it is neither told nor brought forward.
-        s_.messageBox.show(caption + StartupTexts::AlreadyRunning, {}, ui::MessageBox::Icon::None,
-                           true);
+        s_.messageBox.show(base::toUtf8(caption + StartupTexts::AlreadyRunning), {},
+                           ui::MessageBox::Icon::None, true);
         return Result::EndProgram;
     }
 
-    s_.display.setText(Field::LastUpdated, sync::SyncTexts::NoLastUpdate);
-    s_.display.setText(Field::Difference, sync::SyncTexts::NoDifference);
+    s_.display.setText(Field::LastUpdated, base::toUtf8(sync::SyncTexts::NoLastUpdate));
+    s_.display.setText(Field::Difference, base::toUtf8(sync::SyncTexts::NoDifference));
     s_.sync.refreshTimeZoneName();
     tmrTime_Timer();
     s_.log.placeIn(s_.appFolder());
@@ -62,8 +62,7 @@ Startup::Result Startup::Form_Load() {
 
 void Startup::tmrTime_Timer() {
     const base::DateTime now = s_.clock.localNow();
-    s_.display.setText(Field::Time, QString::fromStdString(s_.locale.longTimeText(
-                                        now.hour(), now.minute(), now.second())));
+    s_.display.setText(Field::Time, s_.locale.longTimeText(now.hour(), now.minute(), now.second()));
 }
 
 } // namespace quellmoor::view

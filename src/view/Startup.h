@@ -8,6 +8,7 @@
 #include "platform/LocaleInfo.h"
 #include "ui/MessageBox.h"
 
+#include <QString>
 #include <functional>
 
 namespace quellmoor::sync {

@@ -6,6 +6,8 @@
 #include "ScreenReaderNotice.h"
 #include "TextLabel.h"
 
+#include "base/QtTextBridge.h"
+
 #include <QAccessible>
 #include <QAction>
 #include <QCloseEvent>
@@ -343,20 +345,20 @@ void FrmMain::setTabOrderFromLayout() {
         chain.front()->setFocus();
 }
 
-void FrmMain::setText(Field field, const QString& text) {
-    labels_[fieldIndex(field)]->setText(text);
+void FrmMain::setText(Field field, const std::string& text) {
+    labels_[fieldIndex(field)]->setText(base::fromUtf8(text));
 }
 
-QString FrmMain::text(Field field) const {
-    return labels_[fieldIndex(field)]->text();
+std::string FrmMain::text(Field field) const {
+    return base::toUtf8(labels_[fieldIndex(field)]->text());
 }
 
-void FrmMain::setSyncCaption(const QString& caption) {
-    cmdSync_->setText(caption);
+void FrmMain::setSyncCaption(const std::string& caption) {
+    cmdSync_->setText(base::fromUtf8(caption));
 }
 
-QString FrmMain::syncCaption() const {
-    return cmdSync_->text();
+std::string FrmMain::syncCaption() const {
+    return base::toUtf8(cmdSync_->text());
 }
 
 QLabel* FrmMain::label(Field field) const {

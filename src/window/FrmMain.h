@@ -27,10 +27,10 @@ class FrmMain : public QMainWindow, public ui::DisplayFields {
 public:
     explicit FrmMain(QWidget* parent = nullptr);
 
-    void setText(Field field, const QString& text) override;
-    QString text(Field field) const override;
-    void setSyncCaption(const QString& caption) override;
-    QString syncCaption() const override;
+    void setText(Field field, const std::string& text) override;
+    std::string text(Field field) const override;
+    void setSyncCaption(const std::string& caption) override;
+    std::string syncCaption() const override;
 
     QPushButton* cmdSync() const { return cmdSync_; }
     QPushButton* cmdQuit() const { return cmdQuit_; }

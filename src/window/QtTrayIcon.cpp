@@ -1,5 +1,6 @@
 #include "QtTrayIcon.h"
 
+#include "base/QtTextBridge.h"
 #include "platform/linux/X11SystemTray.h"
 
 #include <QApplication>
@@ -55,7 +56,7 @@ QWidget* x11IconWidget() {
 } // namespace
 
 QtTrayIcon::QtTrayIcon(QMenu* trayMenu, QObject* parent)
-    : ui::TrayIcon(parent), trayMenu_(trayMenu),
+    : QObject(parent), trayMenu_(trayMenu),
       statusNotifierWatcher_(StatusNotifierWatcher, QDBusConnection::sessionBus(),
                              QDBusServiceWatcher::WatchForOwnerChange) {
     // A panel drawing StatusNotifierItems, or a service beside it, registers this name when it
@@ -155,8 +156,9 @@ void QtTrayIcon::add(const ui::NotifyIconData& data) {
     pendingHide_.stop();
     if (!icon_)
         makeIcon();
-    icon_->setIcon(data.hIcon.value<QIcon>());
-    icon_->setToolTip(data.szTip);
+    const auto* picture = std::any_cast<QIcon>(&data.hIcon);
+    icon_->setIcon(picture ? *picture : QIcon());
+    icon_->setToolTip(base::fromUtf8(data.szTip));
     icon_->show();
     // The icon is added where a notification area was just seen. Should it have gone again
     // meanwhile, its going is still to be reported, so that the hidden window comes back.
@@ -194,7 +196,7 @@ void QtTrayIcon::makeIcon() {
 void QtTrayIcon::reportActivation(QSystemTrayIcon::ActivationReason reason) {
     if (reason == QSystemTrayIcon::Trigger)
         sinceLeftPress_.start();
-    emit activated(activationFor(reason));
+    activated(activationFor(reason));
 }
 
 ui::TrayIcon::Activation QtTrayIcon::activationFor(QSystemTrayIcon::ActivationReason reason) {
@@ -217,7 +219,7 @@ ui::TrayIcon::Activation QtTrayIcon::activationFor(QSystemTrayIcon::ActivationRe
 // last one did not.
 void QtTrayIcon::systemTrayWindowChanged(QScreen*) {
     available_ = isSystemTrayAvailable();
-    emit availabilityChanged(available_);
+    availabilityChanged(available_);
 }
 
 void QtTrayIcon::recheckAvailability() {
@@ -225,7 +227,7 @@ void QtTrayIcon::recheckAvailability() {
     if (available == available_)
         return;
     available_ = available;
-    emit availabilityChanged(available);
+    availabilityChanged(available);
 }
 
 } // namespace quellmoor::window

@@ -24,7 +24,7 @@ namespace quellmoor::window {
 // icon is made or its availability first asked, and never looks again. So this class asks the
 // session bus and the X server itself, and makes the QSystemTrayIcon only when the icon is
 // first shown: by then a panel that started after the program is there and gets the icon.
-class QtTrayIcon : public ui::TrayIcon {
+class QtTrayIcon : public QObject, public ui::TrayIcon {
     Q_OBJECT
 public:
     explicit QtTrayIcon(QMenu* trayMenu, QObject* parent = nullptr);

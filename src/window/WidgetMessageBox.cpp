@@ -1,20 +1,22 @@
 #include "WidgetMessageBox.h"
 
+#include "base/QtTextBridge.h"
+
 #include <QPushButton>
 
 namespace quellmoor::window {
 
-void WidgetMessageBox::show(const QString& text, const QString& title, Icon icon,
+void WidgetMessageBox::show(const std::string& text, const std::string& title, Icon icon,
                             bool systemModal) {
-    makeBox(text, title, icon, systemModal)->exec();
+    makeBox(base::fromUtf8(text), base::fromUtf8(title), icon, systemModal)->exec();
 }
 
-std::optional<bool> WidgetMessageBox::ask(const QString& text, const QString& accept,
-                                          const QString& reject, Icon icon) {
-    const std::unique_ptr<QMessageBox> box = makeBox(text, {}, icon, false);
+std::optional<bool> WidgetMessageBox::ask(const std::string& text, const std::string& accept,
+                                          const std::string& reject, Icon icon) {
+    const std::unique_ptr<QMessageBox> box = makeBox(base::fromUtf8(text), {}, icon, false);
     box->setStandardButtons(QMessageBox::NoButton);
-    QPushButton* yes = box->addButton(accept, QMessageBox::AcceptRole);
-    QPushButton* no = box->addButton(reject, QMessageBox::RejectRole);
+    QPushButton* yes = box->addButton(base::fromUtf8(accept), QMessageBox::AcceptRole);
+    QPushButton* no = box->addButton(base::fromUtf8(reject), QMessageBox::RejectRole);
     box->setDefaultButton(no);
     box->setEscapeButton(no);
     box->exec();

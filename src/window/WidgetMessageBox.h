@@ -16,11 +16,11 @@ public:
         : applicationTitle_(applicationTitle), parent_(parent) {}
 
     // Returns once the user has dismissed the box.
-    void show(const QString& text, const QString& title = {}, Icon icon = Icon::None,
+    void show(const std::string& text, const std::string& title = {}, Icon icon = Icon::None,
               bool systemModal = false) override;
     // The reject button is the default and Escape's: nothing changes unless the user says so.
-    std::optional<bool> ask(const QString& text, const QString& accept, const QString& reject,
-                            Icon icon = Icon::None) override;
+    std::optional<bool> ask(const std::string& text, const std::string& accept,
+                            const std::string& reject, Icon icon = Icon::None) override;
 
     // The box show() runs, ready to be shown.
     std::unique_ptr<QMessageBox> makeBox(const QString& text, const QString& title, Icon icon,

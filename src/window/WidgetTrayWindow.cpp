@@ -2,6 +2,8 @@
 
 #include "FrmMain.h"
 
+#include "base/QtTextBridge.h"
+
 #include <QCursor>
 #include <QEventLoop>
 #include <QIcon>
@@ -10,12 +12,12 @@
 
 namespace quellmoor::window {
 
-QString WidgetTrayWindow::caption() const {
-    return window_.windowTitle();
+std::string WidgetTrayWindow::caption() const {
+    return base::toUtf8(window_.windowTitle());
 }
 
-QVariant WidgetTrayWindow::icon() const {
-    return QVariant::fromValue(window_.windowIcon());
+std::any WidgetTrayWindow::icon() const {
+    return window_.windowIcon();
 }
 
 // A window brought back is the one the user means to use: in front, and with the focus. Mapping

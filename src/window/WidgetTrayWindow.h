@@ -11,8 +11,8 @@ class WidgetTrayWindow : public ui::TrayWindow {
 public:
     explicit WidgetTrayWindow(FrmMain& window) : window_(window) {}
 
-    QString caption() const override;
-    QVariant icon() const override;
+    std::string caption() const override;
+    std::any icon() const override;
     void show() override;
     void hide() override;
     State windowState() const override;

@@ -61,7 +61,7 @@ private slots:
         CommandLineSync run(rig.sync);
         QCOMPARE(run.run(), exitCode);
         QCOMPARE(run.outcomeLine(), line);
-        QCOMPARE(rig.display.text(DisplayFields::Field::Status),
+        QCOMPARE(QString::fromStdString(rig.display.text(DisplayFields::Field::Status)),
                  line.section(QRegularExpression(QStringLiteral(" with |: ")), 0, 0));
     }
 
@@ -70,7 +70,7 @@ private slots:
     void anUnnamedZoneChangesNothingElse() {
         QStringList lines, logs, statuses;
         for (const QString& record : {QStringLiteral("Central European Standard Time"),
-                                      base::qtText(UnnamedTimeZone().standardNameRecord())}) {
+                                      base::fromUtf8(UnnamedTimeZone().standardNameRecord())}) {
             Rig rig;
             rig.timeZone.record = record;
             QTimer::singleShot(0, [&] {
@@ -79,12 +79,13 @@ private slots:
             });
             CommandLineSync run(rig.sync);
             QCOMPARE(run.run(), 0);
-            QCOMPARE(rig.display.text(DisplayFields::Field::TimeZone), record);
+            QCOMPARE(QString::fromStdString(rig.display.text(DisplayFields::Field::TimeZone)),
+                     record);
             QFile log(rig.log.LogPath);
             QVERIFY(log.open(QIODevice::ReadOnly));
             lines << run.outcomeLine();
             logs << QString::fromUtf8(log.readAll());
-            statuses << rig.display.text(DisplayFields::Field::Status);
+            statuses << QString::fromStdString(rig.display.text(DisplayFields::Field::Status));
         }
         QVERIFY(UnnamedTimeZone().standardNameRecord().empty());
         QCOMPARE(lines.at(1), lines.at(0));

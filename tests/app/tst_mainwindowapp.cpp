@@ -110,14 +110,14 @@ private slots:
         QCOMPARE(window.windowTitle(), QStringLiteral("Quellmoor v3.7"));
         QVERIFY(window.action(QLatin1StringView("mnuLog"))->isChecked());
         QVERIFY(app.log().LogEnabled);
-        QCOMPARE(window.text(Field::LastUpdated), QStringLiteral("_"));
-        QCOMPARE(window.text(Field::Difference), QStringLiteral("--"));
-        QCOMPARE(window.text(Field::Status), QString());
-        QVERIFY(!window.text(Field::Time).isEmpty());
+        QCOMPARE(QString::fromStdString(window.text(Field::LastUpdated)), QStringLiteral("_"));
+        QCOMPARE(QString::fromStdString(window.text(Field::Difference)), QStringLiteral("--"));
+        QCOMPARE(QString::fromStdString(window.text(Field::Status)), QString());
+        QVERIFY(!QString::fromStdString(window.text(Field::Time)).isEmpty());
         QCOMPARE(app.log().LogPath, QCoreApplication::applicationDirPath() + "/log.dat");
         // The clock label follows the clock.
-        const QString first = window.text(Field::Time);
-        QTRY_VERIFY_WITH_TIMEOUT(window.text(Field::Time) != first, 3000);
+        const QString first = QString::fromStdString(window.text(Field::Time));
+        QTRY_VERIFY_WITH_TIMEOUT(QString::fromStdString(window.text(Field::Time)) != first, 3000);
     }
 
     void syncButtonUpdatesLabelsAndLog() {
@@ -126,20 +126,22 @@ private slots:
         app.log().LogPath = logs_.filePath(QStringLiteral("sync.dat"));
         FrmMain& window = app.window();
         QTest::mouseClick(window.cmdSync(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(window.text(Field::Status), QStringLiteral("Query Complete"),
-                                  10000);
+        QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(window.text(Field::Status)),
+                                  QStringLiteral("Query Complete"), 10000);
         QVERIFY(QRegularExpression(QStringLiteral("^[234] seconds$"))
-                    .match(window.text(Field::Difference))
+                    .match(QString::fromStdString(window.text(Field::Difference)))
                     .hasMatch());
         QVERIFY(QRegularExpression(QStringLiteral("^\\w+ \\w+ \\d\\d \\d\\d:\\d\\d:\\d\\d [AP]M$"))
-                    .match(window.text(Field::LastUpdated))
+                    .match(QString::fromStdString(window.text(Field::LastUpdated)))
                     .hasMatch());
-        QCOMPARE(window.syncCaption(), QStringLiteral("Sync"));
+        QCOMPARE(QString::fromStdString(window.syncCaption()), QStringLiteral("Sync"));
         QCOMPARE(window.cmdSync()->text(), QStringLiteral("Sync"));
         const QList<QByteArray> lines = readFile(app.log().LogPath).split('\n');
         QCOMPARE(lines.size(), 4);
-        QCOMPARE(lines.at(1), "    Query Complete with " +
-                                  window.text(Field::Difference).toLatin1() + " time difference\r");
+        QCOMPARE(lines.at(1),
+                 "    Query Complete with " +
+                     QString::fromStdString(window.text(Field::Difference)).toLatin1() +
+                     " time difference\r");
     }
 
     // File > History opens one window, which does not block the main one, reads the history
@@ -198,7 +200,8 @@ private slots:
         EveryBox boxes;
         QTest::mouseClick(app.window().cmdSync(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 1, 10000);
-        QCOMPARE(app.window().text(Field::Status), QStringLiteral("Query Complete"));
+        QCOMPARE(QString::fromStdString(app.window().text(Field::Status)),
+                 QStringLiteral("Query Complete"));
         QTest::qWait(200); // a second box would be open by now
         QCOMPARE(boxes.texts.size(), 1);
         QVERIFY2(boxes.texts.constFirst().startsWith(told), qPrintable(boxes.texts.constFirst()));
@@ -213,7 +216,7 @@ private slots:
         QVERIFY(!logging->isChecked());
         QVERIFY(!app.log().LogEnabled);
         QTest::mouseClick(app.window().cmdSync(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(app.window().text(Field::Status),
+        QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(app.window().text(Field::Status)),
                                   QStringLiteral("Query Complete"), 10000);
         QVERIFY(!QFile::exists(app.log().LogPath));
         logging->trigger();
@@ -264,7 +267,7 @@ private slots:
         QVERIFY(tmrUpdate->isActive());
         QVERIFY(!QFile::exists(app.log().LogPath));
         tmrUpdate->start(0);
-        QTRY_COMPARE_WITH_TIMEOUT(app.window().text(Field::Status),
+        QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(app.window().text(Field::Status)),
                                   QStringLiteral("Query Complete"), 10000);
         QCOMPARE(app.schedule().UpdateTicks, 0);
         QVERIFY(tmrUpdate->isActive());
@@ -360,9 +363,9 @@ private slots:
             if (title.isEmpty()) {
                 title = about->windowTitle();
                 label1 = about->label1()->text();
-                timeAtOpening = window.text(Field::Time);
+                timeAtOpening = QString::fromStdString(window.text(Field::Time));
             }
-            timeLater = window.text(Field::Time);
+            timeLater = QString::fromStdString(window.text(Field::Time));
             // A clock that stops shows as a failure below, not as a window left open.
             if (timeLater == timeAtOpening && ++polls < 30) {
                 QTimer::singleShot(100, watch);
@@ -518,10 +521,10 @@ private slots:
         bool busy = true, iconStayed = true;
         QString status;
         QTimer::singleShot(500, &app.window(), [&] {
-            emit app.trayIcon().activated(TrayIcon::Activation::Primary);
+            app.trayIcon().activated(TrayIcon::Activation::Primary);
             busy = app.tray().TrayBusy;
             iconStayed = app.trayIcon().isShown();
-            status = app.window().text(Field::Status);
+            status = QString::fromStdString(app.window().text(Field::Status));
             app.window().close();
         });
         QCOMPARE(QApplication::exec(), 0);
@@ -542,15 +545,16 @@ private slots:
         window.setWindowState(Qt::WindowMinimized);
         app.tray().HideToTray();
         window.tmrTime()->stop();
-        window.setText(Field::Time, QStringLiteral("the time it was minimised"));
+        window.setText(Field::Time, "the time it was minimised");
         window.action(QLatin1StringView("mnuSync"))->trigger();
         QTRY_VERIFY(window.isVisible());
         QVERIFY(window.tmrTime()->isActive());
-        QTRY_VERIFY_WITH_TIMEOUT(
-            window.text(Field::Time) != QStringLiteral("the time it was minimised"), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(QString::fromStdString(window.text(Field::Time)) !=
+                                     QStringLiteral("the time it was minimised"),
+                                 3000);
         QVERIFY(app.trayIcon().isShown());
-        QTRY_COMPARE_WITH_TIMEOUT(window.text(Field::Status), QStringLiteral("Query Complete"),
-                                  10000);
+        QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(window.text(Field::Status)),
+                                  QStringLiteral("Query Complete"), 10000);
     }
 
     // A message box closing while the window is hidden must not end the program, as it would
@@ -565,7 +569,7 @@ private slots:
         BoxCatcher box;
         QTimer::singleShot(0, &app.window(), [&] {
             box.arm();
-            messages.show(QStringLiteral("while hidden"));
+            messages.show("while hidden");
             QTimer::singleShot(300, [] { QCoreApplication::exit(42); });
         });
         QCOMPARE(QApplication::exec(), 42);
@@ -590,7 +594,7 @@ private slots:
         QTimer::singleShot(400, &app.window(), [&] {
             trayHourly->trigger();
             marked = trayHourly->isChecked();
-            status = app.window().text(Field::Status);
+            status = QString::fromStdString(app.window().text(Field::Status));
             trayClose->trigger();
         });
         QCOMPARE(QApplication::exec(), 0);
@@ -613,7 +617,7 @@ private slots:
         QString status, caption;
         QTimer::singleShot(0, &app.window(), [&] { precise->trigger(); });
         QTimer::singleShot(300, &app.window(), [&] {
-            status = app.window().text(Field::Status);
+            status = QString::fromStdString(app.window().text(Field::Status));
             caption = app.window().cmdSync()->text();
             app.window().cmdSync()->click();
             app.window().close();
@@ -621,7 +625,8 @@ private slots:
         QCOMPARE(QApplication::exec(), 0);
         QCOMPARE(status, QStringLiteral("Precise Sync: 0 of 8"));
         QCOMPARE(caption, QStringLiteral("Cancel"));
-        QCOMPARE(app.window().text(Field::Status), QStringLiteral("Connection Aborted"));
+        QCOMPARE(QString::fromStdString(app.window().text(Field::Status)),
+                 QStringLiteral("Connection Aborted"));
         QCOMPARE(app.window().cmdSync()->text(), QStringLiteral("Sync"));
         QFile log(app.log().LogPath);
         QVERIFY(log.open(QIODevice::ReadOnly));
@@ -669,7 +674,8 @@ private slots:
         QTimer::singleShot(0, &app.window(), [&] { app.window().cmdSync()->click(); });
         QTimer::singleShot(300, &app.window(), [&] { app.window().close(); });
         QCOMPARE(QApplication::exec(), 0);
-        QCOMPARE(app.window().text(Field::Status), QStringLiteral("Connecting..."));
+        QCOMPARE(QString::fromStdString(app.window().text(Field::Status)),
+                 QStringLiteral("Connecting..."));
         QVERIFY(!QFile::exists(app.log().LogPath));
     }
 };

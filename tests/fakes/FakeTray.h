@@ -1,9 +1,21 @@
 #pragma once
 
+#include "base/QtTextBridge.h"
 #include "ui/TrayIcon.h"
 #include "ui/TrayWindow.h"
 
+#include <QByteArray>
+#include <QString>
+
 #include <functional>
+#include <string>
+
+namespace quellmoor::ui {
+// Test reports name the activation.
+inline char* toString(TrayIcon::Activation activation) {
+    return qstrdup(std::string(activationName(activation)).c_str());
+}
+} // namespace quellmoor::ui
 
 namespace quellmoor::fakes {
 
@@ -27,6 +39,12 @@ public:
     // Whether the notification area shows an icon it was given.
     bool inView = true;
     ui::NotifyIconData shown;
+    QString shownTip() const { return base::fromUtf8(shown.szTip); }
+    // The picture as FakeTrayWindow makes it; empty for any other kind.
+    QString shownPicture() const {
+        const auto* picture = std::any_cast<QString>(&shown.hIcon);
+        return picture ? *picture : QString();
+    }
     int adds = 0;
     int removes = 0;
 };
@@ -35,8 +53,8 @@ public:
 // and goes with the window, as on Linux desktops.
 class FakeTrayWindow : public ui::TrayWindow {
 public:
-    QString caption() const override { return caption_; }
-    QVariant icon() const override { return QStringLiteral("clock picture"); }
+    std::string caption() const override { return base::toUtf8(caption_); }
+    std::any icon() const override { return QStringLiteral("clock picture"); }
     void show() override {
         visible = true;
         ++shows;

@@ -140,13 +140,13 @@ platform::MaybeError FakeLogFiles::makeFolders(const std::string& folder) {
     ++folderMakes;
     if (folderError)
         return folderError;
-    if (!QDir().mkpath(base::qtText(folder)))
+    if (!QDir().mkpath(base::fromUtf8(folder)))
         return "Permission denied";
     return std::nullopt;
 }
 
 platform::LogFileSystem::Opened FakeLogFiles::openForAppend(const std::string& utf8Path) {
-    const QString path = base::qtText(utf8Path);
+    const QString path = base::fromUtf8(utf8Path);
     ++opens;
     if (failedOpen)
         return *failedOpen;
@@ -163,7 +163,7 @@ platform::LogFileSystem::Opened FakeLogFiles::openForAppend(const std::string& u
 }
 
 platform::LogFileSystem::Opened FakeLogFiles::openForReading(const std::string& utf8Path) {
-    const QString path = base::qtText(utf8Path);
+    const QString path = base::fromUtf8(utf8Path);
     ++opens;
     if (failedOpen)
         return *failedOpen;
@@ -197,7 +197,7 @@ platform::LogFileSystem::Written FakeLogFiles::write(Handle handle, std::string_
     if (room >= 0)
         wanted = std::min(wanted, room);
     if (wanted == 0)
-        return {0, base::utf8Text(diskFullReason)};
+        return {0, base::toUtf8(diskFullReason)};
     QFile& file = *files_.at(handle);
     const qint64 written = file.write(bytes.data() + from, wanted);
     file.flush();

@@ -121,7 +121,7 @@ public:
 
 class FakeTimeZone : public platform::TimeZoneInfo {
 public:
-    std::string standardNameRecord() const override { return base::utf8Text(record); }
+    std::string standardNameRecord() const override { return base::toUtf8(record); }
     QString record = QStringLiteral("Central European Standard Time");
 };
 
@@ -149,16 +149,17 @@ public:
         Icon icon;
         bool systemModal;
     };
-    void show(const QString& text, const QString& title, Icon icon, bool systemModal) override {
-        shown.append({text, title, icon, systemModal});
+    void show(const std::string& text, const std::string& title, Icon icon,
+              bool systemModal) override {
+        shown.append({base::fromUtf8(text), base::fromUtf8(title), icon, systemModal});
         if (onShow)
             onShow();
     }
     // Answers with `answer`; with none set, there is nobody to ask, as without a window.
-    std::optional<bool> ask(const QString& text, const QString& accept, const QString& reject,
-                            Icon) override {
+    std::optional<bool> ask(const std::string& text, const std::string& accept,
+                            const std::string& reject, Icon) override {
         if (answer)
-            asked.append({text, accept, reject});
+            asked.append({base::fromUtf8(text), base::fromUtf8(accept), base::fromUtf8(reject)});
         return answer;
     }
     QList<Shown> shown;
@@ -203,7 +204,7 @@ private:
 class FakeLogFiles : public platform::LogFileSystem {
 public:
     bool isOwnWritableFolder(const std::string& folder) const override {
-        return ownFolders.contains(base::qtText(folder));
+        return ownFolders.contains(base::fromUtf8(folder));
     }
     platform::MaybeError makeFolders(const std::string& folder) override;
     Opened openForAppend(const std::string& path) override;

@@ -110,7 +110,9 @@ struct Run {
         utcAtStart = rig.clock.utcQDateTime();
     }
 
-    QString status() const { return rig.display.text(DisplayFields::Field::Status); }
+    QString status() const {
+        return QString::fromStdString(rig.display.text(DisplayFields::Field::Status));
+    }
     // Once closed, by either end, a connection delivers nothing more.
     bool open() const { return rig.connection.State() == Connection::Phase::Connected; }
     void deliver(const QString& data) {

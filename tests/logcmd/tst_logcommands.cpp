@@ -17,7 +17,7 @@ namespace {
 class FakeLauncher : public TextEditorLauncher {
 public:
     MaybeError openInTextEditor(const std::string& path) override {
-        opened << base::qtText(path);
+        opened << base::fromUtf8(path);
         return failure;
     }
     QStringList opened;

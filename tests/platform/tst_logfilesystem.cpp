@@ -73,7 +73,7 @@ private slots:
                 QSKIP("root may write into a read-only folder");
             QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         }
-        QCOMPARE(PosixLogFileSystem().isOwnWritableFolder(base::utf8Text(path)), own);
+        QCOMPARE(PosixLogFileSystem().isOwnWritableFolder(base::toUtf8(path)), own);
     }
 
     // Missing folders are made for this user alone; what exists is left as it is.
@@ -86,11 +86,11 @@ private slots:
         const QString top = dir.filePath(QStringLiteral("state"));
         const QString folder = top + QStringLiteral("/quellmoor/");
         PosixLogFileSystem files;
-        QCOMPARE(files.makeFolders(base::utf8Text(folder)), std::nullopt);
+        QCOMPARE(files.makeFolders(base::toUtf8(folder)), std::nullopt);
         QCOMPARE(modeOf(top), mode_t(0700));
         QCOMPARE(modeOf(folder), mode_t(0700));
         QCOMPARE(modeOf(dir.path()), mode_t(0701));
-        QCOMPARE(files.makeFolders(base::utf8Text(folder)), std::nullopt);
+        QCOMPARE(files.makeFolders(base::toUtf8(folder)), std::nullopt);
     }
 
     void makeFoldersReportsWhatIsInTheWay() {
@@ -100,7 +100,7 @@ private slots:
         QFile plain(file);
         QVERIFY(plain.open(QIODevice::WriteOnly));
         const std::optional<QString> error = base::qtReason(
-            PosixLogFileSystem().makeFolders(base::utf8Text(file + QStringLiteral("/quellmoor"))));
+            PosixLogFileSystem().makeFolders(base::toUtf8(file + QStringLiteral("/quellmoor"))));
         QCOMPARE(error, QStringLiteral("Not a directory"));
     }
 
@@ -110,7 +110,7 @@ private slots:
         QVERIFY(dir.isValid());
         const QString path = dir.filePath(QStringLiteral("log.dat"));
         PosixLogFileSystem files;
-        const LogFileSystem::Opened opened = files.openForAppend(base::utf8Text(path));
+        const LogFileSystem::Opened opened = files.openForAppend(base::toUtf8(path));
         QCOMPARE(opened.error, std::nullopt);
         const OtherWriter other(path);
         QVERIFY(other.fd >= 0);
@@ -127,7 +127,7 @@ private slots:
         QVERIFY(dir.isValid());
         const QString path = dir.filePath(QStringLiteral("log.dat"));
         PosixLogFileSystem files;
-        const LogFileSystem::Opened opened = files.openForAppend(base::utf8Text(path));
+        const LogFileSystem::Opened opened = files.openForAppend(base::toUtf8(path));
         QCOMPARE(opened.error, std::nullopt);
         const OtherWriter other(path);
         QVERIFY(other.tryLock());

@@ -31,7 +31,7 @@ struct Rig : FakeSync {
 
     // The message lines of the log, in order.
     QStringList logMessages() const { return logMessageLines(log.LogPath); }
-    QString text(Field field) const { return display.text(field); }
+    QString text(Field field) const { return QString::fromStdString(display.text(field)); }
 
     QTemporaryDir dir;
 };
@@ -47,7 +47,7 @@ private slots:
         Rig rig;
         rig.syncConnected();
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Connected"));
-        QCOMPARE(rig.display.syncCaption(), QStringLiteral("Cancel"));
+        QCOMPARE(QString::fromStdString(rig.display.syncCaption()), QStringLiteral("Cancel"));
         QCOMPARE(rig.text(Field::LastUpdated), QStringLiteral("_"));
         QCOMPARE(rig.text(Field::Difference), QStringLiteral("--"));
         QCOMPARE(rig.text(Field::TimeZone), QStringLiteral("Central European Standard Time"));
@@ -64,7 +64,7 @@ private slots:
         QCOMPARE(rig.text(Field::Difference), QStringLiteral("3603 seconds"));
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Sync Complete"));
         QCOMPARE(rig.text(Field::LastUpdated), QStringLiteral("Thursday March 05 11:00:03 AM"));
-        QCOMPARE(rig.display.syncCaption(), QStringLiteral("Sync"));
+        QCOMPARE(QString::fromStdString(rig.display.syncCaption()), QStringLiteral("Sync"));
         QCOMPARE(rig.connection.State(), Connection::Phase::Closed);
         QCOMPARE(rig.logMessages(),
                  QStringList{"    Sync Complete with 3603 seconds time difference"});
@@ -121,7 +121,7 @@ private slots:
         const qint64 waited = rig.clock.monotonicMs() - start;
         QVERIFY2(waited >= minWaitMs && waited <= maxWaitMs, qPrintable(QString::number(waited)));
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Connection Timeout"));
-        QCOMPARE(rig.display.syncCaption(), QStringLiteral("Sync"));
+        QCOMPARE(QString::fromStdString(rig.display.syncCaption()), QStringLiteral("Sync"));
         QCOMPARE(rig.connection.closeCalls, 1);
         QCOMPARE(rig.logMessages(), QStringList{"    Connection Timed Out"});
     }
@@ -135,7 +135,7 @@ private slots:
         rig.clock.advanceMs(3);
         rig.connection.fail(QStringLiteral("Connection refused"));
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Connection Failed"));
-        QCOMPARE(rig.display.syncCaption(), QStringLiteral("Sync"));
+        QCOMPARE(QString::fromStdString(rig.display.syncCaption()), QStringLiteral("Sync"));
         QCOMPARE(rig.text(Field::LastUpdated), QStringLiteral("_"));
         QCOMPARE(rig.text(Field::Difference), QStringLiteral("--"));
         QCOMPARE(rig.connection.State(), Connection::Phase::Closed);
@@ -200,12 +200,12 @@ private slots:
     void callWhileBusyAborts() {
         QFETCH(Connection::Phase, state);
         Rig rig;
-        rig.display.setText(Field::LastUpdated, QStringLiteral("old stamp"));
-        rig.display.setText(Field::Difference, QStringLiteral("3 seconds"));
+        rig.display.setText(Field::LastUpdated, "old stamp");
+        rig.display.setText(Field::Difference, "3 seconds");
         rig.connection.state = state;
         rig.sync.cmdSync_Click();
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Connection Aborted"));
-        QCOMPARE(rig.display.syncCaption(), QStringLiteral("Sync"));
+        QCOMPARE(QString::fromStdString(rig.display.syncCaption()), QStringLiteral("Sync"));
         QCOMPARE(rig.text(Field::LastUpdated), QStringLiteral("_"));
         QCOMPARE(rig.text(Field::Difference), QStringLiteral("--"));
         QCOMPARE(rig.connection.closeCalls, 1);
@@ -221,14 +221,14 @@ private slots:
         rig.clock.advanceMs(1000);
         rig.sync.cmdSync_Click();
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Connection Aborted"));
-        QCOMPARE(rig.display.syncCaption(), QStringLiteral("Sync"));
+        QCOMPARE(QString::fromStdString(rig.display.syncCaption()), QStringLiteral("Sync"));
         QCOMPARE(rig.logMessages(), QStringList{"    Connection Aborted by User"});
         QCOMPARE(rig.sync.pendingConnectWaits(), 1);
         rig.passDeadline();
         QCOMPARE(rig.clock.monotonicMs(), deadline);
         QCOMPARE(rig.connection.connectCalls, 1);
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Connection Timeout"));
-        QCOMPARE(rig.display.syncCaption(), QStringLiteral("Sync"));
+        QCOMPARE(QString::fromStdString(rig.display.syncCaption()), QStringLiteral("Sync"));
         QCOMPARE(rig.logMessages(),
                  (QStringList{"    Connection Aborted by User", "    Connection Timed Out"}));
     }
@@ -245,7 +245,7 @@ private slots:
         rig.connection.comeUp();
         QCOMPARE(rig.connection.connectCalls, 2);
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Connected"));
-        QCOMPARE(rig.display.syncCaption(), QStringLiteral("Cancel"));
+        QCOMPARE(QString::fromStdString(rig.display.syncCaption()), QStringLiteral("Cancel"));
         QCOMPARE(rig.logMessages(), QStringList{"    Connection Aborted by User"});
         QCOMPARE(rig.sync.pendingConnectWaits(), 0);
         QCOMPARE(rig.deadlineTimer.interval, ClockSync::ReplyWaitMs);
@@ -260,7 +260,7 @@ private slots:
         rig.sync.cmdSync_Click();
         rig.passDeadline();
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Connection Timeout"));
-        QCOMPARE(rig.display.syncCaption(), QStringLiteral("Sync"));
+        QCOMPARE(QString::fromStdString(rig.display.syncCaption()), QStringLiteral("Sync"));
         QCOMPARE(rig.logMessages(),
                  (QStringList{"    Connection Aborted by User", "    Connection Timed Out",
                               "    Connection Timed Out"}));
@@ -280,10 +280,21 @@ private slots:
         QCOMPARE(rig.text(Field::Difference), QStringLiteral("3603 seconds"));
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Sync Complete"));
         QCOMPARE(rig.text(Field::TimeZone), QStringLiteral("Changed Zone"));
-        QCOMPARE(rig.display.syncCaption(), QStringLiteral("Sync"));
+        QCOMPARE(QString::fromStdString(rig.display.syncCaption()), QStringLiteral("Sync"));
         QVERIFY(!rig.deadlineTimer.isActive());
         QCOMPARE(rig.logMessages(),
                  QStringList{"    Sync Complete with 3603 seconds time difference"});
+    }
+
+    // The zone's name from the system is shown byte for byte in UTF-8, whatever its script.
+    void theTimeZoneNameKeepsCharactersBeyondAscii() {
+        Rig rig;
+        rig.timeZone.record =
+            QStringLiteral("Mitteleurop\u00E4isch \u2013 \u6642 ") + QChar(0xD83D) + QChar(0xDD50);
+        rig.syncConnected();
+        rig.connection.receive(AheadReply);
+        QVERIFY(rig.display.text(Field::TimeZone) ==
+                "Mitteleurop\xC3\xA4isch \xE2\x80\x93 \xE6\x99\x82 \xF0\x9F\x95\x90");
     }
 
     // Each sync measures from its own connection, not from the ConnectTime of the one before.
@@ -540,7 +551,7 @@ private slots:
         rig.connection.receive(AheadReply);
         QCOMPARE(rig.sync.state(), ClockSync::State::SettingClock);
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Setting the clock..."));
-        QCOMPARE(rig.display.syncCaption(), QStringLiteral("Cancel"));
+        QCOMPARE(QString::fromStdString(rig.display.syncCaption()), QStringLiteral("Cancel"));
         QCOMPARE(rig.connection.State(), Connection::Phase::Closed);
         QVERIFY(!rig.deadlineTimer.isActive());
         rig.clock.advanceMs(30'000);
@@ -550,7 +561,7 @@ private slots:
         QVERIFY(rig.logMessages().isEmpty());
         rig.setter.answer();
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Sync Complete"));
-        QCOMPARE(rig.display.syncCaption(), QStringLiteral("Sync"));
+        QCOMPARE(QString::fromStdString(rig.display.syncCaption()), QStringLiteral("Sync"));
         QCOMPARE(rig.sync.state(), ClockSync::State::Idle);
         QCOMPARE(rig.logMessages(),
                  QStringList{"    Sync Complete with 3603 seconds time difference"});
@@ -582,7 +593,7 @@ private slots:
         rig.deadlineTimer.fire();
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Connection Timeout"));
         QCOMPARE(rig.text(Field::LastUpdated), QStringLiteral("_"));
-        QCOMPARE(rig.display.syncCaption(), QStringLiteral("Sync"));
+        QCOMPARE(QString::fromStdString(rig.display.syncCaption()), QStringLiteral("Sync"));
         QCOMPARE(rig.connection.State(), Connection::Phase::Closed);
         QCOMPARE(rig.logMessages(), QStringList{"    Connection Timed Out"});
     }
@@ -629,7 +640,7 @@ private slots:
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Invalid Reply"));
         QCOMPARE(rig.text(Field::Difference), QStringLiteral("--"));
         QCOMPARE(rig.text(Field::LastUpdated), QStringLiteral("_"));
-        QCOMPARE(rig.display.syncCaption(), QStringLiteral("Sync"));
+        QCOMPARE(QString::fromStdString(rig.display.syncCaption()), QStringLiteral("Sync"));
         QCOMPARE(rig.connection.State(), Connection::Phase::Closed);
         QCOMPARE(rig.logMessages(), QStringList{logLine});
     }
@@ -696,7 +707,7 @@ private slots:
         rig.setter.refusalCause = cause;
         QStringList stateWhenShown;
         rig.messages.onShow = [&] {
-            stateWhenShown << rig.display.syncCaption()
+            stateWhenShown << QString::fromStdString(rig.display.syncCaption())
                            << QVariant::fromValue(rig.connection.State()).toString();
         };
         rig.syncConnected();
@@ -817,7 +828,7 @@ private slots:
         rig.sync.cmdSync_Click();
         rig.passDeadline();
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Connection Timeout"));
-        QCOMPARE(rig.display.syncCaption(), QStringLiteral("Sync"));
+        QCOMPARE(QString::fromStdString(rig.display.syncCaption()), QStringLiteral("Sync"));
         QCOMPARE(rig.messages.shown.size(), 1);
         QCOMPARE(
             rig.messages.shown.at(0).text,
@@ -832,7 +843,9 @@ private slots:
         rig.syncConnected();
         QVERIFY(QDir().mkdir(rig.log.LogPath));
         QString captionWhenShown;
-        rig.messages.onShow = [&] { captionWhenShown = rig.display.syncCaption(); };
+        rig.messages.onShow = [&] {
+            captionWhenShown = QString::fromStdString(rig.display.syncCaption());
+        };
         rig.connection.receive(AheadReply);
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Sync Complete"));
         QCOMPARE(rig.messages.shown.size(), 1);
@@ -886,7 +899,7 @@ private slots:
         rig.connection.connectError = "Invalid argument";
         rig.sync.cmdSync_Click();
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Connecting..."));
-        QCOMPARE(rig.display.syncCaption(), QStringLiteral("Cancel"));
+        QCOMPARE(QString::fromStdString(rig.display.syncCaption()), QStringLiteral("Cancel"));
         QCOMPARE(rig.messages.shown.size(), 1);
         QCOMPARE(rig.messages.shown.at(0).text, "Could not connect to the time server " +
                                                     ServerTable::builtIn().at(0).host +

@@ -119,7 +119,7 @@ private slots:
         QVERIFY(QFile::link(target, path));
         const InstanceLock::Check check = FlockInstanceLock(path).acquire();
         QVERIFY(check.error.has_value());
-        QVERIFY(base::qtText(*check.error).contains(path));
+        QVERIFY(base::fromUtf8(*check.error).contains(path));
         QVERIFY(!QFile::exists(target));
     }
 
@@ -269,7 +269,7 @@ private slots:
         const InstanceLock::Check check = FlockInstanceLock().acquire();
         QVERIFY(!check.anotherRunning);
         QVERIFY(check.error.has_value());
-        QVERIFY2(base::qtText(*check.error).startsWith(folder), check.error->c_str());
+        QVERIFY2(base::fromUtf8(*check.error).startsWith(folder), check.error->c_str());
         QVERIFY(!QFile::exists(folder + QStringLiteral("/quellmoor.lock")));
     }
 };

@@ -160,13 +160,32 @@ private slots:
         Program program;
         program.window.caption_ = QStringLiteral("Quellmoor v3,7");
         program.minimise();
-        QCOMPARE(program.tray.shown.szTip, QStringLiteral("Quellmoor v3,7"));
-        QCOMPARE(program.tray.shown.hIcon, QVariant(QStringLiteral("clock picture")));
+        QCOMPARE(program.tray.shownTip(), QStringLiteral("Quellmoor v3,7"));
+        QCOMPARE(program.tray.shownPicture(), QStringLiteral("clock picture"));
         // The caption is read at every hide, and the tip holds at most 63 characters.
         program.click(Activation::Primary);
         program.window.caption_ = QString(70, u'x');
         program.minimise();
-        QCOMPARE(program.tray.shown.szTip, QString(63, u'x'));
+        QCOMPARE(program.tray.shownTip(), QString(63, u'x'));
+    }
+
+    // The tip is cut after 63 characters, not bytes, and keeps each character whole.
+    void theTipKeepsCharactersBeyondAscii_data() {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("tip");
+        QTest::newRow("short") << QStringLiteral("Quellmoor v3\u066B7 \u2013 Zeit f\u00FCr alle")
+                               << QStringLiteral("Quellmoor v3\u066B7 \u2013 Zeit f\u00FCr alle");
+        QTest::newRow("two-byte, cut") << QString(70, u'\u00E4') << QString(63, u'\u00E4');
+        QTest::newRow("three-byte, cut") << QString(64, u'\u6642') << QString(63, u'\u6642');
+    }
+    void theTipKeepsCharactersBeyondAscii() {
+        QFETCH(QString, caption);
+        QFETCH(QString, tip);
+        Program program;
+        program.window.caption_ = caption;
+        program.minimise();
+        QCOMPARE(program.tray.shownTip(), tip);
+        QCOMPARE(program.tray.shown.szTip, tip.toStdString());
     }
 
     void minimisingAfterATraySyncKeepsTheOneIcon() {

@@ -142,8 +142,9 @@ private slots:
             "^    Sync Complete with \\d+ seconds time difference \\(offset [+-]\\d+\\.\\d{3} s "
             "\\+/- 0\\.\\d{3} s, [2-8] queries\\)$"));
         QVERIFY2(Line.match(log.constFirst()).hasMatch(), qPrintable(log.constFirst()));
-        QCOMPARE(rig.display.text(DisplayFields::Field::Status), QStringLiteral("Sync Complete"));
-        QCOMPARE(rig.display.text(DisplayFields::Field::Difference),
+        QCOMPARE(QString::fromStdString(rig.display.text(DisplayFields::Field::Status)),
+                 QStringLiteral("Sync Complete"));
+        QCOMPARE(QString::fromStdString(rig.display.text(DisplayFields::Field::Difference)),
                  QString::number(std::llround(std::llabs(offsetMs) / 1000.0)) +
                      QStringLiteral(" seconds"));
     }
@@ -262,7 +263,7 @@ private slots:
         const SyncRecord record = recorded.constFirst().at(0).value<SyncRecord>();
         if (rig.setter.calls.isEmpty()) {
             QCOMPARE(outcome, SyncOutcome::InvalidReply);
-            QCOMPARE(rig.display.text(DisplayFields::Field::Status),
+            QCOMPARE(QString::fromStdString(rig.display.text(DisplayFields::Field::Status)),
                      QStringLiteral("Server Clock Stepped"));
             QVERIFY2(
                 record.message.startsWith(QStringLiteral("Server Clock Stepped, Nothing Set: ")),

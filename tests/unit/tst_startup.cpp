@@ -45,13 +45,14 @@ private slots:
         QCOMPARE(rig.caption, QStringLiteral("Quellmoor v3.7"));
         QVERIFY(rig.log.LogEnabled);
         QVERIFY(rig.logMark.isChecked());
-        QCOMPARE(rig.display.text(Field::LastUpdated), QStringLiteral("_"));
-        QCOMPARE(rig.display.text(Field::Difference), QStringLiteral("--"));
-        QCOMPARE(rig.display.text(Field::TimeZone),
+        QCOMPARE(QString::fromStdString(rig.display.text(Field::LastUpdated)), QStringLiteral("_"));
+        QCOMPARE(QString::fromStdString(rig.display.text(Field::Difference)), QStringLiteral("--"));
+        QCOMPARE(QString::fromStdString(rig.display.text(Field::TimeZone)),
                  QStringLiteral("Central European Standard Time"));
         QCOMPARE(rig.sync.TimeZoneName, QStringLiteral("Central European Standard Time"));
-        QCOMPARE(rig.display.text(Field::Time), QStringLiteral("2:05:09 PM"));
-        QCOMPARE(rig.display.text(Field::Status), QString());
+        QCOMPARE(QString::fromStdString(rig.display.text(Field::Time)),
+                 QStringLiteral("2:05:09 PM"));
+        QCOMPARE(QString::fromStdString(rig.display.text(Field::Status)), QString());
         QCOMPARE(rig.log.LogPath, QStringLiteral("/opt/My Tools/log.dat"));
         QVERIFY(rig.messages.shown.isEmpty());
     }
@@ -101,7 +102,7 @@ private slots:
         QCOMPARE(rig.messages.shown.at(0).icon, MessageBox::Icon::None);
         QVERIFY(rig.messages.shown.at(0).systemModal);
         // Nothing after the check ran.
-        QCOMPARE(rig.display.text(Field::LastUpdated), QString());
+        QCOMPARE(QString::fromStdString(rig.display.text(Field::LastUpdated)), QString());
         QCOMPARE(rig.log.LogPath, QString());
     }
 
@@ -114,7 +115,7 @@ private slots:
                  QStringLiteral("/run/user/1/quellmoor.lock: Permission denied"));
         QVERIFY(!rig.messages.shown.at(0).systemModal);
         QCOMPARE(rig.caption, QStringLiteral("Quellmoor v3.7"));
-        QCOMPARE(rig.display.text(Field::LastUpdated), QString());
+        QCOMPARE(QString::fromStdString(rig.display.text(Field::LastUpdated)), QString());
         QCOMPARE(rig.log.LogPath, QString());
         // Logging is on, and the menu says so, although the steps after the lock never ran.
         QVERIFY(rig.log.LogEnabled);
@@ -124,10 +125,12 @@ private slots:
     void clockTickShowsLongTime() {
         Rig rig;
         rig.startup.tmrTime_Timer();
-        QCOMPARE(rig.display.text(Field::Time), QStringLiteral("2:05:09 PM"));
+        QCOMPARE(QString::fromStdString(rig.display.text(Field::Time)),
+                 QStringLiteral("2:05:09 PM"));
         rig.clock.advanceMs(1000);
         rig.startup.tmrTime_Timer();
-        QCOMPARE(rig.display.text(Field::Time), QStringLiteral("2:05:10 PM"));
+        QCOMPARE(QString::fromStdString(rig.display.text(Field::Time)),
+                 QStringLiteral("2:05:10 PM"));
     }
 };
 

@@ -261,7 +261,7 @@ private slots:
         else
             rig.files.openedKind = Kind(kind);
         if (reason == QLatin1String("Read-only file system"))
-            rig.files.failedOpen->error = base::utf8Text(reason);
+            rig.files.failedOpen->error = base::toUtf8(reason);
         QCOMPARE(rig.append(), rig.failure(reason));
         QCOMPARE(rig.content(), LogRig::Earlier);
         QCOMPARE(rig.files.openHandles(), 0);
@@ -280,7 +280,7 @@ private slots:
         const QString folder = rig.dir.filePath(QStringLiteral("state/quellmoor"));
         rig.log.LogPath = folder + QStringLiteral("/log.dat");
         if (!folderError.isEmpty())
-            rig.files.folderError = base::utf8Text(folderError);
+            rig.files.folderError = base::toUtf8(folderError);
         const std::optional<QString> error = rig.append();
         QCOMPARE(rig.files.folderMakes, 1);
         if (folderError.isEmpty()) {

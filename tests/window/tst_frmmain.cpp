@@ -89,6 +89,7 @@ private slots:
     void displayFieldsReachTheirOwnLabel_data();
     void displayFieldsReachTheirOwnLabel();
     void syncCaptionIsTheButtonsText();
+    void textsBeyondAsciiAreShownAndReadBackWhole();
     void menuTree_data();
     void menuTree();
     void menuBarHoldsThreeMenusButNotTheTrayMenu();
@@ -294,10 +295,10 @@ void TestFrmMain::syncHasTheFocusAndNoButtonIsDefault() {
 void TestFrmMain::startsWithEmptyLabels() {
     for (Field field :
          {Field::TimeZone, Field::Time, Field::Status, Field::Difference, Field::LastUpdated}) {
-        QCOMPARE(window->text(field), QString());
+        QCOMPARE(QString::fromStdString(window->text(field)), QString());
         QCOMPARE(window->label(field)->text(), QString());
     }
-    QCOMPARE(window->syncCaption(), QStringLiteral("Sync"));
+    QCOMPARE(QString::fromStdString(window->syncCaption()), QStringLiteral("Sync"));
     QCOMPARE(window->cmdQuit()->text(), QStringLiteral("Quit"));
 }
 
@@ -316,20 +317,36 @@ void TestFrmMain::displayFieldsReachTheirOwnLabel() {
     QFETCH(QString, labelName);
     const QString text = QStringLiteral("<b>12 seconds</b> & more");
     DisplayFields& fields = *window;
-    fields.setText(field, text);
+    fields.setText(field, text.toStdString());
 
-    QCOMPARE(fields.text(field), text);
+    QCOMPARE(QString::fromStdString(fields.text(field)), text);
     const QList<QLabel*> labels = window->centralWidget()->findChildren<QLabel*>();
     QCOMPARE(labels.size(), 5);
     for (const QLabel* label : labels)
         QCOMPARE(label->text(), label->objectName() == labelName ? text : QString());
 }
 
+// The fields take UTF-8 and the labels show the characters it spells: Latin-1 letters, a dash,
+// a CJK character and one beyond 16 bits, and read back as the same bytes.
+void TestFrmMain::textsBeyondAsciiAreShownAndReadBackWhole() {
+    const std::string utf8 =
+        "Mitteleurop\xC3\xA4ische Zeit \xE2\x80\x93 \xE6\x99\x82 \xF0\x9F\x95\x90";
+    const QString shown = QStringLiteral("Mitteleurop\u00E4ische Zeit \u2013 \u6642 ") +
+                          QChar(0xD83D) + QChar(0xDD50);
+    DisplayFields& fields = *window;
+    fields.setText(Field::TimeZone, utf8);
+    fields.setSyncCaption("Abbrechen \xC3\x97");
+    QCOMPARE(window->label(Field::TimeZone)->text(), shown);
+    QVERIFY(fields.text(Field::TimeZone) == utf8);
+    QCOMPARE(window->cmdSync()->text(), QStringLiteral("Abbrechen \u00D7"));
+    QVERIFY(fields.syncCaption() == "Abbrechen \xC3\x97");
+}
+
 void TestFrmMain::syncCaptionIsTheButtonsText() {
     DisplayFields& fields = *window;
-    fields.setSyncCaption(QStringLiteral("Cancel"));
+    fields.setSyncCaption("Cancel");
     QCOMPARE(window->cmdSync()->text(), QStringLiteral("Cancel"));
-    QCOMPARE(fields.syncCaption(), QStringLiteral("Cancel"));
+    QCOMPARE(QString::fromStdString(fields.syncCaption()), QStringLiteral("Cancel"));
     QCOMPARE(window->cmdQuit()->text(), QStringLiteral("Quit"));
 }
 
@@ -764,6 +781,6 @@ void TestFrmMain::labelsReadTheirTextEvenWhenEmpty() {
     QCOMPARE(labelledBy.size(), 1);
     QCOMPARE(labelledBy.first().first->object()->objectName(), QStringLiteral("fraStatus"));
     QCOMPARE(labelledBy.first().first->text(QAccessible::Name), QStringLiteral("Status"));
-    window->setText(Field::Status, QStringLiteral("Query Complete"));
+    window->setText(Field::Status, "Query Complete");
     QCOMPARE(status->text(QAccessible::Name), QStringLiteral("Query Complete"));
 }

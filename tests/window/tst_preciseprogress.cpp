@@ -104,10 +104,10 @@ struct Rig : FakeSync {
             if (!overflow.isEmpty() && !overflows.contains(overflow))
                 overflows.append(overflow);
         }
-        const QString status = window.text(Field::Status);
+        const QString status = QString::fromStdString(window.text(Field::Status));
         if (statuses.isEmpty() || statuses.constLast() != status)
             statuses.append(status);
-        const QString difference = window.text(Field::Difference);
+        const QString difference = QString::fromStdString(window.text(Field::Difference));
         if (differences.isEmpty() || differences.constLast() != difference)
             differences.append(difference);
     }
@@ -202,8 +202,9 @@ void TestPreciseProgress::aFailedQueryLeavesNoEstimateBehind() {
     QCOMPARE(ended, SyncOutcome::ConnectionFailed);
     QVERIFY2(EstimateShown.match(rig.differences.value(1)).hasMatch(),
              qPrintable(rig.differences.join(QStringLiteral("; "))));
-    QCOMPARE(rig.window.text(Field::Status), QStringLiteral("Connection Failed"));
-    QCOMPARE(rig.window.text(Field::Difference), QStringLiteral("--"));
+    QCOMPARE(QString::fromStdString(rig.window.text(Field::Status)),
+             QStringLiteral("Connection Failed"));
+    QCOMPARE(QString::fromStdString(rig.window.text(Field::Difference)), QStringLiteral("--"));
 }
 
 QTEST_MAIN(TestPreciseProgress)

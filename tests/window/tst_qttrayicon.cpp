@@ -57,8 +57,8 @@ private slots:
         QMenu menu;
         QtTrayIcon tray(&menu);
         QIcon picture(QPixmap(16, 16));
-        tray.add({QVariant::fromValue(picture), QStringLiteral("Quellmoor v3.7")});
-        tray.add({QVariant::fromValue(picture), QStringLiteral("Quellmoor v3.7")});
+        tray.add({picture, "Quellmoor v3.7"});
+        tray.add({picture, "Quellmoor v3.7"});
         QSystemTrayIcon* icon = tray.systemTrayIcon();
         QVERIFY(icon);
         QVERIFY(icon->isVisible());
@@ -69,6 +69,43 @@ private slots:
         tray.remove();
         QVERIFY(!icon->isVisible());
         QVERIFY(!tray.isShown());
+    }
+
+    // The tip arrives in UTF-8 and is shown as the characters it spells; a picture of a kind
+    // the tray does not know leaves the icon without one rather than misreading it.
+    void theTipIsUtf8AndAForeignPictureIsNone() {
+        QMenu menu;
+        QtTrayIcon tray(&menu);
+        tray.add({std::string("not a picture"), "Quellmoor v3\xD9\xAB"
+                                                "7 \xE2\x80\x93 \xE6\x99\x82 \xF0\x9F\x95\x90"});
+        QSystemTrayIcon* icon = tray.systemTrayIcon();
+        QVERIFY(icon);
+        QCOMPARE(icon->toolTip(), QStringLiteral("Quellmoor v3\u066B7 \u2013 \u6642 ") +
+                                      QChar(0xD83D) + QChar(0xDD50));
+        QVERIFY(icon->icon().isNull());
+    }
+
+    // Qt's activations reach whoever listens, once Qt's queued report is delivered, and only
+    // for as long as the subscription is held.
+    void activationsReachTheSubscribers() {
+        QMenu menu;
+        QtTrayIcon tray(&menu);
+        tray.add({QIcon(QPixmap(16, 16)), "Quellmoor v3.7"});
+        QSystemTrayIcon* icon = tray.systemTrayIcon();
+        QVERIFY(icon);
+        QList<Activation> heard;
+        quellmoor::base::Subscription listening =
+            tray.activated.connect([&](Activation activation) { heard.append(activation); });
+        emit icon->activated(QSystemTrayIcon::Context);
+        QVERIFY(heard.isEmpty());
+        QCoreApplication::sendPostedEvents();
+        emit icon->activated(QSystemTrayIcon::Trigger);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(heard, QList<Activation>({Activation::MenuRequested, Activation::Primary}));
+        listening.end();
+        emit icon->activated(QSystemTrayIcon::Context);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(heard.size(), 2);
     }
 
     // Qt settles the kind of its tray icons for good with its first one, so none is made before

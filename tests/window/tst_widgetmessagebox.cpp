@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 
@@ -17,6 +18,7 @@ private slots:
     void boxes_data();
     void boxes();
     void showReturnsOnceDismissed();
+    void textsBeyondAsciiReachTheBoxWhole();
 };
 
 void TestWidgetMessageBox::boxes_data() {
@@ -90,12 +92,54 @@ void TestWidgetMessageBox::showReturnsOnceDismissed() {
     });
     presser.start(0);
     WidgetMessageBox messages(QStringLiteral("Quellmoor"));
-    messages.show(QStringLiteral("Connection refused"));
+    messages.show("Connection refused");
     QVERIFY(!presser.isActive());
     QVERIFY(wasModal);
     QCOMPARE(seenTitle, QStringLiteral("Quellmoor"));
     QCOMPARE(seenText, QStringLiteral("Connection refused"));
     QCOMPARE(visibleBox(), nullptr);
+}
+
+// What the seam is given in UTF-8 is what the box shows: the text and the title of a note, and
+// the text and both buttons of a question.
+void TestWidgetMessageBox::textsBeyondAsciiReachTheBoxWhole() {
+    const QString dash =
+        QStringLiteral("Zugriff verweigert \u2013 \u6642 ") + QChar(0xD83D) + QChar(0xDD50);
+    const std::string dashUtf8 = "Zugriff verweigert \xE2\x80\x93 \xE6\x99\x82 \xF0\x9F\x95\x90";
+    QStringList seen;
+    QTimer presser;
+    connect(&presser, &QTimer::timeout, this, [&] {
+        QMessageBox* box = visibleBox();
+        if (!box)
+            return;
+        presser.stop();
+        seen << box->windowTitle() << box->text();
+        QAbstractButton* chosen = nullptr;
+        for (QAbstractButton* button : box->buttons()) {
+            seen << button->text();
+            if (button->text().startsWith(QLatin1StringView("Ja")))
+                chosen = button;
+        }
+        (chosen ? chosen : box->buttons().first())->click();
+    });
+    WidgetMessageBox messages(QStringLiteral("Quellmoor"));
+
+    presser.start(0);
+    messages.show(dashUtf8,
+                  "Gr\xC3\xB6\xC3\x9F"
+                  "e",
+                  Icon::Warning);
+    QCOMPARE(seen.mid(0, 2), QStringList({QStringLiteral("Gr\u00F6\u00DFe"), dash}));
+
+    seen.clear();
+    presser.start(0);
+    const std::optional<bool> agreed =
+        messages.ask(dashUtf8, "Ja, ausschalten \xE2\x9C\x93", "Nein \xE2\x80\x93 so lassen");
+    QCOMPARE(agreed, std::optional<bool>(true));
+    QCOMPARE(seen.mid(0, 2), QStringList({QStringLiteral("Quellmoor"), dash}));
+    QCOMPARE(QSet<QString>(seen.begin() + 2, seen.end()),
+             QSet<QString>({QStringLiteral("Ja, ausschalten \u2713"),
+                            QStringLiteral("Nein \u2013 so lassen")}));
 }
 
 QTEST_MAIN(TestWidgetMessageBox)

@@ -108,8 +108,8 @@ MaybeError startDetached(const QString& program, const QString& path) {
     process.setStandardInputFile(QProcess::nullDevice());
     if (process.startDetached())
         return std::nullopt;
-    return base::fillPlaceholders(base::tr(EditorTexts::NotStarted), base::utf8Text(program),
-                                  base::utf8Text(process.errorString()));
+    return base::fillPlaceholders(base::tr(EditorTexts::NotStarted), base::toUtf8(program),
+                                  base::toUtf8(process.errorString()));
 }
 } // namespace
 
@@ -130,7 +130,7 @@ const QStringList& DesktopTextEditor::knownEditors() {
 }
 
 MaybeError DesktopTextEditor::openInTextEditor(const std::string& utf8Path) {
-    const QString path = base::qtText(utf8Path);
+    const QString path = base::fromUtf8(utf8Path);
     if (path.isEmpty())
         return std::string(base::tr(EditorTexts::NoFile));
     // Anchored here, a name starting with '-' cannot pass for an option.
@@ -173,7 +173,7 @@ bool DesktopTextEditor::openWithKnownEditor(const QString& path, Failures& failu
     }
     if (!found)
         failures.push_back(base::fillPlaceholders(base::tr(EditorTexts::NoKnownEditor),
-                                                  base::utf8Text(knownEditors().join(u", "))));
+                                                  base::toUtf8(knownEditors().join(u", "))));
     return false;
 }
 

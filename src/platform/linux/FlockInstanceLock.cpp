@@ -22,7 +22,7 @@ constexpr mode_t PrivateFolderMode = 0700;
 constexpr mode_t OthersAccess = 0077;
 
 std::string failure(const QString& path, std::string_view reason) {
-    return base::utf8Text(path) + ": " + std::string(reason);
+    return base::toUtf8(path) + ": " + std::string(reason);
 }
 
 std::string notAPrivateFolder(const QString& folder) {

@@ -99,12 +99,12 @@ quint64 bytesNamedByHeaders(int fd, const ElfHeader& header, bool* readable) {
 }
 
 std::string cutShort(const QString& path, quint64 needed, quint64 size) {
-    return base::fillPlaceholders(base::tr(PlatformTexts::FileCutShort), base::utf8Text(path),
-                                  needed, size);
+    return base::fillPlaceholders(base::tr(PlatformTexts::FileCutShort), base::toUtf8(path), needed,
+                                  size);
 }
 
 std::string failure(const QString& path, int error) {
-    return base::utf8Text(path) + ": " + systemError(error);
+    return base::toUtf8(path) + ": " + systemError(error);
 }
 } // namespace
 
@@ -116,8 +116,7 @@ MaybeError sharedObjectFault(const QString& path) {
     if (::fstat(file.fd(), &status) != 0)
         return failure(path, errno);
     if (!S_ISREG(status.st_mode))
-        return base::fillPlaceholders(base::tr(PlatformTexts::NotARegularFile),
-                                      base::utf8Text(path));
+        return base::fillPlaceholders(base::tr(PlatformTexts::NotARegularFile), base::toUtf8(path));
     const auto size = quint64(status.st_size);
     ElfHeader header{};
     if (size < EI_NIDENT)

@@ -114,7 +114,7 @@ MaybeError TcpConnection::Connect() {
     phase_ = Phase::Connecting;
     // A NUL would cut the name short for the resolver: such a name names no host.
     if (host_.contains(QChar(0))) {
-        fail(base::qtText(base::tr(PlatformTexts::HostNameWithNul)));
+        fail(base::fromUtf8(base::tr(PlatformTexts::HostNameWithNul)));
         return std::nullopt;
     }
     Resolved numeric = resolve(host_.toStdString(), port_, AI_NUMERICHOST);
@@ -166,7 +166,7 @@ void TcpConnection::onLookupDone() {
     dropNotifier(lookupNotifier_);
     lookup_.reset();
     if (addresses.empty()) {
-        fail(error.empty() ? base::qtText(base::tr(PlatformTexts::NoAddress))
+        fail(error.empty() ? base::fromUtf8(base::tr(PlatformTexts::NoAddress))
                            : QString::fromStdString(error));
         return;
     }
