@@ -696,8 +696,7 @@ private slots:
         rig.setter.refusalCause = cause;
         QStringList stateWhenShown;
         rig.messages.onShow = [&] {
-            stateWhenShown << rig.display.syncCaption()
-                           << QVariant::fromValue(rig.connection.State()).toString();
+            stateWhenShown << rig.display.syncCaption() << phaseName(rig.connection.State());
         };
         rig.syncConnected();
         rig.connection.receive(AheadReply);
