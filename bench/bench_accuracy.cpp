@@ -20,7 +20,7 @@
 #include "platform/linux/ClockSeededRandom.h"
 #include "platform/linux/GlibcLocale.h"
 #include "platform/linux/PosixLogFileSystem.h"
-#include "platform/linux/QtSingleShotTimer.h"
+#include "platform/linux/QtEventLoop.h"
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/SystemTimeZone.h"
 #include "platform/linux/TcpConnection.h"
@@ -55,10 +55,12 @@ struct InProcessSync {
         log.LogEnabled = false;
     }
 
-    TcpConnection connection{ClockSync::MaxReplyBytes};
+    QtEventLoop loop;
+    TcpConnection connection{loop, ClockSync::MaxReplyBytes};
     SimulatedClock clock;
     SimulatedClockSetter setter;
-    QtSingleShotTimer deadlineTimer;
+    std::unique_ptr<SingleShotTimer> deadlineTimerOwned = loop.makeTimer();
+    SingleShotTimer& deadlineTimer = *deadlineTimerOwned;
     ClockSeededRandom random;
     SystemTimeZone timeZone;
     GlibcLocale locale;

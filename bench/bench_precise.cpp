@@ -20,7 +20,7 @@
 #include "platform/linux/ClockSeededRandom.h"
 #include "platform/linux/GlibcLocale.h"
 #include "platform/linux/PosixLogFileSystem.h"
-#include "platform/linux/QtSingleShotTimer.h"
+#include "platform/linux/QtEventLoop.h"
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/SystemTimeZone.h"
 #include "platform/linux/TcpConnection.h"
@@ -146,12 +146,14 @@ Run realRun(DaytimeServer& server, qint64 offsetMs) {
     DaytimeServer::Behaviour behaviour;
     behaviour.offsetMs = shiftMs;
     server.setBehaviour(behaviour);
-    TcpConnection connection{ClockSync::MaxReplyBytes};
+    QtEventLoop services;
+    TcpConnection connection{services, ClockSync::MaxReplyBytes};
     SimulatedClock clock;
     clock.trueShiftMs = shiftMs;
     clock.errorMs = -offsetMs;
     SimulatedClockSetter setter(clock);
-    QtSingleShotTimer timer;
+    const std::unique_ptr<SingleShotTimer> timerOwned = services.makeTimer();
+    SingleShotTimer& timer = *timerOwned;
     ClockSeededRandom random;
     SystemTimeZone timeZone;
     GlibcLocale locale;
@@ -164,8 +166,8 @@ Run realRun(DaytimeServer& server, qint64 offsetMs) {
         {connection, clock, setter, timer, random, timeZone, locale, messages, display, log},
         {{QStringLiteral("127.0.0.1"), server.port()}}, QDate(2020, 1, 1));
     QList<qint64> connects;
-    QObject::connect(&connection, &Connection::hostFound,
-                     [&] { connects.append(clock.monotonicMs()); });
+    const quellmoor::base::Subscription found =
+        connection.hostFound.connect([&] { connects.append(clock.monotonicMs()); });
     QEventLoop loop;
     bool completed = false;
     QObject::connect(&precise, &PreciseSync::finished, [&](SyncOutcome outcome) {

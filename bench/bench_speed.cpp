@@ -209,7 +209,7 @@ struct PlainServer {
 struct InProcessSync {
     explicit InProcessSync(const QString& logFolder)
         : services(true), log(services.clock, services.locale, services.logFiles),
-          sync({services.connection, services.clock, *services.clockSetter, services.deadlineTimer,
+          sync({services.connection, services.clock, *services.clockSetter, *services.deadlineTimer,
                 services.random, zone, services.locale, messages, display, log}) {
         log.LogPath = logFolder + QStringLiteral("/log.dat");
     }

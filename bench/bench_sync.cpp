@@ -21,7 +21,7 @@
 #include "platform/linux/GlibcLocale.h"
 #include "platform/linux/NullClockSetter.h"
 #include "platform/linux/PosixLogFileSystem.h"
-#include "platform/linux/QtSingleShotTimer.h"
+#include "platform/linux/QtEventLoop.h"
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/TcpConnection.h"
 #include "sync/ClockSync.h"
@@ -66,10 +66,12 @@ struct InProcessSync {
         log.LogPath = logFolder + QStringLiteral("/log.dat");
     }
 
-    TcpConnection connection{ClockSync::MaxReplyBytes};
+    QtEventLoop loop;
+    TcpConnection connection{loop, ClockSync::MaxReplyBytes};
     SystemClock clock;
     NullClockSetter clockSetter;
-    QtSingleShotTimer deadlineTimer;
+    std::unique_ptr<SingleShotTimer> deadlineTimerOwned = loop.makeTimer();
+    SingleShotTimer& deadlineTimer = *deadlineTimerOwned;
     ClockSeededRandom random;
     UnnamedTimeZone timeZone;
     GlibcLocale locale;

@@ -20,9 +20,10 @@ MainWindowApp::MainWindowApp(const CommandLine& options)
     : services_(options.dryRun), log_(services_.clock, services_.locale, services_.logFiles),
       history_(log_, services_.logFiles), messages_(ApplicationTexts::Title, &frmMain_),
       startupMessages_(ApplicationTexts::Title),
-      sync_({services_.connection, services_.clock, *services_.clockSetter, services_.deadlineTimer,
-             services_.random, services_.timeZone, services_.locale, messages_, frmMain_, log_}),
-      precise_({services_.connection, services_.clock, *services_.clockSetter, preciseTimer_,
+      sync_({services_.connection, services_.clock, *services_.clockSetter,
+             *services_.deadlineTimer, services_.random, services_.timeZone, services_.locale,
+             messages_, frmMain_, log_}),
+      precise_({services_.connection, services_.clock, *services_.clockSetter, *preciseTimer_,
                 services_.random, services_.timeZone, services_.locale, messages_, frmMain_, log_},
                options.servers, sync::BuildInfo::buildDate()),
       logMark_(frmMain_.action(MenuNames::mnuLog)),
@@ -43,7 +44,7 @@ MainWindowApp::MainWindowApp(const CommandLine& options)
                         sync_.automaticSync();
                 }),
       trayIcon_(frmMain_.mnuPopup()), trayWindow_(frmMain_),
-      tray_({trayIcon_, trayWindow_, [this] { syncCommand(); }, trayIconCheck_}) {
+      tray_({trayIcon_, trayWindow_, [this] { syncCommand(); }, *trayIconCheck_}) {
     sync_.setServers(options.servers);
     // The program ends through the window's one close only: a message box or dialog closing
     // while the window sits hidden in the tray must not end it.

@@ -66,7 +66,7 @@ private:
     window::WidgetMessageBox messages_;
     window::WidgetMessageBox startupMessages_;
     sync::ClockSync sync_;
-    platform::QtSingleShotTimer preciseTimer_;
+    std::unique_ptr<platform::SingleShotTimer> preciseTimer_ = services_.loop.makeTimer();
     sync::PreciseSync precise_;
     window::ActionCheckMark logMark_;
     platform::DesktopTextEditor editor_;
@@ -78,7 +78,7 @@ private:
     schedule::UpdateSchedule schedule_;
     window::QtTrayIcon trayIcon_;
     window::WidgetTrayWindow trayWindow_;
-    platform::QtSingleShotTimer trayIconCheck_;
+    std::unique_ptr<platform::SingleShotTimer> trayIconCheck_ = services_.loop.makeTimer();
     view::MainWindowTray tray_;
     // Last, so that no event reaches the members above once they begin to go.
     base::Subscriptions subscriptions_;

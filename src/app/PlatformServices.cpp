@@ -15,7 +15,8 @@ SystemClockSetter clockSetterFor(bool dryRun, const platform::Clock& clock) {
 }
 } // namespace
 
-PlatformServices::PlatformServices(bool dryRun) : connection(sync::ClockSync::MaxReplyBytes) {
+PlatformServices::PlatformServices(bool dryRun)
+    : connection(loop, sync::ClockSync::MaxReplyBytes), deadlineTimer(loop.makeTimer()) {
     SystemClockSetter chosen = clockSetterFor(dryRun, clock);
     clockSetter = std::move(chosen.setter);
     clockSetterProblem = chosen.problem;

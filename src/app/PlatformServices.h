@@ -4,7 +4,7 @@
 #include "platform/linux/ClockSeededRandom.h"
 #include "platform/linux/GlibcLocale.h"
 #include "platform/linux/PosixLogFileSystem.h"
-#include "platform/linux/QtSingleShotTimer.h"
+#include "platform/linux/QtEventLoop.h"
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/SystemTimeZone.h"
 #include "platform/linux/TcpConnection.h"
@@ -17,9 +17,11 @@ namespace quellmoor::app {
 struct PlatformServices {
     explicit PlatformServices(bool dryRun);
 
+    // For now the command line, like the window, waits on Qt's event loop.
+    platform::QtEventLoop loop;
     platform::TcpConnection connection;
     platform::SystemClock clock;
-    platform::QtSingleShotTimer deadlineTimer;
+    std::unique_ptr<platform::SingleShotTimer> deadlineTimer;
     platform::ClockSeededRandom random;
     platform::SystemTimeZone timeZone;
     platform::GlibcLocale locale;

@@ -44,7 +44,7 @@ int runCommandLineSync(const CommandLine& options) {
     const sync::SyncServices syncServices{services.connection,
                                           services.clock,
                                           *services.clockSetter,
-                                          services.deadlineTimer,
+                                          *services.deadlineTimer,
                                           services.random,
                                           zone,
                                           services.locale,

@@ -1,15 +1,15 @@
 #pragma once
-
 #include "MaybeError.h"
+#include "base/Signal.h"
 
-#include <QObject>
-#include <QString>
+#include <cstdint>
+#include <string>
 
 namespace quellmoor::platform {
 
-// The TCP client the sync talks through (the window's Winsock1).
-class Connection : public QObject {
-    Q_OBJECT
+// The TCP client the sync talks through (the window's Winsock1). Its events come from the
+// thread's event loop, never from inside a call made on it.
+class Connection {
 public:
     enum class Phase {
         Closed,
@@ -18,33 +18,30 @@ public:
         PeerClosed, // what the peer sent stays readable until Close
         Failed,
     };
-    Q_ENUM(Phase)
 
-    using QObject::QObject;
-
-    virtual void setRemoteHost(const QString& host) = 0;
-    virtual QString remoteHost() const = 0;
-    virtual void setRemotePort(quint16 port) = 0;
-    virtual quint16 remotePort() const = 0;
-
+    virtual ~Connection() = default;
+    virtual void setRemoteHost(const std::string& host) = 0;
+    virtual std::string remoteHost() const = 0;
+    virtual void setRemotePort(std::uint16_t port) = 0;
+    virtual std::uint16_t remotePort() const = 0;
     // Starts connecting and returns at once.
     virtual MaybeError Connect() = 0;
     virtual Phase State() const = 0;
-    // Everything received so far, one character per byte; the data is taken out.
-    virtual QString GetData() = 0;
-    // Ends the connection or the attempt; no signal follows it.
+    // Everything received so far, byte for byte; the data is taken out.
+    virtual std::string GetData() = 0;
+    // Ends the connection or the attempt; no event follows it.
     virtual void Close() = 0;
 
-signals:
     // The host's address is known (at once for an address, after the lookup for a name) and
     // connecting to it has begun: from here on the attempt costs one round trip.
-    void hostFound();
-    void connectionUp();
-    void dataArrival(qint64 bytesTotal);
-    void closedByPeer();
+    base::Signal<> hostFound;
+    base::Signal<> connectionUp;
+    base::Signal<std::int64_t> dataArrival; // the bytes received in all, not yet taken
+    base::Signal<> closedByPeer;
     // The attempt has failed for good (the name names no host, every address refused or could
-    // not be reached); reason gives the system's words. Never emitted from inside Connect().
-    void failed(const QString& reason);
+    // not be reached); the reason gives the system's words, as UTF-8. Never emitted from inside
+    // Connect().
+    base::Signal<const std::string&> failed;
 };
 
 } // namespace quellmoor::platform

@@ -1,19 +1,20 @@
 #pragma once
+#include "base/Signal.h"
 
-#include <QObject>
+#include <chrono>
 
 namespace quellmoor::platform {
 
-class SingleShotTimer : public QObject {
-    Q_OBJECT
+// One wait on the monotonic clock, delivered on the thread's event loop.
+class SingleShotTimer {
 public:
-    using QObject::QObject;
-    virtual void start(int milliseconds) = 0;
+    virtual ~SingleShotTimer() = default;
+    // Starts the wait, or starts it over on a timer that is already waiting.
+    virtual void start(std::chrono::milliseconds wait) = 0;
     virtual void stop() = 0;
     virtual bool isActive() const = 0;
 
-signals:
-    void timeout();
+    base::Signal<> timeout;
 };
 
 } // namespace quellmoor::platform

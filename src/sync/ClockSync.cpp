@@ -45,13 +45,14 @@ QString zoneNameFromRecord(const QString& record) {
 ClockSync::ClockSync(const SyncServices& services, QObject* parent)
     : QObject(parent), s_(services), servers_(ServerTable::builtIn()),
       earliestReplyDate_(BuildInfo::buildDate()) {
-    connect(&s_.connection, &platform::Connection::hostFound, this, &ClockSync::onHostFound);
-    connect(&s_.connection, &platform::Connection::connectionUp, this, &ClockSync::onConnectionUp);
-    connect(&s_.connection, &platform::Connection::dataArrival, this,
-            &ClockSync::Winsock1_DataArrival);
-    connect(&s_.connection, &platform::Connection::closedByPeer, this, &ClockSync::onPeerClosed);
-    connect(&s_.connection, &platform::Connection::failed, this, &ClockSync::onConnectionFailed);
-    connect(&s_.deadlineTimer, &platform::SingleShotTimer::timeout, this, &ClockSync::onDeadline);
+    subscriptions_ += s_.connection.hostFound.connect([this] { onHostFound(); });
+    subscriptions_ += s_.connection.connectionUp.connect([this] { onConnectionUp(); });
+    subscriptions_ += s_.connection.dataArrival.connect(
+        [this](std::int64_t bytesTotal) { Winsock1_DataArrival(bytesTotal); });
+    subscriptions_ += s_.connection.closedByPeer.connect([this] { onPeerClosed(); });
+    subscriptions_ += s_.connection.failed.connect(
+        [this](const std::string& reason) { onConnectionFailed(QString::fromStdString(reason)); });
+    subscriptions_ += s_.deadlineTimer.timeout.connect([this] { onDeadline(); });
 }
 
 void ClockSync::setServers(const QList<ServerAddress>& servers) {
@@ -93,7 +94,7 @@ void ClockSync::startSync() {
     const int entry = ServerTable::entryForDraw(s_.random.nextUnit(), int(servers_.size()));
     const ServerAddress& server = servers_.at(entry - 1);
     server_ = ServerTable::serverName(server);
-    s_.connection.setRemoteHost(server.host);
+    s_.connection.setRemoteHost(server.host.toStdString());
     s_.connection.setRemotePort(server.port);
     const qint64 deadline = connectDeadlineMs();
     received_.clear();
@@ -131,7 +132,7 @@ void ClockSync::armDeadline() {
         return;
     }
     const qint64 rest = connectWaits_.last() - s_.clock.monotonicMs() + 1;
-    s_.deadlineTimer.start(int(std::max<qint64>(0, rest)));
+    s_.deadlineTimer.start(std::chrono::milliseconds(std::max<qint64>(0, rest)));
 }
 
 void ClockSync::onDeadline() {
@@ -171,7 +172,7 @@ void ClockSync::endConnectWaits() {
             timeoutPath();
     }
     if (state_ == State::AwaitingReply)
-        s_.deadlineTimer.start(ReplyWaitMs);
+        s_.deadlineTimer.start(std::chrono::milliseconds(ReplyWaitMs));
     else
         armDeadline();
 }
@@ -537,7 +538,9 @@ void ClockSync::closeConnection() {
 }
 
 QString ClockSync::takeReceived() {
-    const QString data = s_.connection.GetData();
+    // One character per byte: a reply is judged by its bytes.
+    const std::string bytes = s_.connection.GetData();
+    const QString data = QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
     return data.left(std::max<qsizetype>(0, MaxReplyBytes - received_.size()));
 }
 

@@ -184,6 +184,8 @@ private:
         qint64 lastBytes = -1;
         qint64 connectTime = 0; // when ConnectTime was taken
     } moments_;
+    // Last, so that no event reaches a half-destroyed sync.
+    base::Subscriptions subscriptions_;
 };
 
 } // namespace quellmoor::sync

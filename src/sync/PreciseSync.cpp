@@ -46,13 +46,13 @@ PreciseSync::PreciseSync(const SyncServices& services, const QList<ServerAddress
                          const QDate& earliestReplyDate, QObject* parent)
     : QObject(parent), s_(services), servers_(servers.isEmpty() ? ServerTable::builtIn() : servers),
       earliestReplyDate_(earliestReplyDate) {
-    connect(&s_.connection, &platform::Connection::hostFound, this, &PreciseSync::onHostFound);
-    connect(&s_.connection, &platform::Connection::connectionUp, this,
-            &PreciseSync::onConnectionUp);
-    connect(&s_.connection, &platform::Connection::dataArrival, this, &PreciseSync::onData);
-    connect(&s_.connection, &platform::Connection::closedByPeer, this, &PreciseSync::onPeerClosed);
-    connect(&s_.connection, &platform::Connection::failed, this, &PreciseSync::onConnectionFailed);
-    connect(&s_.deadlineTimer, &platform::SingleShotTimer::timeout, this, &PreciseSync::onTimer);
+    subscriptions_ += s_.connection.hostFound.connect([this] { onHostFound(); });
+    subscriptions_ += s_.connection.connectionUp.connect([this] { onConnectionUp(); });
+    subscriptions_ += s_.connection.dataArrival.connect([this](std::int64_t) { onData(); });
+    subscriptions_ += s_.connection.closedByPeer.connect([this] { onPeerClosed(); });
+    subscriptions_ += s_.connection.failed.connect(
+        [this](const std::string& reason) { onConnectionFailed(QString::fromStdString(reason)); });
+    subscriptions_ += s_.deadlineTimer.timeout.connect([this] { onTimer(); });
 }
 
 void PreciseSync::start() {
@@ -63,7 +63,7 @@ void PreciseSync::start() {
     s_.random.reseedFromClock();
     const int entry = ServerTable::entryForDraw(s_.random.nextUnit(), int(servers_.size()));
     const ServerAddress& server = servers_.at(entry - 1);
-    s_.connection.setRemoteHost(server.host);
+    s_.connection.setRemoteHost(server.host.toStdString());
     s_.connection.setRemotePort(server.port);
     server_ = ServerTable::serverName(server);
     estimate_ = {};
@@ -105,7 +105,7 @@ void PreciseSync::query() {
             SyncTexts::ConnectionFailedEntry + base::fromUtf8(*error));
         return;
     }
-    s_.deadlineTimer.start(ConnectWaitMs);
+    s_.deadlineTimer.start(std::chrono::milliseconds(ConnectWaitMs));
 }
 
 // A name's lookup is no part of the round trip.
@@ -121,7 +121,7 @@ void PreciseSync::onConnectionUp() {
     const qint64 upMonoMs = s_.clock.monotonicMs();
     upWallMs_ = wallMs();
     setUpMs_ = std::max<qint64>(0, upMonoMs - lookupDoneMonoMs_);
-    s_.deadlineTimer.start(ClockSync::ReplyWaitMs);
+    s_.deadlineTimer.start(std::chrono::milliseconds(ClockSync::ReplyWaitMs));
 }
 
 void PreciseSync::onData() {
@@ -142,8 +142,11 @@ void PreciseSync::onPeerClosed() {
 // A server may send its first bytes before it reads its clock (NIST's leading line end, say):
 // the latest it can have read it is when the bytes that complete the time of day left it.
 void PreciseSync::takeArrivingBytes() {
-    const QString data = s_.connection.GetData().left(
-        std::max<qsizetype>(0, ClockSync::MaxReplyBytes - received_.size()));
+    // One character per byte: a reply is judged by its bytes.
+    const std::string bytes = s_.connection.GetData();
+    const QString data =
+        QString::fromLatin1(bytes.data(), qsizetype(bytes.size()))
+            .left(std::max<qsizetype>(0, ClockSync::MaxReplyBytes - received_.size()));
     if (data.isEmpty())
         return;
     received_ += data;
@@ -233,7 +236,7 @@ void PreciseSync::afterReply() {
 void PreciseSync::waitForNextQuery(qint64 startMs) {
     state_ = State::Waiting;
     showProgress();
-    s_.deadlineTimer.start(int(std::max<qint64>(0, startMs - wallMs())));
+    s_.deadlineTimer.start(std::chrono::milliseconds(std::max<qint64>(0, startMs - wallMs())));
 }
 
 void PreciseSync::setTheClock() {

@@ -88,6 +88,8 @@ private:
     qint64 startToLatestMs_ = 0;
     // The query under way is timed to bound the offset from the side the last did not.
     bool confirming_ = false;
+    // Last, so that no event reaches a half-destroyed sync.
+    base::Subscriptions subscriptions_;
 };
 
 } // namespace quellmoor::sync

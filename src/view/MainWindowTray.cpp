@@ -7,8 +7,7 @@ namespace quellmoor::view {
 using State = ui::TrayWindow::State;
 
 MainWindowTray::MainWindowTray(const MainWindowTrayServices& services) : s_(services) {
-    QObject::connect(&s_.iconCheck, &platform::SingleShotTimer::timeout, &s_.iconCheck,
-                     [this] { iconCheckDue(); });
+    iconCheckDue_ = s_.iconCheck.timeout.connect([this] { iconCheckDue(); });
 }
 
 void MainWindowTray::HideToTray() {
@@ -18,7 +17,7 @@ void MainWindowTray::HideToTray() {
     s_.tray.add(TrayIconData);
     iconShown_ = true;
     s_.window.hide();
-    s_.iconCheck.start(IconCheckMs);
+    s_.iconCheck.start(std::chrono::milliseconds(IconCheckMs));
 }
 
 void MainWindowTray::Form_Resize() {

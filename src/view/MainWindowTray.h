@@ -71,6 +71,7 @@ private:
     bool menuItemRunning_ = false;
     // The notification area took the icon and did not show it.
     bool iconUnseen_ = false;
+    base::Subscription iconCheckDue_;
 };
 
 } // namespace quellmoor::view

@@ -40,13 +40,13 @@ platform::MaybeError FakeConnection::Connect() {
     ++connectCalls;
     if (connectError)
         return connectError;
-    connectedHosts.append(remoteHost());
+    connectedHosts.append(QString::fromStdString(remoteHost()));
     state = Phase::Connecting;
     return std::nullopt;
 }
 
-QString FakeConnection::GetData() {
-    return std::exchange(pending, QString());
+std::string FakeConnection::GetData() {
+    return std::exchange(pending, QString()).toLatin1().toStdString();
 }
 
 void FakeConnection::Close() {
@@ -57,22 +57,39 @@ void FakeConnection::Close() {
 
 void FakeConnection::comeUp() {
     state = Phase::Connected;
-    emit connectionUp();
+    connectionUp();
 }
 
 void FakeConnection::receive(const QString& data) {
     pending += data;
-    emit dataArrival(data.size());
+    dataArrival(data.size());
 }
 
 void FakeConnection::fail(const QString& reason) {
     state = Phase::Failed;
-    emit failed(reason);
+    failed(reason.toStdString());
 }
 
 void FakeConnection::peerCloses() {
     state = Phase::PeerClosed;
-    emit closedByPeer();
+    closedByPeer();
+}
+
+QString phaseName(platform::Connection::Phase phase) {
+    using Phase = platform::Connection::Phase;
+    switch (phase) {
+    case Phase::Closed:
+        return QStringLiteral("Closed");
+    case Phase::Connecting:
+        return QStringLiteral("Connecting");
+    case Phase::Connected:
+        return QStringLiteral("Connected");
+    case Phase::PeerClosed:
+        return QStringLiteral("PeerClosed");
+    case Phase::Failed:
+        return QStringLiteral("Failed");
+    }
+    return QString::number(int(phase));
 }
 
 std::string FakeLocale::dayName(int dayOfWeek) const {

@@ -55,20 +55,21 @@ private:
     qint64 bootTime_ = 2'000'000;
 };
 
+// What a test puts in is text of one character per byte, as the sync reads it.
 class FakeConnection : public platform::Connection {
 public:
-    void setRemoteHost(const QString& host) override { host_ = host; }
-    QString remoteHost() const override { return host_; }
-    void setRemotePort(quint16 port) override { port_ = port; }
-    quint16 remotePort() const override { return port_; }
+    void setRemoteHost(const std::string& host) override { host_ = host; }
+    std::string remoteHost() const override { return host_; }
+    void setRemotePort(std::uint16_t port) override { port_ = port; }
+    std::uint16_t remotePort() const override { return port_; }
     platform::MaybeError Connect() override;
     Phase State() const override { return state; }
-    QString GetData() override;
+    std::string GetData() override;
     void Close() override;
 
     // Script helpers: what the network does.
-    void lookUp() { emit hostFound(); } // the name is looked up; connecting begins
-    void comeUp();                      // state 7 and the connection-up signal
+    void lookUp() { hostFound(); } // the name is looked up; connecting begins
+    void comeUp();                 // state 7 and the connection-up signal
     void receive(const QString& data);
     void peerCloses();
     void fail(const QString& reason); // the attempt fails for good
@@ -81,26 +82,29 @@ public:
     QStringList connectedHosts;
 
 private:
-    QString host_;
-    quint16 port_ = 0;
+    std::string host_;
+    std::uint16_t port_ = 0;
 };
+
+// The phase's name, for a test to tell or compare.
+QString phaseName(platform::Connection::Phase phase);
 
 // A timer that fires when the test says so. Given a clock, it also remembers when it was due.
 class FakeTimer : public platform::SingleShotTimer {
 public:
     explicit FakeTimer(const FakeClock* clock = nullptr) : clock_(clock) {}
-    void start(int milliseconds) override {
+    void start(std::chrono::milliseconds wait) override {
         active_ = true;
-        interval = milliseconds;
+        interval = int(wait.count());
         if (clock_)
-            dueMs = clock_->monotonicMs() + milliseconds;
+            dueMs = clock_->monotonicMs() + wait.count();
         ++starts;
     }
     void stop() override { active_ = false; }
     bool isActive() const override { return active_; }
     void fire() {
         active_ = false;
-        emit timeout();
+        timeout();
     }
     int interval = 0;
     int starts = 0;

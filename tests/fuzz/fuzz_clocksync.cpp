@@ -211,7 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     FUZZ_REQUIRE(run.outcomes.size() == 1, QString::number(run.outcomes.size()) + " outcomes");
     FUZZ_REQUIRE(run.rig.connection.State() == Connection::Phase::Closed,
-                 QVariant::fromValue(run.rig.connection.State()).toString());
+                 phaseName(run.rig.connection.State()));
     checkClock(run, run.outcomes.constFirst());
     checkLogFile(run, run.outcomes.constFirst());
     return 0;

@@ -1,3 +1,5 @@
+#include "LoopUnderTest.h"
+
 #include "platform/linux/TcpConnection.h"
 
 #include <QSignalSpy>
@@ -6,25 +8,35 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <string>
 
 using namespace quellmoor::platform;
+using namespace quellmoor::platform::testing;
 
 namespace {
 constexpr qint64 ReadLimit = 4096;
-}
 
-// The Daytime client against a server of our own on the loopback interface.
+QByteArray bytesOf(const std::string& text) {
+    return QByteArray::fromStdString(text);
+}
+} // namespace
+
+// The Daytime client against a server of our own on the loopback interface, on each event
+// loop.
 class TcpConnectionTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase_data();
     void init();
     void cleanup();
 
     void reportsConnectingThenConnected_data();
     void reportsConnectingThenConnected();
+    void emptyHostIsAnError_data();
     void emptyHostIsAnError();
     void dataArrivesInPiecesAndIsTakenOut();
+    void bytesAreReadOneCharacterEach_data();
     void bytesAreReadOneCharacterEach();
     void peerCloseKeepsItsDataReadable_data();
     void peerCloseKeepsItsDataReadable();
@@ -38,12 +50,18 @@ private slots:
     void readAheadIsCappedForAPeerThatKeepsSending();
 
 private:
-    QTcpSocket* connectToServer(TcpConnection& connection, const QString& host = {});
+    QTcpSocket* connectToServer(TcpConnection& connection, const std::string& host = {});
 
     QTcpServer* server_ = nullptr;
+    std::unique_ptr<LoopUnderTest> loop_;
 };
 
+void TcpConnectionTest::initTestCase_data() {
+    addLoopRows();
+}
+
 void TcpConnectionTest::init() {
+    loop_ = std::make_unique<LoopUnderTest>();
     server_ = new QTcpServer(this);
     QVERIFY(server_->listen(QHostAddress::LocalHost));
 }
@@ -51,15 +69,16 @@ void TcpConnectionTest::init() {
 void TcpConnectionTest::cleanup() {
     delete server_;
     server_ = nullptr;
+    loop_.reset();
 }
 
 // Connects and waits until both ends are up; returns the server's end.
-QTcpSocket* TcpConnectionTest::connectToServer(TcpConnection& connection, const QString& host) {
-    connection.setRemoteHost(host.isEmpty() ? QStringLiteral("127.0.0.1") : host);
+QTcpSocket* TcpConnectionTest::connectToServer(TcpConnection& connection, const std::string& host) {
+    connection.setRemoteHost(host.empty() ? "127.0.0.1" : host);
     connection.setRemotePort(server_->serverPort());
     if (connection.Connect())
         return nullptr;
-    if (!QTest::qWaitFor([&] { return connection.State() == Connection::Phase::Connected; }))
+    if (!loop_->waitFor([&] { return connection.State() == Connection::Phase::Connected; }))
         return nullptr;
     if (!server_->hasPendingConnections() && !server_->waitForNewConnection(10000))
         return nullptr;
@@ -74,31 +93,41 @@ void TcpConnectionTest::reportsConnectingThenConnected_data() {
 
 void TcpConnectionTest::reportsConnectingThenConnected() {
     QFETCH(QString, host);
-    TcpConnection connection(ReadLimit);
-    QSignalSpy up(&connection, &Connection::connectionUp);
+    TcpConnection connection(loop_->loop(), ReadLimit);
+    Recorded up(connection.connectionUp);
     QStringList order;
-    connect(&connection, &Connection::hostFound, this, [&] { order << QStringLiteral("found"); });
-    connect(&connection, &Connection::connectionUp, this, [&] { order << QStringLiteral("up"); });
+    const auto found = connection.hostFound.connect([&] { order << QStringLiteral("found"); });
+    const auto isUp = connection.connectionUp.connect([&] { order << QStringLiteral("up"); });
     QCOMPARE(connection.State(), Connection::Phase::Closed);
 
-    connection.setRemoteHost(host);
+    connection.setRemoteHost(host.toStdString());
     connection.setRemotePort(server_->serverPort());
-    QCOMPARE(connection.remoteHost(), host);
+    QCOMPARE(QString::fromStdString(connection.remoteHost()), host);
     QCOMPARE(connection.remotePort(), server_->serverPort());
     QCOMPARE(connection.Connect(), MaybeError());
     QCOMPARE(connection.State(), Connection::Phase::Connecting);
     QCOMPARE(up.count(), 0);
 
-    QVERIFY(up.wait());
+    QVERIFY(waitForMore(*loop_, up));
     QCOMPARE(up.count(), 1);
     QCOMPARE(connection.State(), Connection::Phase::Connected);
     // The lookup is done before the round trip that the sync measures begins.
     QCOMPARE(order, (QStringList{QStringLiteral("found"), QStringLiteral("up")}));
 }
 
+void TcpConnectionTest::emptyHostIsAnError_data() {
+    QTest::addColumn<QByteArray>("host");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("spaces") << QByteArray("  \t\n ");
+    QTest::newRow("no-break space") << QByteArray("\xc2\xa0");
+    QTest::newRow("ideographic space among spaces") << QByteArray(" \xe3\x80\x80 ");
+}
+
+// A name of white space alone names no host, in any script.
 void TcpConnectionTest::emptyHostIsAnError() {
-    TcpConnection connection(ReadLimit);
-    connection.setRemoteHost(QString());
+    QFETCH(QByteArray, host);
+    TcpConnection connection(loop_->loop(), ReadLimit);
+    connection.setRemoteHost(host.toStdString());
     connection.setRemotePort(13);
     const MaybeError error = connection.Connect();
     QVERIFY(error.has_value());
@@ -107,35 +136,41 @@ void TcpConnectionTest::emptyHostIsAnError() {
 }
 
 void TcpConnectionTest::dataArrivesInPiecesAndIsTakenOut() {
-    TcpConnection connection(ReadLimit);
-    QSignalSpy arrivals(&connection, &Connection::dataArrival);
+    TcpConnection connection(loop_->loop(), ReadLimit);
+    Recorded arrivals(connection.dataArrival);
     QTcpSocket* peer = connectToServer(connection);
     QVERIFY(peer);
 
     peer->write("\n58732 ");
-    QVERIFY(arrivals.wait());
-    QCOMPARE(arrivals.last().at(0).toLongLong(), 7);
-    QCOMPARE(connection.GetData(), QStringLiteral("\n58732 "));
-    QCOMPARE(connection.GetData(), QString());
+    QVERIFY(waitForMore(*loop_, arrivals));
+    QCOMPARE(std::get<0>(arrivals.events.back()), 7);
+    QCOMPARE(bytesOf(connection.GetData()), QByteArray("\n58732 "));
+    QCOMPARE(bytesOf(connection.GetData()), QByteArray());
 
     peer->write("19-09-17 13:51:01");
-    QVERIFY(arrivals.wait());
-    QCOMPARE(connection.GetData(), QStringLiteral("19-09-17 13:51:01"));
+    QVERIFY(waitForMore(*loop_, arrivals));
+    QCOMPARE(bytesOf(connection.GetData()), QByteArray("19-09-17 13:51:01"));
     QCOMPARE(connection.State(), Connection::Phase::Connected);
 }
 
+void TcpConnectionTest::bytesAreReadOneCharacterEach_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("high bytes") << QByteArray("A\xe9\xff\x80z", 5);
+    QTest::newRow("a NUL among them") << QByteArray("A\0\xe9\0z", 5);
+}
+
 void TcpConnectionTest::bytesAreReadOneCharacterEach() {
-    TcpConnection connection(ReadLimit);
-    QSignalSpy arrivals(&connection, &Connection::dataArrival);
+    QFETCH(QByteArray, bytes);
+    TcpConnection connection(loop_->loop(), ReadLimit);
+    Recorded arrivals(connection.dataArrival);
     QTcpSocket* peer = connectToServer(connection);
     QVERIFY(peer);
 
-    const QByteArray bytes("A\xe9\xff\x80z", 5);
     peer->write(bytes);
-    QVERIFY(QTest::qWaitFor([&] { return !arrivals.isEmpty(); }));
-    const QString text = connection.GetData();
-    QCOMPARE(text.size(), 5);
-    QCOMPARE(text, QString::fromLatin1(bytes));
+    QVERIFY(loop_->waitFor([&] { return arrivals.count() > 0; }));
+    const std::string text = connection.GetData();
+    QCOMPARE(text.size(), std::size_t(5));
+    QCOMPARE(bytesOf(text), bytes);
 }
 
 void TcpConnectionTest::peerCloseKeepsItsDataReadable_data() {
@@ -149,15 +184,15 @@ void TcpConnectionTest::peerCloseKeepsItsDataReadable_data() {
 void TcpConnectionTest::peerCloseKeepsItsDataReadable() {
     QFETCH(bool, takeOnArrival);
     const QString reply = QStringLiteral("58732 19-09-17 13:51:01 50 0 0 814.3 UTC(NIST) *\n");
-    TcpConnection connection(ReadLimit);
-    QString received;
+    TcpConnection connection(loop_->loop(), ReadLimit);
+    std::string received;
     int closes = 0;
     Connection::Phase stateAtClose = Connection::Phase::Closed;
-    connect(&connection, &Connection::dataArrival, this, [&] {
+    const auto arrived = connection.dataArrival.connect([&](std::int64_t) {
         if (takeOnArrival)
             received += connection.GetData();
     });
-    connect(&connection, &Connection::closedByPeer, this, [&] {
+    const auto closed = connection.closedByPeer.connect([&] {
         ++closes;
         stateAtClose = connection.State();
         received += connection.GetData();
@@ -167,11 +202,11 @@ void TcpConnectionTest::peerCloseKeepsItsDataReadable() {
 
     peer->write(reply.toLatin1());
     peer->disconnectFromHost();
-    QVERIFY(QTest::qWaitFor([&] { return closes > 0; }));
-    QTest::qWait(50);
+    QVERIFY(loop_->waitFor([&] { return closes > 0; }));
+    loop_->runFor(50);
 
     QCOMPARE(closes, 1);
-    QCOMPARE(received, reply);
+    QCOMPARE(QString::fromStdString(received), reply);
     QCOMPARE(stateAtClose, Connection::Phase::PeerClosed);
     QVERIFY(connection.State() != Connection::Phase::Connected);
     QVERIFY(connection.State() != Connection::Phase::Connecting);
@@ -180,24 +215,25 @@ void TcpConnectionTest::peerCloseKeepsItsDataReadable() {
 void TcpConnectionTest::refusedPortNeverConnects() {
     const quint16 closedPort = server_->serverPort();
     server_->close();
-    TcpConnection connection(ReadLimit);
-    QSignalSpy up(&connection, &Connection::connectionUp);
-    QSignalSpy closed(&connection, &Connection::closedByPeer);
-    QSignalSpy failed(&connection, &Connection::failed);
-    connection.setRemoteHost(QStringLiteral("127.0.0.1"));
+    TcpConnection connection(loop_->loop(), ReadLimit);
+    Recorded up(connection.connectionUp);
+    Recorded closed(connection.closedByPeer);
+    Recorded failed(connection.failed);
+    connection.setRemoteHost("127.0.0.1");
     connection.setRemotePort(closedPort);
     QCOMPARE(connection.Connect(), MaybeError());
     QCOMPARE(failed.count(), 0); // never from inside Connect()
 
     QList<Connection::Phase> states;
-    QVERIFY(QTest::qWaitFor([&] {
+    QVERIFY(loop_->waitFor([&] {
         states.append(connection.State());
         return states.last() == Connection::Phase::Failed;
     }));
     QVERIFY(!states.contains(Connection::Phase::Connected));
-    QVERIFY(failed.wait(1000) || failed.count() == 1);
+    QVERIFY(waitForMore(*loop_, failed, 1000) || failed.count() == 1);
     QCOMPARE(failed.count(), 1);
-    QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("Connection refused"));
+    QCOMPARE(QString::fromStdString(std::get<0>(failed.events.at(0))),
+             QStringLiteral("Connection refused"));
     QCOMPARE(up.count(), 0);
     QCOMPARE(closed.count(), 0);
 
@@ -208,72 +244,73 @@ void TcpConnectionTest::refusedPortNeverConnects() {
 // A name the resolver would read cut short names no host: the attempt fails, and says so
 // once Connect() has returned; a Close before then silences it.
 void TcpConnectionTest::hostNameWithNulFailsLater() {
-    TcpConnection connection(ReadLimit);
-    QSignalSpy failed(&connection, &Connection::failed);
-    connection.setRemoteHost(QStringLiteral("localhost") + QChar(0) + QStringLiteral("x"));
+    TcpConnection connection(loop_->loop(), ReadLimit);
+    Recorded failed(connection.failed);
+    connection.setRemoteHost(std::string("localhost\0x", 11));
     connection.setRemotePort(server_->serverPort());
     QCOMPARE(connection.Connect(), MaybeError());
     QCOMPARE(connection.State(), Connection::Phase::Failed);
     QCOMPARE(failed.count(), 0);
-    QVERIFY(failed.wait(1000));
-    QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("The host name holds a NUL character."));
+    QVERIFY(waitForMore(*loop_, failed, 1000));
+    QCOMPARE(QString::fromStdString(std::get<0>(failed.events.at(0))),
+             QStringLiteral("The host name holds a NUL character."));
 
     QCOMPARE(connection.Connect(), MaybeError());
     connection.Close();
-    QTest::qWait(50);
+    loop_->runFor(50);
     QCOMPARE(failed.count(), 1);
 }
 
 void TcpConnectionTest::closeWhileConnectingSilencesEverything() {
-    TcpConnection connection(ReadLimit);
-    QSignalSpy up(&connection, &Connection::connectionUp);
-    QSignalSpy arrivals(&connection, &Connection::dataArrival);
-    QSignalSpy closed(&connection, &Connection::closedByPeer);
+    TcpConnection connection(loop_->loop(), ReadLimit);
+    Recorded up(connection.connectionUp);
+    Recorded arrivals(connection.dataArrival);
+    Recorded closed(connection.closedByPeer);
     connect(server_, &QTcpServer::newConnection, this, [this] {
         QTcpSocket* peer = server_->nextPendingConnection();
         peer->write("too late");
         peer->disconnectFromHost();
     });
-    connection.setRemoteHost(QStringLiteral("localhost"));
+    connection.setRemoteHost("localhost");
     connection.setRemotePort(server_->serverPort());
     QCOMPARE(connection.Connect(), MaybeError());
     connection.Close();
     QCOMPARE(connection.State(), Connection::Phase::Closed);
 
-    QTest::qWait(200);
+    loop_->runFor(200);
     QCOMPARE(up.count(), 0);
     QCOMPARE(arrivals.count(), 0);
     QCOMPARE(closed.count(), 0);
-    QCOMPARE(connection.GetData(), QString());
+    QCOMPARE(bytesOf(connection.GetData()), QByteArray());
     QCOMPARE(connection.State(), Connection::Phase::Closed);
 }
 
 void TcpConnectionTest::closeAfterDataSilencesTheRest() {
-    TcpConnection connection(ReadLimit);
+    TcpConnection connection(loop_->loop(), ReadLimit);
     QTcpSocket* peer = connectToServer(connection);
     QVERIFY(peer);
-    QSignalSpy arrivals(&connection, &Connection::dataArrival);
-    QSignalSpy closed(&connection, &Connection::closedByPeer);
+    Recorded arrivals(connection.dataArrival);
+    Recorded closed(connection.closedByPeer);
 
     peer->write("first");
-    QVERIFY(arrivals.wait());
+    QVERIFY(waitForMore(*loop_, arrivals));
     connection.Close();
     QCOMPARE(connection.State(), Connection::Phase::Closed);
-    QCOMPARE(connection.GetData(), QString());
+    QCOMPARE(bytesOf(connection.GetData()), QByteArray());
 
     peer->write("second");
     peer->disconnectFromHost();
-    QTest::qWait(200);
+    loop_->runFor(200);
     QCOMPARE(arrivals.count(), 1);
     QCOMPARE(closed.count(), 0);
-    QCOMPARE(connection.GetData(), QString());
+    QCOMPARE(bytesOf(connection.GetData()), QByteArray());
 }
 
 void TcpConnectionTest::closeInsideDataHandlerSilencesThePeerClose() {
-    TcpConnection connection(ReadLimit);
-    QSignalSpy closed(&connection, &Connection::closedByPeer);
+    TcpConnection connection(loop_->loop(), ReadLimit);
+    Recorded closed(connection.closedByPeer);
     int arrivals = 0;
-    connect(&connection, &Connection::dataArrival, this, [&] {
+    const auto arrived = connection.dataArrival.connect([&](std::int64_t) {
         ++arrivals;
         connection.GetData();
         connection.Close();
@@ -283,8 +320,8 @@ void TcpConnectionTest::closeInsideDataHandlerSilencesThePeerClose() {
 
     peer->write("58732 19-09-17 13:51:01 50 0 0 814.3 UTC(NIST) *\n");
     peer->disconnectFromHost();
-    QVERIFY(QTest::qWaitFor([&] { return arrivals > 0; }));
-    QTest::qWait(200);
+    QVERIFY(loop_->waitFor([&] { return arrivals > 0; }));
+    loop_->runFor(200);
     QCOMPARE(arrivals, 1);
     QCOMPARE(closed.count(), 0);
     QCOMPARE(connection.State(), Connection::Phase::Closed);
@@ -292,11 +329,11 @@ void TcpConnectionTest::closeInsideDataHandlerSilencesThePeerClose() {
 
 // The sync closes the connection from inside its handler of the peer's close.
 void TcpConnectionTest::closeInsidePeerCloseHandler() {
-    TcpConnection connection(ReadLimit);
-    QSignalSpy arrivals(&connection, &Connection::dataArrival);
+    TcpConnection connection(loop_->loop(), ReadLimit);
+    Recorded arrivals(connection.dataArrival);
     int closes = 0;
-    QString received;
-    connect(&connection, &Connection::closedByPeer, this, [&] {
+    std::string received;
+    const auto closed = connection.closedByPeer.connect([&] {
         ++closes;
         received = connection.GetData();
         connection.Close();
@@ -306,55 +343,55 @@ void TcpConnectionTest::closeInsidePeerCloseHandler() {
 
     peer->write("short");
     peer->disconnectFromHost();
-    QVERIFY(QTest::qWaitFor([&] { return closes > 0; }));
-    const int arrivalsAtClose = int(arrivals.count());
-    QTest::qWait(200);
+    QVERIFY(loop_->waitFor([&] { return closes > 0; }));
+    const int arrivalsAtClose = arrivals.count();
+    loop_->runFor(200);
     QCOMPARE(closes, 1);
-    QCOMPARE(received, QStringLiteral("short"));
+    QCOMPARE(bytesOf(received), QByteArray("short"));
     QCOMPARE(arrivals.count(), arrivalsAtClose);
     QCOMPARE(connection.State(), Connection::Phase::Closed);
 }
 
 void TcpConnectionTest::reconnectDropsTheOldConnection() {
-    TcpConnection connection(ReadLimit);
+    TcpConnection connection(loop_->loop(), ReadLimit);
     QTcpSocket* oldPeer = connectToServer(connection);
     QVERIFY(oldPeer);
     QSignalSpy oldPeerGone(oldPeer, &QTcpSocket::disconnected);
-    QSignalSpy up(&connection, &Connection::connectionUp);
-    QSignalSpy arrivals(&connection, &Connection::dataArrival);
+    Recorded up(connection.connectionUp);
+    Recorded arrivals(connection.dataArrival);
 
     QCOMPARE(connection.Connect(), MaybeError());
     QVERIFY(connection.State() != Connection::Phase::Connected);
-    QVERIFY(oldPeerGone.wait());
+    QVERIFY(loop_->waitFor([&] { return oldPeerGone.count() > 0; }));
     oldPeer->write("stale");
-    QVERIFY(QTest::qWaitFor([&] { return up.count() > 0; }));
+    QVERIFY(loop_->waitFor([&] { return up.count() > 0; }));
     QVERIFY(server_->hasPendingConnections() || server_->waitForNewConnection(10000));
     QTcpSocket* newPeer = server_->nextPendingConnection();
     QVERIFY(newPeer);
     newPeer->write("fresh");
-    QVERIFY(arrivals.wait());
-    QCOMPARE(connection.GetData(), QStringLiteral("fresh"));
+    QVERIFY(waitForMore(*loop_, arrivals));
+    QCOMPARE(bytesOf(connection.GetData()), QByteArray("fresh"));
     QCOMPARE(up.count(), 1);
 }
 
 // A peer that keeps sending: what nobody takes is not read beyond the cap, and taking it lets
 // the rest flow again.
 void TcpConnectionTest::readAheadIsCappedForAPeerThatKeepsSending() {
-    TcpConnection connection(ReadLimit);
+    TcpConnection connection(loop_->loop(), ReadLimit);
     qint64 mostAvailable = 0;
-    connect(&connection, &Connection::dataArrival, this,
-            [&](qint64 bytes) { mostAvailable = std::max(mostAvailable, bytes); });
+    const auto arrived = connection.dataArrival.connect(
+        [&](std::int64_t bytes) { mostAvailable = std::max<qint64>(mostAvailable, bytes); });
     QTcpSocket* peer = connectToServer(connection);
     QVERIFY(peer);
 
     peer->write(QByteArray(1 << 20, 'x'));
-    QVERIFY(QTest::qWaitFor([&] { return mostAvailable >= ReadLimit; }));
+    QVERIFY(loop_->waitFor([&] { return mostAvailable >= ReadLimit; }));
     // Let the peer push on for a while: nothing more may be read ahead meanwhile.
-    QTest::qWait(100);
+    loop_->runFor(100);
     QCOMPARE(mostAvailable, qint64(ReadLimit));
-    QCOMPARE(connection.GetData().size(), ReadLimit);
+    QCOMPARE(qint64(connection.GetData().size()), ReadLimit);
 
-    QVERIFY(QTest::qWaitFor([&] { return connection.GetData().size() > 0; }));
+    QVERIFY(loop_->waitFor([&] { return connection.GetData().size() > 0; }));
 }
 
 QTEST_GUILESS_MAIN(TcpConnectionTest)

@@ -708,7 +708,7 @@ private slots:
         QStringList stateWhenShown;
         rig.messages.onShow = [&] {
             stateWhenShown << QString::fromStdString(rig.display.syncCaption())
-                           << QVariant::fromValue(rig.connection.State()).toString();
+                           << phaseName(rig.connection.State());
         };
         rig.syncConnected();
         rig.connection.receive(AheadReply);

@@ -6,14 +6,19 @@
 
 namespace quellmoor::platform {
 
+// A timer on Qt's event loop.
 class QtSingleShotTimer : public SingleShotTimer {
-    Q_OBJECT
 public:
-    explicit QtSingleShotTimer(QObject* parent = nullptr);
+    QtSingleShotTimer();
+    QtSingleShotTimer(const QtSingleShotTimer&) = delete;
+    QtSingleShotTimer& operator=(const QtSingleShotTimer&) = delete;
+
     // Starting a running timer starts it over.
-    void start(int milliseconds) override;
+    void start(std::chrono::milliseconds wait) override;
     void stop() override;
     bool isActive() const override;
+
+    Qt::TimerType timerType() const { return timer_.timerType(); }
 
 private:
     QTimer timer_;

@@ -1,18 +1,18 @@
 #include "TcpConnection.h"
 
-#include "base/QtTextBridge.h"
 #include "base/Translate.h"
 #include "platform/PlatformTexts.h"
 
-#include <QSocketNotifier>
-
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include <netdb.h>
 #include <sys/eventfd.h>
@@ -51,7 +51,7 @@ struct Resolved {
     std::string error;
 };
 
-Resolved resolve(const std::string& host, quint16 port, int flags) {
+Resolved resolve(const std::string& host, std::uint16_t port, int flags) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -75,19 +75,55 @@ Resolved resolve(const std::string& host, quint16 port, int flags) {
     return resolved;
 }
 
-// A notifier may be in the middle of emitting, so it is switched off at once and deleted
-// later.
-void dropNotifier(QSocketNotifier*& notifier) {
-    if (!notifier)
-        return;
-    notifier->setEnabled(false);
-    notifier->disconnect();
-    notifier->deleteLater();
-    notifier = nullptr;
+// The code point at `at` and the bytes it takes, or nothing for a broken sequence.
+std::optional<std::pair<char32_t, std::size_t>> decodeAt(const std::string& text, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80)
+        return std::pair{char32_t(lead), std::size_t(1)};
+    const std::size_t length = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 0;
+    if (length == 0 || lead >= 0xf8 || at + length > text.size())
+        return std::nullopt;
+    char32_t code = lead & (0x7f >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(text[at + i]);
+        if ((next & 0xc0) != 0x80)
+            return std::nullopt;
+        code = (code << 6) | (next & 0x3f);
+    }
+    return std::pair{code, length};
+}
+
+// White space as a person sees it: the ASCII controls of spacing and the Unicode separators.
+bool isSpace(char32_t code) {
+    switch (code) {
+    case 0x20:
+    case 0x85:
+    case 0xa0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202f:
+    case 0x205f:
+    case 0x3000:
+        return true;
+    default:
+        return (code >= 0x09 && code <= 0x0d) || (code >= 0x2000 && code <= 0x200a);
+    }
+}
+
+// A name of nothing but white space names no host at all.
+bool isBlank(const std::string& text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const auto decoded = decodeAt(text, at);
+        if (!decoded || !isSpace(decoded->first))
+            return false;
+        at += decoded->second;
+    }
+    return true;
 }
 
 void lookUp(const std::shared_ptr<TcpConnection::Lookup>& lookup, const std::string& host,
-            quint16 port) {
+            std::uint16_t port) {
     Resolved resolved = resolve(host, port, 0);
     const std::lock_guard<std::mutex> guard(lookup->mutex);
     if (lookup->abandoned)
@@ -99,8 +135,10 @@ void lookUp(const std::shared_ptr<TcpConnection::Lookup>& lookup, const std::str
 }
 } // namespace
 
-TcpConnection::TcpConnection(qint64 readLimit, QObject* parent)
-    : Connection(parent), readLimit_(readLimit) {}
+TcpConnection::TcpConnection(EventLoop& loop, std::int64_t readLimit)
+    : loop_(loop), readLimit_(readLimit), failureNotice_(loop.makeTimer()) {
+    failureDue_ = failureNotice_->timeout.connect([this] { onFailureDue(); });
+}
 
 TcpConnection::~TcpConnection() {
     release();
@@ -108,16 +146,16 @@ TcpConnection::~TcpConnection() {
 
 MaybeError TcpConnection::Connect() {
     release();
-    if (host_.trimmed().isEmpty())
+    if (isBlank(host_))
         return std::string(base::tr(PlatformTexts::NoRemoteHost));
 
     phase_ = Phase::Connecting;
     // A NUL would cut the name short for the resolver: such a name names no host.
-    if (host_.contains(QChar(0))) {
-        fail(base::fromUtf8(base::tr(PlatformTexts::HostNameWithNul)));
+    if (host_.find('\0') != std::string::npos) {
+        fail(std::string(base::tr(PlatformTexts::HostNameWithNul)));
         return std::nullopt;
     }
-    Resolved numeric = resolve(host_.toStdString(), port_, AI_NUMERICHOST);
+    Resolved numeric = resolve(host_, port_, AI_NUMERICHOST);
     if (numeric.addresses.empty())
         startLookup();
     else
@@ -125,12 +163,11 @@ MaybeError TcpConnection::Connect() {
     return std::nullopt;
 }
 
-QString TcpConnection::GetData() {
-    const QString data = QString::fromLatin1(received_);
-    received_.clear();
+std::string TcpConnection::GetData() {
+    std::string data = std::exchange(received_, std::string());
     // Room again for a peer that was held back by the read-ahead cap.
-    if (readNotifier_ && phase_ == Phase::Connected && !streamEnded_)
-        readNotifier_->setEnabled(true);
+    if (readWatch_ && phase_ == Phase::Connected && !streamEnded_)
+        readWatch_->setEnabled(true);
     return data;
 }
 
@@ -141,18 +178,18 @@ void TcpConnection::Close() {
 void TcpConnection::startLookup() {
     auto lookup = std::make_shared<Lookup>();
     if (lookup->wakeUp < 0) {
-        fail(QString::fromLocal8Bit(std::strerror(errno)));
+        fail(std::strerror(errno));
         return;
     }
     try {
-        std::thread(lookUp, lookup, host_.toStdString(), port_).detach();
+        std::thread(lookUp, lookup, host_, port_).detach();
     } catch (const std::system_error& error) {
-        fail(QString::fromLocal8Bit(error.code().message().c_str()));
+        fail(error.code().message());
         return;
     }
     lookup_ = lookup;
-    lookupNotifier_ = new QSocketNotifier(lookup->wakeUp, QSocketNotifier::Read, this);
-    connect(lookupNotifier_, &QSocketNotifier::activated, this, &TcpConnection::onLookupDone);
+    lookupWatch_ =
+        loop_.watch(lookup->wakeUp, EventLoop::Readiness::Readable, [this] { onLookupDone(); });
 }
 
 void TcpConnection::onLookupDone() {
@@ -163,11 +200,10 @@ void TcpConnection::onLookupDone() {
         addresses = std::move(lookup_->addresses);
         error = std::move(lookup_->error);
     }
-    dropNotifier(lookupNotifier_);
+    lookupWatch_.reset();
     lookup_.reset();
     if (addresses.empty()) {
-        fail(error.empty() ? base::fromUtf8(base::tr(PlatformTexts::NoAddress))
-                           : QString::fromStdString(error));
+        fail(error.empty() ? std::string(base::tr(PlatformTexts::NoAddress)) : std::move(error));
         return;
     }
     startConnecting(std::move(addresses));
@@ -177,8 +213,8 @@ void TcpConnection::startConnecting(std::vector<Address> addresses) {
     addresses_ = std::move(addresses);
     nextAddress_ = 0;
     lastError_ = 0;
-    const quint64 attempt = attempt_;
-    emit hostFound();
+    const std::uint64_t attempt = attempt_;
+    hostFound();
     if (attempt == attempt_)
         connectToNextAddress();
 }
@@ -197,33 +233,27 @@ void TcpConnection::connectToNextAddress() {
         if (::connect(socket_, peer, address.length) == 0 || errno == EINPROGRESS) {
             // Whether it is up is learnt when the socket turns writable, also when connect()
             // has already succeeded, so that connectionUp never comes from inside Connect().
-            watchSocket();
+            writeWatch_ =
+                loop_.watch(socket_, EventLoop::Readiness::Writable, [this] { onWritable(); });
             return;
         }
         lastError_ = errno;
         closeSocket();
     }
-    fail(QString::fromLocal8Bit(std::strerror(lastError_ != 0 ? lastError_ : ECONNREFUSED)));
+    fail(std::strerror(lastError_ != 0 ? lastError_ : ECONNREFUSED));
 }
 
-// Told once the caller's Connect() has returned, and only if the attempt is still the same.
-void TcpConnection::fail(const QString& reason) {
+// Told once the caller's Connect() has returned, and only if the attempt is still the same:
+// ending the attempt stops the notice.
+void TcpConnection::fail(std::string reason) {
     phase_ = Phase::Failed;
-    const quint64 attempt = attempt_;
-    QMetaObject::invokeMethod(
-        this,
-        [this, attempt, reason] {
-            if (attempt == attempt_)
-                emit failed(reason);
-        },
-        Qt::QueuedConnection);
+    failure_ = std::move(reason);
+    failureNotice_->start(std::chrono::milliseconds(0));
 }
 
-// Each notifier is made only when it is wanted: every change of the event loop's watch list
-// costs the loop a wake-up.
-void TcpConnection::watchSocket() {
-    writeNotifier_ = new QSocketNotifier(socket_, QSocketNotifier::Write, this);
-    connect(writeNotifier_, &QSocketNotifier::activated, this, &TcpConnection::onWritable);
+void TcpConnection::onFailureDue() {
+    const std::string reason = std::exchange(failure_, std::string());
+    failed(reason);
 }
 
 void TcpConnection::onWritable() {
@@ -236,11 +266,12 @@ void TcpConnection::onWritable() {
         connectToNextAddress();
         return;
     }
-    writeNotifier_->setEnabled(false);
-    readNotifier_ = new QSocketNotifier(socket_, QSocketNotifier::Read, this);
-    connect(readNotifier_, &QSocketNotifier::activated, this, &TcpConnection::onReadable);
+    // Each watch is made only when it is wanted: every change of the event loop's watch list
+    // costs the loop a wake-up.
+    writeWatch_->setEnabled(false);
+    readWatch_ = loop_.watch(socket_, EventLoop::Readiness::Readable, [this] { onReadable(); });
     phase_ = Phase::Connected;
-    emit connectionUp();
+    connectionUp();
 }
 
 // Reads what has come, up to the cap, then tells of it; an end of stream (or a reset) found
@@ -248,10 +279,10 @@ void TcpConnection::onWritable() {
 void TcpConnection::onReadable() {
     bool ended = false;
     bool arrived = false;
-    while (received_.size() < readLimit_) {
+    while (std::int64_t(received_.size()) < readLimit_) {
         char chunk[4096];
-        const auto room =
-            std::size_t(std::min<qint64>(sizeof chunk, readLimit_ - received_.size()));
+        const auto room = std::size_t(
+            std::min<std::int64_t>(sizeof chunk, readLimit_ - std::int64_t(received_.size())));
         const ssize_t count = ::read(socket_, chunk, room);
         if (count > 0) {
             received_.append(chunk, count);
@@ -266,22 +297,22 @@ void TcpConnection::onReadable() {
     // Set before anyone hears of the data: a handler that takes it, or runs the event loop,
     // must not see the end twice.
     streamEnded_ = ended;
-    if (received_.size() >= readLimit_ || ended)
-        readNotifier_->setEnabled(false);
+    if (std::int64_t(received_.size()) >= readLimit_ || ended)
+        readWatch_->setEnabled(false);
 
-    const quint64 attempt = attempt_;
+    const std::uint64_t attempt = attempt_;
     if (arrived)
-        emit dataArrival(received_.size());
+        dataArrival(std::int64_t(received_.size()));
     if (!ended || attempt != attempt_)
         return;
     phase_ = Phase::PeerClosed;
-    emit closedByPeer();
+    closedByPeer();
 }
 
 // Closing the descriptor ends the connection or the attempt at once.
 void TcpConnection::closeSocket() {
-    dropNotifier(readNotifier_);
-    dropNotifier(writeNotifier_);
+    readWatch_.reset();
+    writeWatch_.reset();
     if (socket_ >= 0)
         ::close(socket_);
     socket_ = -1;
@@ -294,7 +325,9 @@ void TcpConnection::release() {
         lookup_->abandoned = true;
     }
     lookup_.reset();
-    dropNotifier(lookupNotifier_);
+    lookupWatch_.reset();
+    failureNotice_->stop();
+    failure_.clear();
     closeSocket();
     addresses_.clear();
     nextAddress_ = 0;

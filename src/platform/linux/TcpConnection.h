@@ -1,13 +1,13 @@
 #pragma once
 
+#include "EventLoop.h"
+
 #include "platform/Connection.h"
 
-#include <QByteArray>
-
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
-
-class QSocketNotifier;
 
 namespace quellmoor::platform {
 
@@ -22,19 +22,20 @@ namespace quellmoor::platform {
 // At most readLimit bytes are read ahead: a peer that keeps sending is not read further until
 // GetData() takes what has come.
 class TcpConnection : public Connection {
-    Q_OBJECT
 public:
-    explicit TcpConnection(qint64 readLimit, QObject* parent = nullptr);
+    TcpConnection(EventLoop& loop, std::int64_t readLimit);
     ~TcpConnection() override;
+    TcpConnection(const TcpConnection&) = delete;
+    TcpConnection& operator=(const TcpConnection&) = delete;
 
-    void setRemoteHost(const QString& host) override { host_ = host; }
-    QString remoteHost() const override { return host_; }
-    void setRemotePort(quint16 port) override { port_ = port; }
-    quint16 remotePort() const override { return port_; }
+    void setRemoteHost(const std::string& host) override { host_ = host; }
+    std::string remoteHost() const override { return host_; }
+    void setRemotePort(std::uint16_t port) override { port_ = port; }
+    std::uint16_t remotePort() const override { return port_; }
 
     MaybeError Connect() override;
     Phase State() const override { return phase_; }
-    QString GetData() override;
+    std::string GetData() override;
     void Close() override;
 
     struct Address;
@@ -45,32 +46,38 @@ private:
     void onLookupDone();
     void startConnecting(std::vector<Address> addresses);
     void connectToNextAddress();
-    void fail(const QString& reason);
+    void fail(std::string reason);
+    void onFailureDue();
     void onWritable();
     void onReadable();
-    void watchSocket();
     void closeSocket();
     void release();
 
-    QString host_;
-    quint16 port_ = 0;
-    qint64 readLimit_;
+    EventLoop& loop_;
+    std::string host_;
+    std::uint16_t port_ = 0;
+    std::int64_t readLimit_;
     Phase phase_ = Phase::Closed;
     // Counts attempts, so that a handler that closed or restarted the connection is noticed
     // by the code that emitted to it.
-    quint64 attempt_ = 0;
+    std::uint64_t attempt_ = 0;
 
     std::shared_ptr<Lookup> lookup_;
-    QSocketNotifier* lookupNotifier_ = nullptr;
+    std::unique_ptr<EventLoop::Watch> lookupWatch_;
     std::vector<Address> addresses_;
     std::size_t nextAddress_ = 0;
     // The errno of the last address that could not be reached.
     int lastError_ = 0;
 
+    // A failure is told from the event loop, once the caller's Connect() has returned.
+    std::unique_ptr<SingleShotTimer> failureNotice_;
+    base::Subscription failureDue_;
+    std::string failure_;
+
     int socket_ = -1;
-    QSocketNotifier* readNotifier_ = nullptr;
-    QSocketNotifier* writeNotifier_ = nullptr;
-    QByteArray received_;
+    std::unique_ptr<EventLoop::Watch> readWatch_;
+    std::unique_ptr<EventLoop::Watch> writeWatch_;
+    std::string received_;
     bool streamEnded_ = false;
 };
 
