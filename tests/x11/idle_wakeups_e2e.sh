@@ -41,19 +41,28 @@ switches_of_thread() {
     done
     fail "the program has no thread named $1"
 }
+# The main thread's voluntary context switches: each one a sleep that something ended.
+main_thread_sleeps() { awk '/^voluntary_ctxt_switches:/ { print $2 }' "/proc/$app/status"; }
 
 seconds=10
 import -window "$window" "$artefacts/idle-before.png"
 events_before=$(switches_of_thread QXcbEventQueue)
+main_before=$(main_thread_sleeps)
 sleep "$seconds"
+main_after=$(main_thread_sleeps)
 events_after=$(switches_of_thread QXcbEventQueue)
 import -window "$window" "$artefacts/idle-after.png"
 
 woken=$((events_after - events_before))
-echo "X event thread: $woken wake-ups in $seconds s of the shown window's running clock"
+main_woken=$((main_after - main_before))
+echo "in $seconds s of the shown window's running clock: the X event thread woke $woken times," \
+    "the main thread $main_woken"
 # One repaint a second made it wake once a second, to read the reply to a round trip that the
 # repaint waited for; a stray event of the server's is allowed for.
 ((woken <= 3)) || fail "the X event thread woke $woken times in $seconds s"
+# The tick itself, once a second, and nothing else: the wait for that reply made two; room is
+# left for a stray event and a one-off timer of Qt's.
+((main_woken <= seconds * 3 / 2)) || fail "the main thread woke $main_woken times in $seconds s"
 
 # The running clock went on all the while: the window looks different after ten seconds
 # (compare says 1 for images that differ, 0 for the same, 2 when it could not compare).
