@@ -6,8 +6,9 @@
 //    and in peak memory;
 //  - start-up to the first shown window and peak memory against a bare Qt Widgets window
 //    with one label (text starts fontconfig, as in any window with words), on a private Xvfb;
-//  - the idle cost (wake-ups and CPU per minute) of the shown window against the bare one,
-//    and of the program with its window in an X11 system tray (openbox and trayer).
+//  - the idle cost of the shown window against the bare one, both under openbox, and of the
+//    program with its window in an X11 system tray (openbox and trayer): wake-ups a second,
+//    by thread, from the threads' context switches, and CPU time a minute.
 // Wall times are medians of interleaved rounds, and each ratio is the median of the
 // round-by-round ratios of two sides that ran in turns; where valgrind is installed, callgrind's
 // instruction counts stand beside them, as they do not depend on the machine's load.
@@ -503,66 +504,86 @@ WindowStarts timeWindowStarts(PrivateXServer& x, const std::vector<std::string>&
     return result;
 }
 
-struct IdleSample {
+// ---- idle windows ---------------------------------------------------------------------------
+
+// What one thread has spent so far: time on a CPU (schedstat) and context switches, voluntary
+// (it slept, and whatever woke it cost a wake-up) and involuntary (the CPU was taken from it
+// while it ran; few on an idle machine, more under load).
+struct ThreadCounters {
     double cpuNs = 0;
-    double wakeUps = 0;
+    double voluntary = 0;
+    double involuntary = 0;
 };
 
-// Summed over every thread of the process: time on a CPU (schedstat) and voluntary sleeps,
-// each of which ends in a wake-up.
-IdleSample sampleProcess(pid_t pid) {
-    IdleSample sample;
+// Threads by name: "main" for the one the process started with, the others by the name they
+// gave themselves (Qt's X event thread is QXcbEventQueue); threads of one name are summed.
+using ThreadsByName = std::map<std::string, ThreadCounters>;
+
+double statusField(const QByteArray& status, const QByteArray& field) {
+    for (const QByteArray& line : status.split('\n')) {
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().toDouble();
+    }
+    return 0;
+}
+
+ThreadsByName sampleThreads(pid_t pid) {
+    ThreadsByName threads;
     const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
     for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile schedstat(tasks + u'/' + task + QStringLiteral("/schedstat"));
-        if (schedstat.open(QIODevice::ReadOnly))
-            sample.cpuNs += schedstat.readAll().split(' ').value(0).toDouble();
         QFile status(tasks + u'/' + task + QStringLiteral("/status"));
-        if (!status.open(QIODevice::ReadOnly))
+        QFile comm(tasks + u'/' + task + QStringLiteral("/comm"));
+        if (!schedstat.open(QIODevice::ReadOnly) || !status.open(QIODevice::ReadOnly) ||
+            !comm.open(QIODevice::ReadOnly))
             continue;
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("voluntary_ctxt_switches:"))
-                sample.wakeUps += line.mid(line.indexOf(':') + 1).trimmed().toDouble();
-        }
+        const std::string name =
+            task.toInt() == pid ? std::string("main") : comm.readAll().trimmed().toStdString();
+        const QByteArray counters = status.readAll();
+        ThreadCounters& thread = threads[name];
+        thread.cpuNs += schedstat.readAll().split(' ').value(0).toDouble();
+        thread.voluntary += statusField(counters, "voluntary_ctxt_switches");
+        thread.involuntary += statusField(counters, "nonvoluntary_ctxt_switches");
     }
-    return sample;
+    return threads;
 }
 
+// Per second of the time measured, by thread: a thread that started meanwhile counts from 0.
 struct IdleCost {
-    double wakeUpsPerMinute = 0;
-    double cpuMsPerMinute = 0;
+    ThreadsByName perSecond;
     bool measured = false;
+
+    double wakeUps(const std::string& thread) const {
+        const auto found = perSecond.find(thread);
+        return found == perSecond.end() ? 0 : found->second.voluntary + found->second.involuntary;
+    }
+    double allWakeUps() const {
+        double sum = 0;
+        for (const auto& [name, thread] : perSecond)
+            sum += thread.voluntary + thread.involuntary;
+        return sum;
+    }
+    double cpuMsPerMinute() const {
+        double sum = 0;
+        for (const auto& [name, thread] : perSecond)
+            sum += thread.cpuNs;
+        return sum / 1e6 * 60;
+    }
 };
 
-// Both windows shown at once on the same X server, each left alone for `seconds`.
-std::pair<IdleCost, IdleCost> measureIdle(PrivateXServer& x, const std::vector<std::string>& ours,
-                                          const std::vector<std::string>& bare,
-                                          const Environment& env, int seconds) {
-    const pid_t oursPid = spawn(ours, env).pid;
-    const bool oursShown = x.waitForMappedWindow(10000);
-    const pid_t barePid = spawn(bare, env).pid;
-    const bool bareShown = x.waitForMappedWindow(10000);
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    const IdleSample oursBefore = sampleProcess(oursPid);
-    const IdleSample bareBefore = sampleProcess(barePid);
-    std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    const IdleSample oursAfter = sampleProcess(oursPid);
-    const IdleSample bareAfter = sampleProcess(barePid);
-    const double perMinute = 60.0 / seconds;
-    auto cost = [&](const IdleSample& before, const IdleSample& after, bool shown) {
-        return IdleCost{(after.wakeUps - before.wakeUps) * perMinute,
-                        (after.cpuNs - before.cpuNs) / 1e6 * perMinute, shown};
-    };
-    for (pid_t pid : {oursPid, barePid}) {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitFor(pid);
-        }
+IdleCost idleCost(const ThreadsByName& before, const ThreadsByName& after, int seconds,
+                  bool measured) {
+    IdleCost cost;
+    cost.measured = measured;
+    for (const auto& [name, now] : after) {
+        const auto then = before.find(name);
+        const ThreadCounters start = then == before.end() ? ThreadCounters{} : then->second;
+        cost.perSecond[name] = {(now.cpuNs - start.cpuNs) / seconds,
+                                (now.voluntary - start.voluntary) / seconds,
+                                (now.involuntary - start.involuntary) / seconds};
     }
-    return {cost(oursBefore, oursAfter, oursShown), cost(bareBefore, bareAfter, bareShown)};
+    return cost;
 }
-
-// ---- the window in the tray -----------------------------------------------------------------
 
 // Runs a tool to its end; its standard output, or nothing when it failed.
 std::optional<std::string> runTool(std::vector<std::string> argv, const Environment& env) {
@@ -606,17 +627,21 @@ std::string findWindow(const std::string& pattern, const Environment& env) {
     return found ? found->substr(0, found->find('\n')) : std::string();
 }
 
-// A desktop of its own on the X server: openbox to minimise windows, trayer as the X11
-// system tray that the program embeds its icon into.
-struct TrayDesktop {
-    bool start(const Environment& env, const QString& scratch) {
+// A desktop of its own on the X server: openbox, as a user's windows have a window manager
+// (and to minimise them), and with a tray, trayer as the X11 system tray that the program
+// embeds its icon into.
+struct Desktop {
+    enum class Tray { Without, With };
+
+    bool start(const Environment& env, const QString& scratch, Tray tray) {
         const std::string openbox = findInPath("openbox");
         const std::string trayer = findInPath("trayer");
         QFile stock(QStringLiteral("/etc/xdg/openbox/rc.xml"));
         QFile config(scratch + QStringLiteral("/rc.xml"));
-        if (openbox.empty() || trayer.empty() || findInPath("xdotool").empty() ||
-            findInPath("xwininfo").empty() || findInPath("xprop").empty() ||
-            !stock.open(QIODevice::ReadOnly) || !config.open(QIODevice::WriteOnly))
+        if (openbox.empty() || (tray == Tray::With && trayer.empty()) ||
+            findInPath("xdotool").empty() || findInPath("xwininfo").empty() ||
+            findInPath("xprop").empty() || !stock.open(QIODevice::ReadOnly) ||
+            !config.open(QIODevice::WriteOnly))
             return false;
         // Debian's menu file is generated elsewhere; without it openbox starts at once.
         for (const QByteArray& line : stock.readAll().split('\n')) {
@@ -632,13 +657,15 @@ struct TrayDesktop {
                 },
                 10000))
             return false;
+        if (tray == Tray::Without)
+            return true;
         pids.push_back(spawn({trayer, "--edge", "top", "--align", "right", "--widthtype", "request",
                               "--height", "32", "--SetDockType", "true"},
                              env)
                            .pid);
         return waitUntil([&] { return !(panel = findWindow("^panel$", env)).empty(); }, 10000);
     }
-    ~TrayDesktop() {
+    ~Desktop() {
         for (auto pid = pids.rbegin(); pid != pids.rend(); ++pid) {
             if (*pid > 0) {
                 kill(*pid, SIGTERM);
@@ -663,11 +690,55 @@ struct TrayDesktop {
     std::string panel;
 };
 
+// Both windows shown at once on a desktop of their own (openbox), each left alone for
+// `seconds`.
+std::pair<IdleCost, IdleCost> measureIdle(const std::vector<std::string>& ours,
+                                          const std::vector<std::string>& bare,
+                                          const Environment& env, const QString& scratch,
+                                          int seconds) {
+    PrivateXServer x;
+    Desktop desktop;
+    Environment desktopEnv = env;
+    const bool started = x.start();
+    desktopEnv["DISPLAY"] = x.display;
+    if (!started || !desktop.start(desktopEnv, scratch, Desktop::Tray::Without)) {
+        std::fprintf(stderr, "the desktop for the shown windows (Xvfb, openbox) did not start\n");
+        return {};
+    }
+    const auto shown = [&](const char* pattern) {
+        return waitUntil(
+            [&] {
+                const std::string window = findWindow(pattern, desktopEnv);
+                return !window.empty() &&
+                       toolSays({"xwininfo", "-id", window}, desktopEnv, "IsViewable");
+            },
+            10000);
+    };
+    const pid_t oursPid = spawn(ours, desktopEnv).pid;
+    const bool oursShown = oursPid > 0 && shown("^Quellmoor v3");
+    const pid_t barePid = spawn(bare, desktopEnv).pid;
+    const bool bareShown = barePid > 0 && shown("^bare$");
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const ThreadsByName oursBefore = sampleThreads(oursPid);
+    const ThreadsByName bareBefore = sampleThreads(barePid);
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const ThreadsByName oursAfter = sampleThreads(oursPid);
+    const ThreadsByName bareAfter = sampleThreads(barePid);
+    for (pid_t pid : {oursPid, barePid}) {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitFor(pid);
+        }
+    }
+    return {idleCost(oursBefore, oursAfter, seconds, oursShown),
+            idleCost(bareBefore, bareAfter, seconds, bareShown)};
+}
+
 // The program started, its window minimised into the tray, then left alone for `seconds`.
 IdleCost measureIdleInTray(const std::vector<std::string>& ours, const Environment& env,
                            const QString& scratch, int seconds) {
-    TrayDesktop desktop;
-    if (!desktop.start(env, scratch)) {
+    Desktop desktop;
+    if (!desktop.start(env, scratch, Desktop::Tray::With)) {
         std::fprintf(stderr, "the tray desktop (openbox, trayer, xdotool) did not start\n");
         return {};
     }
@@ -683,14 +754,14 @@ IdleCost measureIdleInTray(const std::vector<std::string>& ours, const Environme
         windowIs("IsUnMapped") && waitUntil([&] { return desktop.holdsOneIcon(env); }, 10000);
     IdleCost cost;
     if (inTray) {
-        std::this_thread::sleep_for(std::chrono::seconds(2));
-        const IdleSample before = sampleProcess(pid);
+        // Qt's tray icon still asks the server about its window for about three seconds after
+        // the window has gone into the tray.
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        const ThreadsByName before = sampleThreads(pid);
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
-        const IdleSample after = sampleProcess(pid);
-        const double perMinute = 60.0 / seconds;
+        const ThreadsByName after = sampleThreads(pid);
         // Still there at the end: an icon lost meanwhile would make the figures meaningless.
-        cost = {(after.wakeUps - before.wakeUps) * perMinute,
-                (after.cpuNs - before.cpuNs) / 1e6 * perMinute, desktop.holdsOneIcon(env)};
+        cost = idleCost(before, after, seconds, desktop.holdsOneIcon(env));
     } else {
         std::fprintf(stderr, "the window did not go into the tray\n");
     }
@@ -731,6 +802,36 @@ void printTable(const std::vector<Row>& rows) {
     }
 }
 
+// The wake-ups of the whole process against the one a second that the running clock needs
+// (goal: no more), then each thread's, beside the same thread of the reference where there is
+// one; voluntary and involuntary apart in the details printed below the table.
+void addIdleRows(std::vector<Row>& rows, std::vector<std::string>& details,
+                 const std::string& where, const IdleCost& ours, const IdleCost* reference) {
+    const double allWakeUps = ours.allWakeUps();
+    // A ratio of 0 would read as none.
+    rows.push_back({where + ": wake-ups/s, all threads, vs one a second",
+                    format("%.2f", allWakeUps), "1.00", std::max(allWakeUps, 1e-6), 1.05});
+    const std::string against = reference ? " (bare window+label)" : "";
+    std::vector<std::string> names{"main"};
+    for (const auto& [name, thread] : ours.perSecond) {
+        if (name != "main")
+            names.push_back(name);
+    }
+    for (const std::string& name : names) {
+        const ThreadCounters thread =
+            ours.perSecond.count(name) ? ours.perSecond.at(name) : ThreadCounters{};
+        const bool referenceHasIt = reference && reference->perSecond.count(name) > 0;
+        rows.push_back({"  " + name + " thread: wake-ups/s" + against,
+                        format("%.2f", ours.wakeUps(name)),
+                        referenceHasIt ? format("%.2f", reference->wakeUps(name)) : "", 0, 0});
+        details.push_back(where + ", " + name + " thread: " + format("%.2f", thread.voluntary) +
+                          " voluntary + " + format("%.2f", thread.involuntary) +
+                          " involuntary switches a second");
+    }
+    rows.push_back({where + ": CPU ms per minute" + against, format("%.1f", ours.cpuMsPerMinute()),
+                    reference ? format("%.1f", reference->cpuMsPerMinute()) : "", 0, 0});
+}
+
 int option(const QStringList& args, const QString& name, int fallback) {
     const qsizetype at = args.indexOf(name);
     return at >= 0 && at + 1 < args.size() ? std::max(1, args.at(at + 1).toInt()) : fallback;
@@ -761,7 +862,7 @@ int main(int argc, char** argv) {
     const int rounds = option(args, QStringLiteral("--rounds"), 500);
     const int processRuns = option(args, QStringLiteral("--process-runs"), 200);
     const int windowStarts = option(args, QStringLiteral("--window-starts"), 10);
-    const int idleSeconds = option(args, QStringLiteral("--idle-seconds"), 30);
+    const int idleSeconds = option(args, QStringLiteral("--idle-seconds"), 60);
 
     QTemporaryDir scratch;
     PlainServer server;
@@ -795,6 +896,7 @@ int main(int argc, char** argv) {
     env.erase("WAYLAND_DISPLAY");
 
     std::vector<Row> rows;
+    std::vector<std::string> idleDetails;
     int failures = 0;
 
     InProcessSync inProcess(scratch.path());
@@ -891,16 +993,13 @@ int main(int argc, char** argv) {
         rows.push_back({"peak memory (max RSS) vs bare window+label (MiB)",
                         format("%.1f", starts.oursRssKiB / 1024),
                         format("%.1f", starts.bareRssKiB / 1024), starts.rssRatio, 1.2});
-        const auto [oursIdle, bareIdle] = measureIdle(x, ours, bare, windowEnv, idleSeconds);
-        rows.push_back({"idle, window shown: wake-ups per minute",
-                        format("%.0f", oursIdle.wakeUpsPerMinute),
-                        format("%.0f", bareIdle.wakeUpsPerMinute), 0, 0});
-        rows.push_back({"idle, window shown: CPU ms per minute",
-                        format("%.1f", oursIdle.cpuMsPerMinute),
-                        format("%.1f", bareIdle.cpuMsPerMinute), 0, 0});
+        // Each on a server and desktop of its own, so that the window manager and the tray
+        // change nothing above.
+        const auto [oursIdle, bareIdle] =
+            measureIdle(ours, bare, windowEnv, scratch.path(), idleSeconds);
+        addIdleRows(rows, idleDetails, "idle, window shown", oursIdle, &bareIdle);
         failures += oursIdle.measured && bareIdle.measured ? 0 : 1;
 
-        // On a server of its own, so that the window manager and the tray change nothing above.
         PrivateXServer trayX;
         IdleCost trayIdle;
         if (trayX.start()) {
@@ -908,10 +1007,7 @@ int main(int argc, char** argv) {
             trayEnv["DISPLAY"] = trayX.display;
             trayIdle = measureIdleInTray(ours, trayEnv, scratch.path(), idleSeconds);
         }
-        rows.push_back({"idle, in the tray: wake-ups per minute",
-                        format("%.0f", trayIdle.wakeUpsPerMinute), "", 0, 0});
-        rows.push_back({"idle, in the tray: CPU ms per minute",
-                        format("%.1f", trayIdle.cpuMsPerMinute), "", 0, 0});
+        addIdleRows(rows, idleDetails, "idle, in the tray", trayIdle, nullptr);
         failures += trayIdle.measured ? 0 : 1;
     } else {
         rows.push_back({"window rows: no private Xvfb could be started", "", "", 0, 0});
@@ -921,6 +1017,8 @@ int main(int argc, char** argv) {
                 "idle over %d s\n",
                 rounds, processRuns, windowStarts, idleSeconds);
     printTable(rows);
+    for (const std::string& line : idleDetails)
+        std::printf("%s\n", line.c_str());
     if (failures > 0)
         std::printf("failed rounds or runs: %d\n", failures);
     return failures == 0 ? 0 : 1;

@@ -4,12 +4,15 @@
 #include "MainWindowApp.h"
 
 #include "window/ClockIcon.h"
+#include "window/UnsharedBackingImages.h"
 
 #include <QApplication>
 
 extern "C" int quellmoor_run_window(int argc, char** argv,
                                     const quellmoor::app::CommandLine* options) {
+    quellmoor::window::UnsharedBackingImages unsharedImages;
     QApplication app(argc, argv);
+    unsharedImages.end();
     QApplication::setWindowIcon(quellmoor::window::clockIcon());
     // Lets the desktop match the window to its launcher and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(QUELLMOOR_APP_ID));
