@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need, when any is missing.
+# With package names as arguments, installs those alone when missing.
 set -euo pipefail
 
 packages=(
@@ -37,7 +38,11 @@ packages=(
     lxqt-panel
     # fuzzing with libFuzzer (QUELLMOOR_FUZZ)
     clang libclang-rt-14-dev
+    # Windows build: the cross compiler with the posix thread model, and Wine, which the test
+    # suite runs the Windows build's tests under
+    g++-mingw-w64-x86-64-posix wine64
 )
+[ $# -eq 0 ] || packages=("$@")
 
 missing=()
 for package in "${packages[@]}"; do

@@ -12,6 +12,9 @@ asan_build=${QUELLMOOR_ASAN_BUILD_DIR:-$top/build-asan}
 guard=()
 [ "$(id -u)" -ne 0 ] || guard=(setpriv --bounding-set=-sys_time)
 outputs=$(mktemp -d)
+# The core's tests built for Windows run under Wine in the suite; here a missing cross compiler
+# or Wine fails them rather than skipping them (install-deps.sh installs both).
+export QUELLMOOR_WINDOWS_TESTS_REQUIRED=1
 trap 'rm -rf "$outputs"' EXIT
 
 # Runs ctest with the given arguments, its output shown and kept in $outputs/$1.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # scripts/test.sh with its builds and ctest replaced by stand-ins that pass or fail as each case
-# says: both halves must run whatever the other did, the script must fail when either failed,
-# and its last lines must say how the whole run went.
+# says: both halves must run whatever the other did, each with the Windows tests asked for
+# rather than left to skip; the script must fail when either failed, and its last lines must
+# say how the whole run went.
 # usage: test_command_check.sh TEST_SH
 set -uo pipefail
 test_sh=$1
@@ -29,6 +30,7 @@ SH
 half=normal
 case "$*" in *build-asan*) half=sanitizer ;; esac
 echo "ctest $half" >>"$CALLS"
+[ "${QUELLMOOR_WINDOWS_TESTS_REQUIRED:-}" = 1 ] || echo "ctest-without-the-Windows-tests" >>"$CALLS"
 if [ "$half" = normal ]; then rc=$NORMAL_TESTS; else rc=$ASAN_TESTS; fi
 if [ "$rc" -eq 0 ]; then
     echo "100% tests passed, 0 tests failed out of 2"
