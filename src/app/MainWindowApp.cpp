@@ -28,15 +28,17 @@ MainWindowApp::MainWindowApp(const CommandLine& options)
                options.servers, sync::BuildInfo::buildDate()),
       logMark_(frmMain_.action(MenuNames::mnuLog)),
       logCommands_(log_, logMark_, messages_, editor_),
-      startup_({services_.locale, services_.clock, instanceLock_, startupMessages_, frmMain_,
-                logMark_, log_, sync_,
-                [this](const QString& caption) { frmMain_.setWindowTitle(caption); },
-                [this] { return log::AppFolder(services_.logFiles); }}),
+      startup_(
+          {services_.locale, services_.clock, instanceLock_, startupMessages_, frmMain_, logMark_,
+           log_, sync_,
+           [this](const std::string& caption) { frmMain_.setWindowTitle(base::fromUtf8(caption)); },
+           [this] { return base::toUtf8(log::AppFolder(services_.logFiles)); }}),
       mnu1HourMark_(frmMain_.action(MenuNames::mnu1Hour)),
       mnu2HourMark_(frmMain_.action(MenuNames::mnu2Hour)),
       mnuHourMark_(frmMain_.action(MenuNames::mnuHour)),
-      mnuHour2Mark_(frmMain_.action(MenuNames::mnuHour2)),
-      updateTicks_(*frmMain_.tmrUpdate(), services_.clock),
+      mnuHour2Mark_(frmMain_.action(MenuNames::mnuHour2)), updateTimer_(*frmMain_.tmrUpdate()),
+      updateTicks_(updateTimer_, std::chrono::milliseconds(frmMain_.tmrUpdate()->interval()),
+                   services_.clock),
       schedule_({mnu1HourMark_, mnu2HourMark_, mnuHourMark_, mnuHour2Mark_}, updateTicks_,
                 [this] {
                     // The schedule's sync waits for the next interval while a precise one runs.
@@ -87,10 +89,9 @@ void MainWindowApp::connectSignals() {
     onTriggered(MenuNames::mnuHour2,
                 [this] { tray_.runTrayMenuItem([this] { schedule_.mnuHour2_Click(); }); });
     // tmrUpdate's ticks, as the source that keeps them on the minute delivers them.
-    QObject::connect(&updateTicks_, &view::TimerTickSource::ticked, &frmMain_,
-                     [this] { schedule_.tmrUpdate_Timer(); });
-    QObject::connect(&updateTicks_, &view::TimerTickSource::missed, &frmMain_,
-                     [this](int ticks) { schedule_.ticksMissed(ticks); });
+    subscriptions_ += updateTicks_.ticked.connect([this] { schedule_.tmrUpdate_Timer(); });
+    subscriptions_ +=
+        updateTicks_.missed.connect([this](int ticks) { schedule_.ticksMissed(ticks); });
     QObject::connect(
         &sync_, &sync::ClockSync::finished, &frmMain_, [this](log::SyncOutcome outcome) {
             schedule_.automaticSyncEnded(outcome == log::SyncOutcome::ConnectionFailed);

@@ -20,6 +20,7 @@
 #include "window/QtTrayIcon.h"
 #include "window/WidgetMessageBox.h"
 #include "window/WidgetTrayWindow.h"
+#include "window/WindowTimer.h"
 
 #include <QPointer>
 
@@ -74,6 +75,7 @@ private:
     platform::FlockInstanceLock instanceLock_;
     view::Startup startup_;
     window::ActionCheckMark mnu1HourMark_, mnu2HourMark_, mnuHourMark_, mnuHour2Mark_;
+    window::WindowTimer updateTimer_;
     view::TimerTickSource updateTicks_;
     schedule::UpdateSchedule schedule_;
     window::QtTrayIcon trayIcon_;

@@ -2,6 +2,7 @@
 #include "ViewTexts.h"
 
 #include "base/QtTextBridge.h"
+#include "base/Translate.h"
 #include "log/SyncLog.h"
 #include "sync/ClockSync.h"
 #include "sync/SyncTexts.h"
@@ -14,16 +15,16 @@ namespace {
 // The monetary separator, or where the locale has none (the C locales) the numeric one, or
 // where even that is missing the point: the caption is empty between "v3" and "7" only when
 // the locale cannot be asked at all.
-QString captionSeparator(const platform::LocaleInfo& locale) {
+std::string captionSeparator(const platform::LocaleInfo& locale) {
     const std::optional<platform::LocaleInfo::DecimalSeparators> separators =
         locale.decimalSeparators();
     if (!separators)
         return {};
     if (!separators->monetary.empty())
-        return QString::fromStdString(separators->monetary);
+        return separators->monetary;
     if (!separators->numeric.empty())
-        return QString::fromStdString(separators->numeric);
-    return StartupTexts::DefaultSeparator;
+        return separators->numeric;
+    return std::string(StartupTexts::DefaultSeparator);
 }
 } // namespace
 
@@ -36,8 +37,9 @@ Startup::Result Startup::Form_Load() {
     s_.logCheckMark.setChecked(true);
 
     CaptionSeparator = captionSeparator(s_.locale);
-    const QString caption = StartupTexts::CaptionBeforeSeparator + CaptionSeparator +
-                            StartupTexts::CaptionAfterSeparator;
+    const std::string caption = std::string(base::tr(StartupTexts::CaptionBeforeSeparator)) +
+                                CaptionSeparator +
+                                std::string(base::tr(StartupTexts::CaptionAfterSeparator));
     s_.setCaption(caption);
 
     const platform::InstanceLock::Check instance = s_.instanceLock.acquire();
@@ -47,7 +49,7 @@ Startup::Result Startup::Form_Load() {
     }
     if (instance.anotherRunning) {
         // The running instance is left as it is: it is neither told nor brought forward.
-        s_.messageBox.show(base::toUtf8(caption + StartupTexts::AlreadyRunning), {},
+        s_.messageBox.show(caption + std::string(base::tr(StartupTexts::AlreadyRunning)), {},
                            ui::MessageBox::Icon::None, true);
         return Result::EndProgram;
     }
@@ -56,7 +58,7 @@ Startup::Result Startup::Form_Load() {
     s_.display.setText(Field::Difference, base::toUtf8(sync::SyncTexts::NoDifference));
     s_.sync.refreshTimeZoneName();
     tmrTime_Timer();
-    s_.log.placeIn(s_.appFolder());
+    s_.log.placeIn(base::fromUtf8(s_.appFolder()));
     return Result::ShowWindow;
 }
 

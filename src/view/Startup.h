@@ -8,8 +8,8 @@
 #include "platform/LocaleInfo.h"
 #include "ui/MessageBox.h"
 
-#include <QString>
 #include <functional>
+#include <string>
 
 namespace quellmoor::sync {
 class ClockSync;
@@ -29,8 +29,8 @@ struct StartupServices {
     ui::CheckMark& logCheckMark;
     log::SyncLog& log;
     sync::ClockSync& sync;
-    std::function<void(const QString&)> setCaption;
-    std::function<QString()> appFolder;
+    std::function<void(const std::string&)> setCaption;
+    std::function<std::string()> appFolder;
 };
 
 // The main window's start-up, its running clock, and the state both of them set.
@@ -46,7 +46,7 @@ public:
     void tmrTime_Timer();
 
     // The decimal separator of the caption, "v3.7" or "v3,7".
-    QString CaptionSeparator;
+    std::string CaptionSeparator;
 
 private:
     StartupServices s_;

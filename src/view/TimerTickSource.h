@@ -1,11 +1,12 @@
 #pragma once
 
+#include "base/Signal.h"
 #include "platform/Clock.h"
+#include "platform/SingleShotTimer.h"
 #include "ui/TickSource.h"
 
-#include <QObject>
-
-class QTimer;
+#include <chrono>
+#include <cstdint>
 
 namespace quellmoor::view {
 
@@ -21,35 +22,35 @@ namespace quellmoor::view {
 // whole, and whoever counts them can tell a catch-up from a run of ticks. The timer itself
 // waits on the monotonic clock, so after a suspend the catch-up comes within one period.
 //
-// The timer's own interval at construction is the period. The next shot is armed before a
-// tick is delivered, so the ticks go on while a handler stays inside a message box.
-class TimerTickSource : public QObject, public ui::TickSource {
-    Q_OBJECT
+// The next shot is armed before a tick is delivered, so the ticks go on while a handler stays
+// inside a message box.
+class TimerTickSource : public ui::TickSource {
 public:
-    TimerTickSource(QTimer& timer, const platform::Clock& clock);
+    TimerTickSource(platform::SingleShotTimer& timer, std::chrono::milliseconds period,
+                    const platform::Clock& clock);
 
     void start() override;
     void stop() override;
     bool isActive() const override;
 
-    qint64 periodMs() const { return periodMs_; }
+    std::int64_t periodMs() const { return periodMs_; }
 
-signals:
     // The ticks that fell due while the machine slept or the loop was held up; the tick that
     // follows at once is the latest of them.
-    void missed(int ticks);
-    void ticked();
+    base::Signal<int> missed;
+    base::Signal<> ticked;
 
 private:
     void onTimeout();
     void armNextTick();
 
-    QTimer& timer_;
+    platform::SingleShotTimer& timer_;
     const platform::Clock& clock_;
-    const qint64 periodMs_;
-    qint64 startedAtMs_ = 0;
-    qint64 ticksDelivered_ = 0;
-    quint64 starts_ = 0;
+    const std::int64_t periodMs_;
+    std::int64_t startedAtMs_ = 0;
+    std::int64_t ticksDelivered_ = 0;
+    std::uint64_t starts_ = 0;
+    base::Subscription timeout_;
 };
 
 } // namespace quellmoor::view

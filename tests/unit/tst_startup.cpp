@@ -25,8 +25,8 @@ struct Rig : FakeSync {
     Rig()
         : FakeSync(QDateTime(QDate(2026, 3, 5), QTime(14, 5, 9))),
           startup({locale, clock, lock, messages, display, logMark, log, sync,
-                   [this](const QString& text) { caption = text; },
-                   [] { return QStringLiteral("/opt/My Tools/"); }}) {
+                   [this](const std::string& text) { caption = QString::fromStdString(text); },
+                   [] { return std::string("/opt/My Tools/"); }}) {
         log.LogEnabled = false;
     }
     MemoryCheckMark logMark;
