@@ -1,10 +1,25 @@
 #include "MainWindowTray.h"
 
-#include "base/QtTextBridge.h"
+#include <cstddef>
+#include <string_view>
 
 namespace quellmoor::view {
 
 using State = ui::TrayWindow::State;
+
+namespace {
+// The first `count` characters of a UTF-8 text, each kept whole: the cut falls before the
+// lead byte of the first character beyond them.
+std::string firstCharacters(std::string_view utf8, std::size_t count) {
+    std::size_t characters = 0;
+    for (std::size_t at = 0; at < utf8.size(); ++at) {
+        const bool continuation = (static_cast<unsigned char>(utf8[at]) & 0xC0) == 0x80;
+        if (!continuation && characters++ == count)
+            return std::string(utf8.substr(0, at));
+    }
+    return std::string(utf8);
+}
+} // namespace
 
 MainWindowTray::MainWindowTray(const MainWindowTrayServices& services) : s_(services) {
     iconCheckDue_ = s_.iconCheck.timeout.connect([this] { iconCheckDue(); });
@@ -12,8 +27,7 @@ MainWindowTray::MainWindowTray(const MainWindowTrayServices& services) : s_(serv
 
 void MainWindowTray::HideToTray() {
     TrayIconData.hIcon = s_.window.icon();
-    TrayIconData.szTip =
-        base::toUtf8(base::fromUtf8(s_.window.caption()).left(ui::TrayIcon::MaxTipLength));
+    TrayIconData.szTip = firstCharacters(s_.window.caption(), ui::TrayIcon::MaxTipLength);
     s_.tray.add(TrayIconData);
     iconShown_ = true;
     s_.window.hide();

@@ -177,6 +177,8 @@ private slots:
                                << QStringLiteral("Quellmoor v3\u066B7 \u2013 Zeit f\u00FCr alle");
         QTest::newRow("two-byte, cut") << QString(70, u'\u00E4') << QString(63, u'\u00E4');
         QTest::newRow("three-byte, cut") << QString(64, u'\u6642') << QString(63, u'\u6642');
+        const QString clockFace = QStringLiteral("\U0001F550");
+        QTest::newRow("four-byte, cut") << clockFace.repeated(64) << clockFace.repeated(63);
     }
     void theTipKeepsCharactersBeyondAscii() {
         QFETCH(QString, caption);
