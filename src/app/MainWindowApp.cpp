@@ -17,7 +17,8 @@ namespace quellmoor::app {
 namespace MenuNames = window::MainWindowLayout::MenuNames;
 
 MainWindowApp::MainWindowApp(const CommandLine& options)
-    : services_(options.dryRun), log_(services_.clock, services_.locale, services_.logFiles),
+    : services_(options.dryRun),
+      log_(services_.clock, services_.locale, services_.logFiles, services_.textEncoding),
       history_(log_, services_.logFiles), messages_(ApplicationTexts::Title, &frmMain_),
       startupMessages_(ApplicationTexts::Title),
       sync_({services_.connection, services_.clock, *services_.clockSetter,

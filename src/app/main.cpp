@@ -39,7 +39,7 @@ int runCommandLineSync(const CommandLine& options) {
     ConsoleMessageBox messages;
     ui::MemoryDisplayFields display;
     UnnamedTimeZone zone;
-    log::SyncLog log(services.clock, services.locale, services.logFiles);
+    log::SyncLog log(services.clock, services.locale, services.logFiles, services.textEncoding);
     log.placeIn(log::AppFolder(services.logFiles));
     const sync::SyncServices syncServices{services.connection,
                                           services.clock,

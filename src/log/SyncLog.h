@@ -1,11 +1,12 @@
 #pragma once
 
+#include "base/DateTime.h"
 #include "platform/Clock.h"
 #include "platform/LocaleInfo.h"
 #include "platform/LogFileSystem.h"
 #include "platform/MaybeError.h"
+#include "platform/TextEncoding.h"
 
-#include <QDateTime>
 #include <QString>
 
 namespace quellmoor::log {
@@ -16,7 +17,7 @@ public:
     static constexpr QLatin1StringView FileName{"log.dat"};
 
     SyncLog(const platform::Clock& clock, const platform::LocaleInfo& locale,
-            platform::LogFileSystem& files);
+            platform::LogFileSystem& files, const platform::TextEncoding& encoding);
 
     bool LogEnabled = true;
     QString LogPath;
@@ -33,7 +34,7 @@ public:
 
     // The three lines of one entry, in the character set of the user's locale; a character
     // that set cannot hold is written as '?'.
-    QByteArray entryBytes(const QDateTime& local, const QString& message) const;
+    QByteArray entryBytes(const base::DateTime& local, const QString& message) const;
 
 private:
     platform::MaybeError appendBytes(const QByteArray& bytes) const;
@@ -41,11 +42,8 @@ private:
     const platform::Clock& clock_;
     const platform::LocaleInfo& locale_;
     platform::LogFileSystem& files_;
+    const platform::TextEncoding& encoding_;
     bool noFolder_ = false;
 };
-
-// Text in the named 8-bit character set, each character it cannot hold as '?'. A set that
-// is not known writes plain ASCII, which every such set holds.
-QByteArray encodedIn(const QByteArray& characterSet, const QString& text);
 
 } // namespace quellmoor::log

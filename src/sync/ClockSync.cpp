@@ -285,7 +285,7 @@ void ClockSync::finishReply(const ReplyOutcome& outcome) {
     const platform::MaybeError logError = appendLog(outcome.message);
     if (outcome.readTheTime())
         setText(Field::LastUpdated,
-                log::longTimestamp(base::toQDateTime(s_.clock.localNow()), s_.locale));
+                base::fromUtf8(log::longTimestamp(s_.clock.localNow(), s_.locale)));
     s_.display.setSyncCaption(base::toUtf8(SyncTexts::SyncCaption));
     state_ = State::Idle;
     record(outcome.outcome, outcome.message, logError, &outcome);

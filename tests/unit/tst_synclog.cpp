@@ -1,8 +1,8 @@
 #include "base/QtTextBridge.h"
 #include "fakes/Fakes.h"
 #include "log/AppFolder.h"
-#include "log/LongTimestamp.h"
 #include "log/SyncLog.h"
+#include "platform/linux/IconvTextEncoding.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,7 +44,8 @@ struct LogRig {
     FakeClock clock{QDateTime(QDate(2024, 3, 7), QTime(10, 15, 31))};
     FakeLocale locale;
     FakeLogFiles files;
-    SyncLog log{clock, locale, files};
+    IconvTextEncoding encoding;
+    SyncLog log{clock, locale, files, encoding};
 };
 const QByteArray NextEntry = "::Thursday March 07 10:15:31 AM::\r\n"
                              "    Connection Timed Out\r\n" +
@@ -60,40 +61,13 @@ private:
     }
 
 private slots:
-    void longTimestamp_data() {
-        QTest::addColumn<QDateTime>("local");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("morning") << QDateTime(QDate(2024, 3, 7), QTime(10, 15, 30))
-                                 << "Thursday March 07 10:15:30 AM";
-        QTest::newRow("midnight") << QDateTime(QDate(2024, 1, 5), QTime(0, 0, 7))
-                                  << "Friday January 05 12:00:07 AM";
-        QTest::newRow("noon") << QDateTime(QDate(2024, 1, 5), QTime(12, 0, 0))
-                              << "Friday January 05 12:00:00 PM";
-        QTest::newRow("evening") << QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59))
-                                 << "Thursday December 31 11:59:59 PM";
-        QTest::newRow("one pm") << QDateTime(QDate(2026, 9, 30), QTime(13, 4, 5))
-                                << "Wednesday September 30 01:04:05 PM";
-    }
-    void longTimestamp() {
-        QFETCH(QDateTime, local);
-        QFETCH(QString, expected);
-        FakeLocale locale;
-        QCOMPARE(::longTimestamp(local, locale), expected);
-    }
-
-    void longTimestampUsesLocaleSeparator() {
-        FakeLocale locale;
-        locale.separator = ".";
-        QCOMPARE(::longTimestamp(QDateTime(QDate(2024, 3, 7), QTime(10, 15, 30)), locale),
-                 QStringLiteral("Thursday March 07 10.15.30 AM"));
-    }
-
     void firstEntryCreatesFileWithExactlyThreeLines() {
         QTemporaryDir dir;
         FakeClock clock(QDateTime(QDate(2024, 3, 7), QTime(10, 15, 30)));
         FakeLocale locale;
         FakeLogFiles files;
-        SyncLog log(clock, locale, files);
+        IconvTextEncoding encoding;
+        SyncLog log(clock, locale, files, encoding);
         log.LogPath = dir.filePath(QStringLiteral("log.dat"));
         QVERIFY(!log.AppendLogEntry(QStringLiteral("    Connection Timed Out")));
         const QByteArray expected = "::Thursday March 07 10:15:30 AM::\r\n"
@@ -114,7 +88,8 @@ private slots:
         FakeClock clock;
         FakeLocale locale;
         FakeLogFiles files;
-        SyncLog log(clock, locale, files);
+        IconvTextEncoding encoding;
+        SyncLog log(clock, locale, files, encoding);
         log.LogPath = dir.filePath(QStringLiteral("log.dat"));
         log.LogEnabled = false;
         QVERIFY(!log.AppendLogEntry(QStringLiteral("    Connection Timed Out")));
@@ -126,7 +101,8 @@ private slots:
         FakeClock clock;
         FakeLocale locale;
         FakeLogFiles files;
-        SyncLog log(clock, locale, files);
+        IconvTextEncoding encoding;
+        SyncLog log(clock, locale, files, encoding);
         // A folder where the file should be cannot be opened for appending, even as root.
         log.LogPath = dir.filePath(QStringLiteral("log.dat"));
         QVERIFY(QDir().mkdir(log.LogPath));
@@ -306,36 +282,6 @@ private slots:
         QVERIFY(error.has_value());
         QVERIFY2(error->contains(QLatin1String("no location")), qPrintable(*error));
         QCOMPARE(rig.files.opens, 0);
-    }
-
-    void encodedInCharacterSet_data() {
-        QTest::addColumn<QByteArray>("set");
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("Latin-1") << QByteArray("ISO-8859-1") << QString::fromUtf8("décembre")
-                                 << QByteArray("d\xe9"
-                                               "cembre");
-        QTest::newRow("Latin-1, no euro")
-            << QByteArray("ISO-8859-1") << QString::fromUtf8("5 €") << QByteArray("5 ?");
-        QTest::newRow("Latin-9 has the euro")
-            << QByteArray("ISO-8859-15") << QString::fromUtf8("5 €") << QByteArray("5 \xa4");
-        QTest::newRow("KOI8-R") << QByteArray("KOI8-R") << QString::fromUtf8("май")
-                                << QByteArray("\xcd\xc1\xca");
-        QTest::newRow("KOI8-R, no accents")
-            << QByteArray("KOI8-R") << QString::fromUtf8("mé") << QByteArray("m?");
-        QTest::newRow("UTF-8") << QByteArray("UTF-8") << QString::fromUtf8("décembre €")
-                               << QByteArray("d\xc3\xa9"
-                                             "cembre \xe2\x82\xac");
-        QTest::newRow("C locale's ASCII")
-            << QByteArray("ANSI_X3.4-1968") << QString::fromUtf8("août") << QByteArray("ao?t");
-        QTest::newRow("unknown set")
-            << QByteArray("no-such-set") << QString::fromUtf8("août") << QByteArray("ao?t");
-    }
-    void encodedInCharacterSet() {
-        QFETCH(QByteArray, set);
-        QFETCH(QString, text);
-        QFETCH(QByteArray, bytes);
-        QCOMPARE(encodedIn(set, text), bytes);
     }
 
     void entryIsInLocaleCharacterSet() {
