@@ -29,10 +29,12 @@ MainWindowApp::MainWindowApp(const CommandLine& options)
                options.servers, sync::BuildInfo::buildDate()),
       logMark_(frmMain_.action(MenuNames::mnuLog)),
       logCommands_(log_, logMark_, messages_, editor_),
-      startup_({services_.locale, services_.clock, instanceLock_, startupMessages_, frmMain_,
-                logMark_, log_, sync_,
-                [this](const QString& caption) { frmMain_.setWindowTitle(caption); },
-                [this] { return log::AppFolder(services_.logFiles); }}),
+      startup_(
+          {services_.locale, services_.clock, instanceLock_, startupMessages_, frmMain_, logMark_,
+           log_, sync_, [this](const QString& caption) { frmMain_.setWindowTitle(caption); },
+           [this] {
+               return base::fromUtf8(log::AppFolder(services_.logFiles, services_.userFolders));
+           }}),
       mnu1HourMark_(frmMain_.action(MenuNames::mnu1Hour)),
       mnu2HourMark_(frmMain_.action(MenuNames::mnu2Hour)),
       mnuHourMark_(frmMain_.action(MenuNames::mnuHour)),

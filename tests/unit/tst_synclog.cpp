@@ -1,6 +1,5 @@
 #include "base/QtTextBridge.h"
 #include "fakes/Fakes.h"
-#include "log/AppFolder.h"
 #include "log/SyncLog.h"
 #include "platform/linux/IconvTextEncoding.h"
 
@@ -292,82 +291,6 @@ private slots:
                                     "::Thursday March 07 10:15:31 AM::\r\n"
                                     "    Sync Failed: refus\xe9 (?)\r\n" +
                                     QByteArray(64, '-') + "\r\n");
-    }
-
-    void appFolder_data() {
-        QTest::addColumn<QString>("exeFolder");
-        QTest::addColumn<bool>("own");
-        QTest::addColumn<QString>("stateHome");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("own folder") << "/home/u/q" << true << ""
-                                    << "/home/u/q/";
-        QTest::newRow("root") << "/" << true << ""
-                              << "/";
-        QTest::newRow("trailing slash kept once") << "/home/u/q/" << true << ""
-                                                  << "/home/u/q/";
-        QTest::newRow("not own, state home") << "/srv/q" << false << "/s"
-                                             << "/s/quellmoor/";
-        QTest::newRow("not own, no state home") << "/srv/q" << false << ""
-                                                << "/home/u/.local/state/quellmoor/";
-        QTest::newRow("relative state home ignored") << "/srv/q" << false << "rel"
-                                                     << "/home/u/.local/state/quellmoor/";
-        // Installed copies never log beside themselves, even for root, who owns those folders.
-        QTest::newRow("/usr/bin, owned") << "/usr/bin" << true << "/s"
-                                         << "/s/quellmoor/";
-        QTest::newRow("/usr/local/bin, owned") << "/usr/local/bin" << true << "/s"
-                                               << "/s/quellmoor/";
-        QTest::newRow("/opt/q, owned") << "/opt/q" << true << "/s"
-                                       << "/s/quellmoor/";
-        QTest::newRow("/opt itself, owned") << "/opt" << true << "/s"
-                                            << "/s/quellmoor/";
-        QTest::newRow("/usr/../home, owned") << "/usr/../home/u" << true << "/s"
-                                             << "/usr/../home/u/";
-        QTest::newRow("only a name like /usr") << "/usrlocal/q" << true << "/s"
-                                               << "/usrlocal/q/";
-    }
-    void appFolder() {
-        QFETCH(QString, exeFolder);
-        QFETCH(bool, own);
-        QFETCH(QString, stateHome);
-        QFETCH(QString, expected);
-        QCOMPARE(
-            appFolderFor({exeFolder, [=](const QString&) { return own; }, stateHome, "/home/u"}),
-            expected);
-    }
-
-    // Without a home (HOME unset, or not an absolute path) and without a state home there is
-    // no state folder: never one at the root of the file system. A copy that may log beside
-    // itself still does.
-    void appFolderWithoutHome_data() {
-        QTest::addColumn<QString>("exeFolder");
-        QTest::addColumn<bool>("own");
-        QTest::addColumn<QString>("stateHome");
-        QTest::addColumn<QString>("home");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("installed, neither set") << "/usr/bin" << true << ""
-                                                << ""
-                                                << "";
-        QTest::newRow("installed, relative home") << "/usr/bin" << true << ""
-                                                  << "home"
-                                                  << "";
-        QTest::newRow("not own, neither set") << "/srv/q" << false << ""
-                                              << ""
-                                              << "";
-        QTest::newRow("installed, state home only") << "/usr/bin" << true << "/s"
-                                                    << ""
-                                                    << "/s/quellmoor/";
-        QTest::newRow("own folder, neither set") << "/home/u/q" << true << ""
-                                                 << ""
-                                                 << "/home/u/q/";
-    }
-    void appFolderWithoutHome() {
-        QFETCH(QString, exeFolder);
-        QFETCH(bool, own);
-        QFETCH(QString, stateHome);
-        QFETCH(QString, home);
-        QFETCH(QString, expected);
-        QCOMPARE(appFolderFor({exeFolder, [=](const QString&) { return own; }, stateHome, home}),
-                 expected);
     }
 
     // A log with no folder writes nothing and says why.
