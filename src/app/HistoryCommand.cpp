@@ -23,7 +23,7 @@ QString HistoryCommand::historyPath(const platform::LogFileSystem& files) {
 
 int HistoryCommand::print(platform::LogFileSystem& files, const QString& path) {
     if (path.isEmpty()) {
-        QTextStream(stderr) << log::LogTexts::NoFolder << Qt::endl;
+        QTextStream(stderr) << base::fromUtf8(log::LogTexts::NoFolder) << Qt::endl;
         return ExitCode::NoUsableTime;
     }
     const log::HistorySummary summary = log::HistorySummary::read(

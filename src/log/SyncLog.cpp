@@ -33,7 +33,7 @@ platform::MaybeError SyncLog::AppendLogEntry(const QString& message) const {
     if (!LogEnabled)
         return std::nullopt;
     if (LogPath.isEmpty())
-        return base::toUtf8(QString(noFolder_ ? LogTexts::NoFolder : LogTexts::NoLocation));
+        return std::string(noFolder_ ? LogTexts::NoFolder : LogTexts::NoLocation);
     return appendBytes(entryBytes(clock_.localNow(), message));
 }
 
