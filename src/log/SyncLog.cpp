@@ -9,19 +9,21 @@
 namespace quellmoor::log {
 
 namespace {
-constexpr QLatin1StringView StampMark{"::"};
-constexpr QLatin1StringView LineEnd{"\r\n"};
-constexpr int SeparatorLength = 64;
+constexpr std::string_view StampMark{"::"};
+constexpr std::string_view LineEnd{"\r\n"};
+constexpr std::size_t SeparatorLength = 64;
 } // namespace
 
 SyncLog::SyncLog(const platform::Clock& clock, const platform::LocaleInfo& locale,
                  platform::LogFileSystem& files, const platform::TextEncoding& encoding)
     : clock_(clock), locale_(locale), files_(files), encoding_(encoding) {}
 
-QByteArray SyncLog::entryBytes(const base::DateTime& local, const QString& message) const {
-    const QString text = StampMark + base::fromUtf8(longTimestamp(local, locale_)) + StampMark +
-                         LineEnd + message + LineEnd + QString(SeparatorLength, u'-') + LineEnd;
-    return QByteArray::fromStdString(encoding_.encode(base::toUtf8(text), locale_.characterSet()));
+std::string SyncLog::entryBytes(const base::DateTime& local, const std::string& message) const {
+    std::string text;
+    text.append(StampMark).append(longTimestamp(local, locale_)).append(StampMark);
+    text.append(LineEnd).append(message).append(LineEnd);
+    text.append(SeparatorLength, '-').append(LineEnd);
+    return encoding_.encode(text, locale_.characterSet());
 }
 
 void SyncLog::placeIn(const QString& folder) {
@@ -29,7 +31,7 @@ void SyncLog::placeIn(const QString& folder) {
     LogPath = noFolder_ ? QString() : folder + FileName;
 }
 
-platform::MaybeError SyncLog::AppendLogEntry(const QString& message) const {
+platform::MaybeError SyncLog::AppendLogEntry(const std::string& message) const {
     if (!LogEnabled)
         return std::nullopt;
     if (LogPath.isEmpty())
@@ -37,8 +39,8 @@ platform::MaybeError SyncLog::AppendLogEntry(const QString& message) const {
     return appendBytes(entryBytes(clock_.localNow(), message));
 }
 
-platform::MaybeError SyncLog::appendBytes(const QByteArray& bytes) const {
-    return WholeAppend(files_, LogTexts::CannotWrite).append(LogPath, bytes);
+platform::MaybeError SyncLog::appendBytes(std::string_view bytes) const {
+    return WholeAppend(files_, LogTexts::CannotWrite).append(base::toUtf8(LogPath), bytes);
 }
 
 } // namespace quellmoor::log

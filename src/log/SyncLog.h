@@ -8,6 +8,8 @@
 #include "platform/TextEncoding.h"
 
 #include <QString>
+#include <string>
+#include <string_view>
 
 namespace quellmoor::log {
 
@@ -30,14 +32,14 @@ public:
     // Only a regular file is written to, never through a symbolic link, and an entry goes
     // in whole or not at all, under the file's lock, so that another process's entries are
     // never split or cut. An error names the file and the system's reason.
-    platform::MaybeError AppendLogEntry(const QString& message) const;
+    platform::MaybeError AppendLogEntry(const std::string& message) const;
 
     // The three lines of one entry, in the character set of the user's locale; a character
     // that set cannot hold is written as '?'.
-    QByteArray entryBytes(const base::DateTime& local, const QString& message) const;
+    std::string entryBytes(const base::DateTime& local, const std::string& message) const;
 
 private:
-    platform::MaybeError appendBytes(const QByteArray& bytes) const;
+    platform::MaybeError appendBytes(std::string_view bytes) const;
 
     const platform::Clock& clock_;
     const platform::LocaleInfo& locale_;

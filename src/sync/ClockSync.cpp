@@ -487,7 +487,7 @@ void ClockSync::record(log::SyncOutcome outcome, const QString& message,
 }
 
 platform::MaybeError ClockSync::appendLog(const QString& message) {
-    return s_.log.AppendLogEntry(SyncTexts::EntryIndent + message);
+    return s_.log.AppendLogEntry(base::toUtf8(SyncTexts::EntryIndent + message));
 }
 
 // Where the system keeps the clock in step itself, the user who asked for the sync may let

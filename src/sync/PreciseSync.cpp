@@ -293,7 +293,8 @@ void PreciseSync::end(log::SyncOutcome outcome, const QString& status, const QSt
         // The estimate shown while it ran is no outcome.
         s_.display.setText(Field::Difference, base::toUtf8(SyncTexts::NoDifference));
     }
-    const platform::MaybeError logError = s_.log.AppendLogEntry(SyncTexts::EntryIndent + message);
+    const platform::MaybeError logError =
+        s_.log.AppendLogEntry(base::toUtf8(SyncTexts::EntryIndent + message));
     log::SyncRecord record;
     record.utc = base::toQDateTime(s_.clock.utcNow().utc());
     record.server = server_;

@@ -30,7 +30,7 @@ struct LogRig {
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     std::optional<QString> append() const {
-        return base::qtReason(log.AppendLogEntry(QStringLiteral("    Connection Timed Out")));
+        return base::qtReason(log.AppendLogEntry("    Connection Timed Out"));
     }
     QString failure(const QString& reason) const {
         return QStringLiteral("Cannot write to the log file %1: %2").arg(log.LogPath, reason);
@@ -68,14 +68,14 @@ private slots:
         IconvTextEncoding encoding;
         SyncLog log(clock, locale, files, encoding);
         log.LogPath = dir.filePath(QStringLiteral("log.dat"));
-        QVERIFY(!log.AppendLogEntry(QStringLiteral("    Connection Timed Out")));
+        QVERIFY(!log.AppendLogEntry("    Connection Timed Out"));
         const QByteArray expected = "::Thursday March 07 10:15:30 AM::\r\n"
                                     "    Connection Timed Out\r\n" +
                                     QByteArray(64, '-') + "\r\n";
         QCOMPARE(readAll(log.LogPath), expected);
 
         clock.advanceMs(1000);
-        QVERIFY(!log.AppendLogEntry(QStringLiteral("    Connection Aborted by User")));
+        QVERIFY(!log.AppendLogEntry("    Connection Aborted by User"));
         QCOMPARE(readAll(log.LogPath), expected +
                                            "::Thursday March 07 10:15:31 AM::\r\n"
                                            "    Connection Aborted by User\r\n" +
@@ -91,7 +91,7 @@ private slots:
         SyncLog log(clock, locale, files, encoding);
         log.LogPath = dir.filePath(QStringLiteral("log.dat"));
         log.LogEnabled = false;
-        QVERIFY(!log.AppendLogEntry(QStringLiteral("    Connection Timed Out")));
+        QVERIFY(!log.AppendLogEntry("    Connection Timed Out"));
         QVERIFY(!QFile::exists(log.LogPath));
     }
 
@@ -106,7 +106,7 @@ private slots:
         log.LogPath = dir.filePath(QStringLiteral("log.dat"));
         QVERIFY(QDir().mkdir(log.LogPath));
         const std::optional<QString> error =
-            base::qtReason(log.AppendLogEntry(QStringLiteral("    Connection Timed Out")));
+            base::qtReason(log.AppendLogEntry("    Connection Timed Out"));
         QVERIFY(error.has_value());
         QVERIFY(!error->isEmpty());
     }
@@ -286,7 +286,7 @@ private slots:
     void entryIsInLocaleCharacterSet() {
         LogRig rig;
         rig.locale.charset = "ISO-8859-1";
-        QVERIFY(!rig.log.AppendLogEntry(QString::fromUtf8("    Sync Failed: refusé (€)")));
+        QVERIFY(!rig.log.AppendLogEntry("    Sync Failed: refusé (€)"));
         QCOMPARE(rig.content(), LogRig::Earlier +
                                     "::Thursday March 07 10:15:31 AM::\r\n"
                                     "    Sync Failed: refus\xe9 (?)\r\n" +
@@ -299,7 +299,7 @@ private slots:
         SyncLog& log = rig.log;
         log.placeIn(QString());
         QCOMPARE(log.LogPath, QString());
-        QCOMPARE(base::qtReason(log.AppendLogEntry(QStringLiteral("Sync Complete"))),
+        QCOMPARE(base::qtReason(log.AppendLogEntry("Sync Complete")),
                  std::optional<QString>(
                      QStringLiteral("No entry was written: the log has no folder, as HOME "
                                     "and XDG_STATE_HOME are unset")));
