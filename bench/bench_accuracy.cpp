@@ -19,6 +19,7 @@
 #include "log/SyncLog.h"
 #include "platform/linux/ClockSeededRandom.h"
 #include "platform/linux/GlibcLocale.h"
+#include "platform/linux/IconvTextEncoding.h"
 #include "platform/linux/PosixLogFileSystem.h"
 #include "platform/linux/QtEventLoop.h"
 #include "platform/linux/SystemClock.h"
@@ -49,7 +50,7 @@ public:
 
 struct InProcessSync {
     InProcessSync()
-        : setter(clock), log(clock, locale, logFiles),
+        : setter(clock), log(clock, locale, logFiles, encoding),
           sync({connection, clock, setter, deadlineTimer, random, timeZone, locale, messages,
                 display, log}) {
         log.LogEnabled = false;
@@ -67,6 +68,7 @@ struct InProcessSync {
     SilentMessageBox messages;
     MemoryDisplayFields display;
     PosixLogFileSystem logFiles;
+    IconvTextEncoding encoding;
     SyncLog log;
     ClockSync sync;
 };

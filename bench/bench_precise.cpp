@@ -19,6 +19,7 @@
 #include "log/SyncLog.h"
 #include "platform/linux/ClockSeededRandom.h"
 #include "platform/linux/GlibcLocale.h"
+#include "platform/linux/IconvTextEncoding.h"
 #include "platform/linux/PosixLogFileSystem.h"
 #include "platform/linux/QtEventLoop.h"
 #include "platform/linux/SystemClock.h"
@@ -160,7 +161,8 @@ Run realRun(DaytimeServer& server, qint64 offsetMs) {
     SilentMessageBox messages;
     MemoryDisplayFields display;
     PosixLogFileSystem logFiles;
-    SyncLog log(clock, locale, logFiles);
+    IconvTextEncoding encoding;
+    SyncLog log(clock, locale, logFiles, encoding);
     log.LogEnabled = false;
     PreciseSync precise(
         {connection, clock, setter, timer, random, timeZone, locale, messages, display, log},

@@ -209,7 +209,8 @@ struct PlainServer {
 // The services exactly as `quellmoor --sync --dry-run` builds them.
 struct InProcessSync {
     explicit InProcessSync(const QString& logFolder)
-        : services(true), log(services.clock, services.locale, services.logFiles),
+        : services(true),
+          log(services.clock, services.locale, services.logFiles, services.textEncoding),
           sync({services.connection, services.clock, *services.clockSetter, *services.deadlineTimer,
                 services.random, zone, services.locale, messages, display, log}) {
         log.LogPath = logFolder + QStringLiteral("/log.dat");

@@ -19,6 +19,7 @@
 #include "log/SyncLog.h"
 #include "platform/linux/ClockSeededRandom.h"
 #include "platform/linux/GlibcLocale.h"
+#include "platform/linux/IconvTextEncoding.h"
 #include "platform/linux/NullClockSetter.h"
 #include "platform/linux/PosixLogFileSystem.h"
 #include "platform/linux/QtEventLoop.h"
@@ -61,8 +62,9 @@ public:
 // The program's own services, as a query-only command-line sync builds them.
 struct InProcessSync {
     explicit InProcessSync(const QString& logFolder)
-        : log(clock, locale, logFiles), sync({connection, clock, clockSetter, deadlineTimer, random,
-                                              timeZone, locale, messages, display, log}) {
+        : log(clock, locale, logFiles, encoding),
+          sync({connection, clock, clockSetter, deadlineTimer, random, timeZone, locale, messages,
+                display, log}) {
         log.LogPath = logFolder + QStringLiteral("/log.dat");
     }
 
@@ -78,6 +80,7 @@ struct InProcessSync {
     CountingMessageBox messages;
     MemoryDisplayFields display;
     PosixLogFileSystem logFiles;
+    IconvTextEncoding encoding;
     SyncLog log;
     ClockSync sync;
 };

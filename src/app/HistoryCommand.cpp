@@ -4,24 +4,26 @@
 #include "CommandLine.h"
 #include "ConsoleOutput.h"
 
+#include "base/QtTextBridge.h"
 #include "log/AppFolder.h"
 #include "log/HistorySummary.h"
 #include "log/LogTexts.h"
 #include "log/SyncHistory.h"
 #include "platform/VisibleText.h"
+#include "platform/linux/ProcessUserFolders.h"
 
 #include <QTextStream>
 
 namespace quellmoor::app {
 
 QString HistoryCommand::historyPath(const platform::LogFileSystem& files) {
-    const QString folder = log::AppFolder(files);
+    const QString folder = base::fromUtf8(log::AppFolder(files, platform::ProcessUserFolders()));
     return folder.isEmpty() ? QString() : folder + log::SyncHistory::FileName;
 }
 
 int HistoryCommand::print(platform::LogFileSystem& files, const QString& path) {
     if (path.isEmpty()) {
-        QTextStream(stderr) << log::LogTexts::NoFolder << Qt::endl;
+        QTextStream(stderr) << base::fromUtf8(log::LogTexts::NoFolder) << Qt::endl;
         return ExitCode::NoUsableTime;
     }
     const log::HistorySummary summary = log::HistorySummary::read(

@@ -17,7 +17,8 @@ namespace quellmoor::app {
 namespace MenuNames = window::MainWindowLayout::MenuNames;
 
 MainWindowApp::MainWindowApp(const CommandLine& options)
-    : services_(options.dryRun), log_(services_.clock, services_.locale, services_.logFiles),
+    : services_(options.dryRun),
+      log_(services_.clock, services_.locale, services_.logFiles, services_.textEncoding),
       history_(log_, services_.logFiles), messages_(ApplicationTexts::Title, &frmMain_),
       startupMessages_(ApplicationTexts::Title),
       sync_({services_.connection, services_.clock, *services_.clockSetter,
@@ -32,7 +33,7 @@ MainWindowApp::MainWindowApp(const CommandLine& options)
           {services_.locale, services_.clock, instanceLock_, startupMessages_, frmMain_, logMark_,
            log_, sync_,
            [this](const std::string& caption) { frmMain_.setWindowTitle(base::fromUtf8(caption)); },
-           [this] { return base::toUtf8(log::AppFolder(services_.logFiles)); }}),
+           [this] { return log::AppFolder(services_.logFiles, services_.userFolders); }}),
       mnu1HourMark_(frmMain_.action(MenuNames::mnu1Hour)),
       mnu2HourMark_(frmMain_.action(MenuNames::mnu2Hour)),
       mnuHourMark_(frmMain_.action(MenuNames::mnuHour)),

@@ -3,7 +3,9 @@
 #include "platform/ClockSetter.h"
 #include "platform/linux/ClockSeededRandom.h"
 #include "platform/linux/GlibcLocale.h"
+#include "platform/linux/IconvTextEncoding.h"
 #include "platform/linux/PosixLogFileSystem.h"
+#include "platform/linux/ProcessUserFolders.h"
 #include "platform/linux/QtEventLoop.h"
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/SystemTimeZone.h"
@@ -26,6 +28,8 @@ struct PlatformServices {
     platform::SystemTimeZone timeZone;
     platform::GlibcLocale locale;
     platform::PosixLogFileSystem logFiles;
+    platform::IconvTextEncoding textEncoding;
+    platform::ProcessUserFolders userFolders;
     // A dry run gets the setter that sets nothing.
     std::unique_ptr<platform::ClockSetter> clockSetter;
     // Why the clock part could not be loaded; clockSetter then refuses every setting.

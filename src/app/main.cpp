@@ -39,8 +39,8 @@ int runCommandLineSync(const CommandLine& options) {
     ConsoleMessageBox messages;
     ui::MemoryDisplayFields display;
     UnnamedTimeZone zone;
-    log::SyncLog log(services.clock, services.locale, services.logFiles);
-    log.placeIn(log::AppFolder(services.logFiles));
+    log::SyncLog log(services.clock, services.locale, services.logFiles, services.textEncoding);
+    log.placeIn(base::fromUtf8(log::AppFolder(services.logFiles, services.userFolders)));
     const sync::SyncServices syncServices{services.connection,
                                           services.clock,
                                           *services.clockSetter,

@@ -1,55 +1,84 @@
 #include "AppFolder.h"
 
-#include "base/QtTextBridge.h"
-
-#include <QCoreApplication>
-#include <QDir>
+#include <array>
+#include <string_view>
+#include <vector>
 
 namespace quellmoor::log {
 
 namespace {
 // Where installed programs live: even root, who owns and may write these, must not log there.
-const QStringList InstalledPrefixes{QStringLiteral("/usr"), QStringLiteral("/opt")};
+constexpr std::array<std::string_view, 2> InstalledPrefixes{"/usr", "/opt"};
 
-bool isInstalledPath(const QString& folder) {
-    const QString path = QDir::cleanPath(folder);
-    for (const QString& prefix : InstalledPrefixes) {
-        if (path == prefix || path.startsWith(prefix + u'/'))
+bool isAbsolutePath(const std::string& path) {
+    return !path.empty() && path.front() == '/';
+}
+
+// The path with "." and ".." worked out and no empty or trailing parts, by its text alone:
+// the folders are not looked at, so no link is followed.
+std::string cleanPath(const std::string& path) {
+    std::vector<std::string_view> parts;
+    const std::string_view text(path);
+    for (std::size_t start = 0; start <= text.size();) {
+        std::size_t end = text.find('/', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string_view part = text.substr(start, end - start);
+        if (part == "..") {
+            // Above the root is the root; a relative path keeps the ".." it starts with.
+            if (!parts.empty() && parts.back() != "..")
+                parts.pop_back();
+            else if (!isAbsolutePath(path))
+                parts.push_back(part);
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::string clean = isAbsolutePath(path) ? "/" : "";
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        clean.append(i == 0 ? "" : "/").append(parts[i]);
+    return clean;
+}
+
+bool isInstalledPath(const std::string& folder) {
+    const std::string path = cleanPath(folder);
+    for (const std::string_view prefix : InstalledPrefixes) {
+        if (path == prefix ||
+            (path.size() > prefix.size() && path.starts_with(prefix) && path[prefix.size()] == '/'))
             return true;
     }
     return false;
 }
 } // namespace
 
-QString withOneTrailingSlash(const QString& folder) {
-    if (folder.endsWith(u'/'))
+std::string withOneTrailingSlash(const std::string& folder) {
+    if (!folder.empty() && folder.back() == '/')
         return folder;
-    return folder + u'/';
+    return folder + '/';
 }
 
-QString appFolderFor(const AppFolderInputs& inputs) {
-    const QString& exeFolder = inputs.executableFolder;
-    if (!exeFolder.isEmpty() && !isInstalledPath(exeFolder) &&
-        inputs.isOwnWritableFolder(exeFolder))
+std::string appFolderFor(const AppFolderInputs& inputs) {
+    const std::string& exeFolder = inputs.executableFolder;
+    if (!exeFolder.empty() && !isInstalledPath(exeFolder) && inputs.isOwnWritableFolder(exeFolder))
         return withOneTrailingSlash(exeFolder);
     // The state home must be absolute to count; otherwise the XDG default applies, and it
     // needs an absolute home: without one the default would be /.local/state.
-    QString stateHome = inputs.stateHome;
-    if (!QDir::isAbsolutePath(stateHome)) {
-        if (!QDir::isAbsolutePath(inputs.home))
+    std::string stateHome = inputs.stateHome;
+    if (!isAbsolutePath(stateHome)) {
+        if (!isAbsolutePath(inputs.home))
             return {};
-        stateHome = withOneTrailingSlash(inputs.home) + QStringLiteral(".local/state");
+        stateHome = withOneTrailingSlash(inputs.home) + ".local/state";
     }
-    return withOneTrailingSlash(stateHome) + QStringLiteral("quellmoor/");
+    return withOneTrailingSlash(stateHome) + "quellmoor/";
 }
 
-QString AppFolder(const platform::LogFileSystem& files) {
+std::string AppFolder(const platform::LogFileSystem& files, const platform::UserFolders& folders) {
     return appFolderFor({
-        QCoreApplication::applicationDirPath(),
-        [&files](const QString& path) { return files.isOwnWritableFolder(base::toUtf8(path)); },
-        qEnvironmentVariable("XDG_STATE_HOME"),
-        // Not QDir::homePath(), which gives the root folder for an unset HOME.
-        qEnvironmentVariable("HOME"),
+        folders.executableFolder(),
+        [&files](const std::string& path) { return files.isOwnWritableFolder(path); },
+        folders.stateHome(),
+        folders.home(),
     });
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "platform/LogFileSystem.h"
+#include "platform/UserFolders.h"
 
-#include <QString>
 #include <functional>
+#include <string>
 
 namespace quellmoor::log {
 
@@ -13,17 +14,17 @@ namespace quellmoor::log {
 // $XDG_STATE_HOME/quellmoor/ (default ~/.local/state/quellmoor/). With neither HOME nor
 // XDG_STATE_HOME (absolute) there is no such folder, and the result is empty: the log is then
 // nowhere. The folder is not made here: the log makes it with its first entry.
-QString AppFolder(const platform::LogFileSystem& files);
+std::string AppFolder(const platform::LogFileSystem& files, const platform::UserFolders& folders);
 
 struct AppFolderInputs {
-    QString executableFolder;
-    std::function<bool(const QString&)> isOwnWritableFolder;
-    QString stateHome; // $XDG_STATE_HOME, possibly empty
-    QString home;      // $HOME, possibly empty
+    std::string executableFolder;
+    std::function<bool(const std::string&)> isOwnWritableFolder;
+    std::string stateHome; // $XDG_STATE_HOME, possibly empty
+    std::string home;      // $HOME, possibly empty
 };
-QString appFolderFor(const AppFolderInputs& inputs);
+std::string appFolderFor(const AppFolderInputs& inputs);
 
 // A folder path with exactly one trailing '/'.
-QString withOneTrailingSlash(const QString& folder);
+std::string withOneTrailingSlash(const std::string& folder);
 
 } // namespace quellmoor::log

@@ -27,21 +27,20 @@ void LogCommands::mnuOpenLog_Click() {
     // isFile() follows a symbolic link and is false for a folder, an empty path and a path
     // that cannot be reached; permissions play no part.
     if (!QFileInfo(log_.LogPath).isFile()) {
-        messageBox_.show(base::toUtf8(LogCommandTexts::NoLogFile),
-                         base::toUtf8(LogCommandTexts::ErrorTitle), ui::MessageBox::Icon::Critical);
+        reportError(std::string(LogCommandTexts::NoLogFile));
         return;
     }
-    RunShellExecute(log_.LogPath);
+    RunShellExecute(base::toUtf8(log_.LogPath));
 }
 
-void LogCommands::RunShellExecute(const QString& path) {
+void LogCommands::RunShellExecute(const std::string& path) {
     // Without this the user would click Open Log and see nothing happen, with no clue why.
-    if (const platform::MaybeError failure = editor_.openInTextEditor(base::toUtf8(path)))
-        reportError(LogCommandTexts::EditorNotStarted + base::fromUtf8(*failure));
+    if (const platform::MaybeError failure = editor_.openInTextEditor(path))
+        reportError(std::string(LogCommandTexts::EditorNotStarted) + *failure);
 }
 
-void LogCommands::reportError(const QString& text) {
-    messageBox_.show(base::toUtf8(text), base::toUtf8(LogCommandTexts::ErrorTitle),
+void LogCommands::reportError(const std::string& text) {
+    messageBox_.show(text, std::string(LogCommandTexts::ErrorTitle),
                      ui::MessageBox::Icon::Critical);
 }
 

@@ -5,8 +5,7 @@
 #include "ui/CheckMark.h"
 #include "ui/MessageBox.h"
 
-#include <QLatin1StringView>
-#include <QString>
+#include <string>
 
 namespace quellmoor::log {
 
@@ -21,10 +20,10 @@ public:
 
     // Starts the desktop's own plain-text editor on the file. The window's placement is the
     // desktop's to choose.
-    void RunShellExecute(const QString& path);
+    void RunShellExecute(const std::string& path);
 
 private:
-    void reportError(const QString& text);
+    void reportError(const std::string& text);
 
     SyncLog& log_;
     ui::CheckMark& mnuLog_;

@@ -1,25 +1,26 @@
 #pragma once
 
 #include <QLatin1StringView>
+#include <string_view>
 
 namespace quellmoor::log {
 
 // Every text the sync log itself reports. %1 is the log file's path.
 namespace LogTexts {
-inline constexpr QLatin1StringView CannotWrite{"Cannot write to the log file %1: %2"};
-inline constexpr QLatin1StringView FolderNotCreated{"the folder %1 cannot be created: %2"};
-inline constexpr QLatin1StringView NotRegularFile{"it is %1, not a regular file"};
-inline constexpr QLatin1StringView SymbolicLink{"a symbolic link"};
-inline constexpr QLatin1StringView Folder{"a folder"};
-inline constexpr QLatin1StringView NamedPipe{"a named pipe"};
-inline constexpr QLatin1StringView Device{"a device"};
-inline constexpr QLatin1StringView Socket{"a socket"};
-inline constexpr QLatin1StringView NotRegularAtAll{"it is not a regular file"};
-inline constexpr QLatin1StringView NothingWritten{"the system took no more of the entry"};
-inline constexpr QLatin1StringView NotRemoved{"%1; the incomplete entry could not be removed: %2"};
-inline constexpr QLatin1StringView NoFolder{
+inline constexpr std::string_view CannotWrite{"Cannot write to the log file %1: %2"};
+inline constexpr std::string_view FolderNotCreated{"the folder %1 cannot be created: %2"};
+inline constexpr std::string_view NotRegularFile{"it is %1, not a regular file"};
+inline constexpr std::string_view SymbolicLink{"a symbolic link"};
+inline constexpr std::string_view Folder{"a folder"};
+inline constexpr std::string_view NamedPipe{"a named pipe"};
+inline constexpr std::string_view Device{"a device"};
+inline constexpr std::string_view Socket{"a socket"};
+inline constexpr std::string_view NotRegularAtAll{"it is not a regular file"};
+inline constexpr std::string_view NothingWritten{"the system took no more of the entry"};
+inline constexpr std::string_view NotRemoved{"%1; the incomplete entry could not be removed: %2"};
+inline constexpr std::string_view NoFolder{
     "No entry was written: the log has no folder, as HOME and XDG_STATE_HOME are unset"};
-inline constexpr QLatin1StringView NoLocation{
+inline constexpr std::string_view NoLocation{
     "The log file has no location, because start-up did not finish; no entry was written"};
 } // namespace LogTexts
 
@@ -63,9 +64,9 @@ inline constexpr QLatin1StringView TimeFormat{"yyyy-MM-dd HH:mm"};
 
 // Every text the log commands show or hand on.
 namespace LogCommandTexts {
-inline constexpr QLatin1StringView NoLogFile{"This file does not exist"};
-inline constexpr QLatin1StringView ErrorTitle{"Error"};
-inline constexpr QLatin1StringView EditorNotStarted{"No text editor could be started: "};
+inline constexpr std::string_view NoLogFile{"This file does not exist"};
+inline constexpr std::string_view ErrorTitle{"Error"};
+inline constexpr std::string_view EditorNotStarted{"No text editor could be started: "};
 } // namespace LogCommandTexts
 
 } // namespace quellmoor::log

@@ -3,34 +3,33 @@
 namespace quellmoor::log {
 
 namespace {
-constexpr int StampCapacity = 64;
+constexpr std::size_t StampCapacity = 64;
 
-void appendTwoDigits(QString& text, int value) {
-    text += QChar(u'0' + value / 10 % 10);
-    text += QChar(u'0' + value % 10);
+void appendTwoDigits(std::string& text, int value) {
+    text += char('0' + value / 10 % 10);
+    text += char('0' + value % 10);
 }
 } // namespace
 
 // Built in one buffer: every sync writes two of these.
-QString longTimestamp(const QDateTime& local, const platform::LocaleInfo& locale) {
-    const QDate date = local.date();
-    const QTime time = local.time();
-    const int hour12 = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
-    const QString separator = QString::fromStdString(locale.timeSeparator());
-    QString text;
+std::string longTimestamp(const base::DateTime& local, const platform::LocaleInfo& locale) {
+    const int hour = local.hour();
+    const int hour12 = hour % 12 == 0 ? 12 : hour % 12;
+    const std::string separator = locale.timeSeparator();
+    std::string text;
     text.reserve(StampCapacity);
-    text += QString::fromStdString(locale.dayName(date.dayOfWeek()));
-    text += u' ';
-    text += QString::fromStdString(locale.monthName(date.month()));
-    text += u' ';
-    appendTwoDigits(text, date.day());
-    text += u' ';
+    text += locale.dayName(local.dayOfWeek());
+    text += ' ';
+    text += locale.monthName(local.month());
+    text += ' ';
+    appendTwoDigits(text, local.day());
+    text += ' ';
     appendTwoDigits(text, hour12);
     text += separator;
-    appendTwoDigits(text, time.minute());
+    appendTwoDigits(text, local.minute());
     text += separator;
-    appendTwoDigits(text, time.second());
-    text += time.hour() < 12 ? QLatin1StringView(" AM") : QLatin1StringView(" PM");
+    appendTwoDigits(text, local.second());
+    text += hour < 12 ? " AM" : " PM";
     return text;
 }
 

@@ -5,56 +5,25 @@
 #include "WholeAppend.h"
 
 #include "base/QtTextBridge.h"
-#include "base/QtTimeBridge.h"
-
-#include <QStringEncoder>
 
 namespace quellmoor::log {
 
 namespace {
-constexpr QLatin1StringView StampMark{"::"};
-constexpr QLatin1StringView LineEnd{"\r\n"};
-constexpr int SeparatorLength = 64;
-constexpr char Unmappable = '?';
-
-QByteArray asciiOnly(const QString& text) {
-    QByteArray bytes;
-    bytes.reserve(text.size());
-    for (QChar c : text)
-        bytes.append(c.unicode() < 0x80 ? char(c.unicode()) : Unmappable);
-    return bytes;
-}
+constexpr std::string_view StampMark{"::"};
+constexpr std::string_view LineEnd{"\r\n"};
+constexpr std::size_t SeparatorLength = 64;
 } // namespace
 
-QByteArray encodedIn(const QByteArray& characterSet, const QString& text) {
-    QStringEncoder encoder(characterSet.constData());
-    if (!encoder.isValid())
-        return asciiOnly(text);
-    const QByteArray whole = encoder.encode(text);
-    if (!encoder.hasError())
-        return whole;
-    // A converter puts its own substitute (often 0x1A) for a character it cannot hold; the
-    // log has '?' instead, so such a text goes character by character.
-    QByteArray bytes;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        // A fresh encoder each time: resetState() leaves the error mark set.
-        QStringEncoder single(characterSet.constData());
-        const QByteArray one = single.encode(QStringView(text).mid(i, length));
-        bytes += single.hasError() ? QByteArray(1, Unmappable) : one;
-        i += length - 1;
-    }
-    return bytes;
-}
-
 SyncLog::SyncLog(const platform::Clock& clock, const platform::LocaleInfo& locale,
-                 platform::LogFileSystem& files)
-    : clock_(clock), locale_(locale), files_(files) {}
+                 platform::LogFileSystem& files, const platform::TextEncoding& encoding)
+    : clock_(clock), locale_(locale), files_(files), encoding_(encoding) {}
 
-QByteArray SyncLog::entryBytes(const QDateTime& local, const QString& message) const {
-    const QString text = StampMark + longTimestamp(local, locale_) + StampMark + LineEnd + message +
-                         LineEnd + QString(SeparatorLength, u'-') + LineEnd;
-    return encodedIn(QByteArray::fromStdString(locale_.characterSet()), text);
+std::string SyncLog::entryBytes(const base::DateTime& local, const std::string& message) const {
+    std::string text;
+    text.append(StampMark).append(longTimestamp(local, locale_)).append(StampMark);
+    text.append(LineEnd).append(message).append(LineEnd);
+    text.append(SeparatorLength, '-').append(LineEnd);
+    return encoding_.encode(text, locale_.characterSet());
 }
 
 void SyncLog::placeIn(const QString& folder) {
@@ -62,16 +31,16 @@ void SyncLog::placeIn(const QString& folder) {
     LogPath = noFolder_ ? QString() : folder + FileName;
 }
 
-platform::MaybeError SyncLog::AppendLogEntry(const QString& message) const {
+platform::MaybeError SyncLog::AppendLogEntry(const std::string& message) const {
     if (!LogEnabled)
         return std::nullopt;
     if (LogPath.isEmpty())
-        return base::toUtf8(QString(noFolder_ ? LogTexts::NoFolder : LogTexts::NoLocation));
-    return appendBytes(entryBytes(base::toQDateTime(clock_.localNow()), message));
+        return std::string(noFolder_ ? LogTexts::NoFolder : LogTexts::NoLocation);
+    return appendBytes(entryBytes(clock_.localNow(), message));
 }
 
-platform::MaybeError SyncLog::appendBytes(const QByteArray& bytes) const {
-    return WholeAppend(files_, LogTexts::CannotWrite).append(LogPath, bytes);
+platform::MaybeError SyncLog::appendBytes(std::string_view bytes) const {
+    return WholeAppend(files_, LogTexts::CannotWrite).append(base::toUtf8(LogPath), bytes);
 }
 
 } // namespace quellmoor::log

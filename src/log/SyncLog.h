@@ -1,12 +1,15 @@
 #pragma once
 
+#include "base/DateTime.h"
 #include "platform/Clock.h"
 #include "platform/LocaleInfo.h"
 #include "platform/LogFileSystem.h"
 #include "platform/MaybeError.h"
+#include "platform/TextEncoding.h"
 
-#include <QDateTime>
 #include <QString>
+#include <string>
+#include <string_view>
 
 namespace quellmoor::log {
 
@@ -16,7 +19,7 @@ public:
     static constexpr QLatin1StringView FileName{"log.dat"};
 
     SyncLog(const platform::Clock& clock, const platform::LocaleInfo& locale,
-            platform::LogFileSystem& files);
+            platform::LogFileSystem& files, const platform::TextEncoding& encoding);
 
     bool LogEnabled = true;
     QString LogPath;
@@ -29,23 +32,20 @@ public:
     // Only a regular file is written to, never through a symbolic link, and an entry goes
     // in whole or not at all, under the file's lock, so that another process's entries are
     // never split or cut. An error names the file and the system's reason.
-    platform::MaybeError AppendLogEntry(const QString& message) const;
+    platform::MaybeError AppendLogEntry(const std::string& message) const;
 
     // The three lines of one entry, in the character set of the user's locale; a character
     // that set cannot hold is written as '?'.
-    QByteArray entryBytes(const QDateTime& local, const QString& message) const;
+    std::string entryBytes(const base::DateTime& local, const std::string& message) const;
 
 private:
-    platform::MaybeError appendBytes(const QByteArray& bytes) const;
+    platform::MaybeError appendBytes(std::string_view bytes) const;
 
     const platform::Clock& clock_;
     const platform::LocaleInfo& locale_;
     platform::LogFileSystem& files_;
+    const platform::TextEncoding& encoding_;
     bool noFolder_ = false;
 };
-
-// Text in the named 8-bit character set, each character it cannot hold as '?'. A set that
-// is not known writes plain ASCII, which every such set holds.
-QByteArray encodedIn(const QByteArray& characterSet, const QString& text);
 
 } // namespace quellmoor::log

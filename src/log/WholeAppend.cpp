@@ -2,14 +2,12 @@
 
 #include "LogTexts.h"
 
-#include "base/QtTextBridge.h"
-
-#include <QFileInfo>
+#include "base/Placeholders.h"
 
 namespace quellmoor::log {
 
 namespace {
-QString kindName(platform::LogFileSystem::Kind kind) {
+std::string_view kindName(platform::LogFileSystem::Kind kind) {
     using Kind = platform::LogFileSystem::Kind;
     switch (kind) {
     case Kind::SymbolicLink:
@@ -30,55 +28,60 @@ QString kindName(platform::LogFileSystem::Kind kind) {
     return {};
 }
 
+// The folder a file's path names it in, by the path's text alone.
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
 } // namespace
 
-QString notRegular(platform::LogFileSystem::Kind kind) {
-    const QString name = kindName(kind);
-    if (name.isEmpty())
-        return LogTexts::NotRegularAtAll;
-    return QString(LogTexts::NotRegularFile).arg(name);
+std::string notRegularReason(platform::LogFileSystem::Kind kind) {
+    const std::string_view name = kindName(kind);
+    if (name.empty())
+        return std::string(LogTexts::NotRegularAtAll);
+    return base::fillPlaceholders(LogTexts::NotRegularFile, name);
 }
 
-WholeAppend::WholeAppend(platform::LogFileSystem& files, QLatin1StringView cannotWrite)
+WholeAppend::WholeAppend(platform::LogFileSystem& files, std::string_view cannotWrite)
     : files_(files), cannotWrite_(cannotWrite) {}
 
-platform::LogFileSystem::Opened WholeAppend::openFile(const QString& path) const {
-    platform::LogFileSystem::Opened opened = files_.openForAppend(base::toUtf8(path));
+platform::LogFileSystem::Opened WholeAppend::openFile(const std::string& path) const {
+    platform::LogFileSystem::Opened opened = files_.openForAppend(path);
     if (opened.error && opened.kind == platform::LogFileSystem::Kind::Missing) {
         // The folder may be missing too (the state folder on a first run, or one removed
         // since): it is made, as the file is, and its own failure is the one to tell.
-        const QString folder = QFileInfo(path).path();
-        if (platform::MaybeError error = files_.makeFolders(base::toUtf8(folder)))
+        const std::string folder = folderOf(path);
+        if (platform::MaybeError error = files_.makeFolders(folder))
             return {platform::LogFileSystem::NoHandle, opened.kind,
-                    base::toUtf8(
-                        QString(LogTexts::FolderNotCreated).arg(folder, base::fromUtf8(*error)))};
-        opened = files_.openForAppend(base::toUtf8(path));
+                    base::fillPlaceholders(LogTexts::FolderNotCreated, folder, *error)};
+        opened = files_.openForAppend(path);
     }
     return opened;
 }
 
-platform::MaybeError WholeAppend::append(const QString& path, const QByteArray& bytes) const {
-    const auto failure = [&](const QString& reason) {
-        return platform::MaybeError(base::toUtf8(QString(cannotWrite_).arg(path, reason)));
+platform::MaybeError WholeAppend::append(const std::string& path, std::string_view bytes) const {
+    const auto failure = [&](const std::string& reason) {
+        return platform::MaybeError(base::fillPlaceholders(cannotWrite_, path, reason));
     };
     const platform::LogFileSystem::Opened opened = openFile(path);
     if (opened.error) {
         const bool somethingElseThere = opened.kind != platform::LogFileSystem::Kind::Missing &&
                                         opened.kind != platform::LogFileSystem::Kind::Regular;
-        return failure(somethingElseThere ? notRegular(opened.kind)
-                                          : base::fromUtf8(*opened.error));
+        return failure(somethingElseThere ? notRegularReason(opened.kind) : *opened.error);
     }
     if (opened.kind != platform::LogFileSystem::Kind::Regular) {
         files_.close(opened.handle);
-        return failure(notRegular(opened.kind));
+        return failure(notRegularReason(opened.kind));
     }
     platform::MaybeError error = appendLocked(opened.handle, bytes);
     // The close lets the lock go, so it comes after the piece is whole or cut away.
     const platform::MaybeError closeError = files_.close(opened.handle);
     if (error)
-        return failure(base::fromUtf8(*error));
+        return failure(*error);
     if (closeError)
-        return failure(base::fromUtf8(*closeError));
+        return failure(*closeError);
     return std::nullopt;
 }
 
@@ -87,7 +90,7 @@ platform::MaybeError WholeAppend::append(const QString& path, const QByteArray& 
 // the first part is where this piece begins, whatever came before it. Errors here are bare
 // reasons; append() frames them.
 platform::MaybeError WholeAppend::appendLocked(platform::LogFileSystem::Handle file,
-                                               const QByteArray& bytes) const {
+                                               std::string_view bytes) const {
     if (platform::MaybeError locked = files_.lockExclusive(file))
         return locked;
     const platform::LogFileSystem::Length before = files_.length(file);
@@ -97,24 +100,22 @@ platform::MaybeError WholeAppend::appendLocked(platform::LogFileSystem::Handle f
 }
 
 platform::MaybeError WholeAppend::writeWhole(platform::LogFileSystem::Handle file,
-                                             const QByteArray& bytes, qint64 pieceStart) const {
-    qint64 written = 0;
-    while (written < bytes.size()) {
-        const platform::LogFileSystem::Written step =
-            files_.write(file, base::bytesOf(bytes), written);
+                                             std::string_view bytes,
+                                             std::int64_t pieceStart) const {
+    std::int64_t written = 0;
+    while (written < std::int64_t(bytes.size())) {
+        const platform::LogFileSystem::Written step = files_.write(file, bytes, written);
         if (!step.error && step.bytes > 0) {
             written += step.bytes;
             continue;
         }
-        const std::string reason =
-            step.error.value_or(base::toUtf8(QString(LogTexts::NothingWritten)));
+        const std::string reason = step.error.value_or(std::string(LogTexts::NothingWritten));
         if (written == 0)
             return reason;
         // Part of the piece is in: cut the file back to where the piece began, so that the
         // next one does not start inside a fragment.
         if (platform::MaybeError cut = files_.truncate(file, pieceStart))
-            return base::toUtf8(
-                QString(LogTexts::NotRemoved).arg(base::fromUtf8(reason), base::fromUtf8(*cut)));
+            return base::fillPlaceholders(LogTexts::NotRemoved, reason, *cut);
         return reason;
     }
     return std::nullopt;

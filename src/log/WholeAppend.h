@@ -3,14 +3,20 @@
 #include "platform/LogFileSystem.h"
 #include "platform/MaybeError.h"
 
-#include <QByteArray>
-#include <QLatin1StringView>
-#include <QString>
+#include "base/QtTextBridge.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace quellmoor::log {
 
 // Why a file of this kind is neither written nor read: it is not a regular file.
-QString notRegular(platform::LogFileSystem::Kind kind);
+std::string notRegularReason(platform::LogFileSystem::Kind kind);
+// The same for the history's code, which holds its texts in Qt's types for now.
+inline QString notRegular(platform::LogFileSystem::Kind kind) {
+    return base::fromUtf8(notRegularReason(kind));
+}
 
 // Appends one piece to a file that only ever grows (the log, the history): the folder is made
 // when missing, only a regular file is written, never through a symbolic link, and the piece
@@ -19,19 +25,24 @@ QString notRegular(platform::LogFileSystem::Kind kind);
 class WholeAppend {
 public:
     // cannotWrite is the error's frame: %1 the file's path, %2 the reason.
-    WholeAppend(platform::LogFileSystem& files, QLatin1StringView cannotWrite);
+    WholeAppend(platform::LogFileSystem& files, std::string_view cannotWrite);
+    WholeAppend(platform::LogFileSystem& files, QLatin1StringView cannotWrite)
+        : WholeAppend(files, std::string_view(base::toUtf8(cannotWrite))) {}
 
-    platform::MaybeError append(const QString& path, const QByteArray& bytes) const;
+    platform::MaybeError append(const std::string& path, std::string_view bytes) const;
+    platform::MaybeError append(const QString& path, const QByteArray& bytes) const {
+        return append(base::toUtf8(path), base::bytesOf(bytes));
+    }
 
 private:
-    platform::LogFileSystem::Opened openFile(const QString& path) const;
+    platform::LogFileSystem::Opened openFile(const std::string& path) const;
     platform::MaybeError appendLocked(platform::LogFileSystem::Handle file,
-                                      const QByteArray& bytes) const;
-    platform::MaybeError writeWhole(platform::LogFileSystem::Handle file, const QByteArray& bytes,
-                                    qint64 pieceStart) const;
+                                      std::string_view bytes) const;
+    platform::MaybeError writeWhole(platform::LogFileSystem::Handle file, std::string_view bytes,
+                                    std::int64_t pieceStart) const;
 
     platform::LogFileSystem& files_;
-    QLatin1StringView cannotWrite_;
+    std::string cannotWrite_;
 };
 
 } // namespace quellmoor::log

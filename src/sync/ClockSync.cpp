@@ -285,7 +285,7 @@ void ClockSync::finishReply(const ReplyOutcome& outcome) {
     const platform::MaybeError logError = appendLog(outcome.message);
     if (outcome.readTheTime())
         setText(Field::LastUpdated,
-                log::longTimestamp(base::toQDateTime(s_.clock.localNow()), s_.locale));
+                base::fromUtf8(log::longTimestamp(s_.clock.localNow(), s_.locale)));
     s_.display.setSyncCaption(base::toUtf8(SyncTexts::SyncCaption));
     state_ = State::Idle;
     record(outcome.outcome, outcome.message, logError, &outcome);
@@ -487,7 +487,7 @@ void ClockSync::record(log::SyncOutcome outcome, const QString& message,
 }
 
 platform::MaybeError ClockSync::appendLog(const QString& message) {
-    return s_.log.AppendLogEntry(SyncTexts::EntryIndent + message);
+    return s_.log.AppendLogEntry(base::toUtf8(SyncTexts::EntryIndent + message));
 }
 
 // Where the system keeps the clock in step itself, the user who asked for the sync may let

@@ -288,14 +288,13 @@ void PreciseSync::end(log::SyncOutcome outcome, const QString& status, const QSt
     s_.display.setText(Field::Status, base::toUtf8(status));
     s_.display.setSyncCaption(base::toUtf8(SyncTexts::SyncCaption));
     if (readTheTime) {
-        s_.display.setText(
-            Field::LastUpdated,
-            base::toUtf8(log::longTimestamp(base::toQDateTime(s_.clock.localNow()), s_.locale)));
+        s_.display.setText(Field::LastUpdated, log::longTimestamp(s_.clock.localNow(), s_.locale));
     } else {
         // The estimate shown while it ran is no outcome.
         s_.display.setText(Field::Difference, base::toUtf8(SyncTexts::NoDifference));
     }
-    const platform::MaybeError logError = s_.log.AppendLogEntry(SyncTexts::EntryIndent + message);
+    const platform::MaybeError logError =
+        s_.log.AppendLogEntry(base::toUtf8(SyncTexts::EntryIndent + message));
     log::SyncRecord record;
     record.utc = base::toQDateTime(s_.clock.utcNow().utc());
     record.server = server_;

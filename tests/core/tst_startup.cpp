@@ -53,7 +53,8 @@ struct Rig {
     RecordingMessageBox messages;
     MemoryDisplayFields display;
     NoLogFiles logFiles;
-    quellmoor::log::SyncLog log{clock, locale, logFiles};
+    Utf8AsItIs encoding;
+    quellmoor::log::SyncLog log{clock, locale, logFiles, encoding};
     quellmoor::sync::ClockSync sync{{connection, clock, setter, deadlineTimer, random, timeZone,
                                      locale, messages, display, log}};
     FakeCheckMark logMark;

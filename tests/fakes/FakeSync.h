@@ -3,6 +3,7 @@
 #include "Fakes.h"
 
 #include "log/SyncLog.h"
+#include "platform/linux/IconvTextEncoding.h"
 #include "sync/ClockSync.h"
 
 #include <QFile>
@@ -26,7 +27,8 @@ inline QStringList logMessageLines(const QString& path) {
 // stands on it.
 struct FakeSync {
     explicit FakeSync(const QDateTime& localStart)
-        : clock(localStart), setter(clock), deadlineTimer(&clock), log(clock, locale, logFiles),
+        : clock(localStart), setter(clock), deadlineTimer(&clock),
+          log(clock, locale, logFiles, encoding),
           sync({connection, clock, setter, deadlineTimer, random, timeZone, locale, messages,
                 display, log}) {
         // The fake clock's days lie before this build; replies from them are still true here.
@@ -56,6 +58,7 @@ struct FakeSync {
     FakeMessageBox messages;
     ui::MemoryDisplayFields display;
     FakeLogFiles logFiles;
+    platform::IconvTextEncoding encoding;
     log::SyncLog log;
     sync::ClockSync sync;
 };

@@ -1,5 +1,6 @@
 #include "fakes/Fakes.h"
 #include "log/LogCommands.h"
+#include "platform/linux/IconvTextEncoding.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,6 +70,7 @@ private:
     FakeClock clock_;
     FakeLocale locale_;
     FakeLogFiles files_;
+    quellmoor::platform::IconvTextEncoding encoding_;
     std::unique_ptr<SyncLog> log_;
     std::unique_ptr<RecordingCheckMark> mark_;
     FakeMessageBox messageBox_;
@@ -79,7 +81,7 @@ private:
 void TestLogCommands::init() {
     folder_ = std::make_unique<QTemporaryDir>();
     QVERIFY(folder_->isValid());
-    log_ = std::make_unique<SyncLog>(clock_, locale_, files_);
+    log_ = std::make_unique<SyncLog>(clock_, locale_, files_, encoding_);
     log_->LogPath = folder_->filePath(QStringLiteral("log.dat"));
     mark_ = std::make_unique<RecordingCheckMark>(*log_);
     mark_->MemoryCheckMark::setChecked(true);

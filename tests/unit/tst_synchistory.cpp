@@ -3,6 +3,7 @@
 #include "log/DriftFit.h"
 #include "log/HistorySummary.h"
 #include "log/SyncHistory.h"
+#include "platform/linux/IconvTextEncoding.h"
 #include "platform/linux/PosixLogFileSystem.h"
 
 #include <QFile>
@@ -54,7 +55,8 @@ struct Rig {
     FakeClock clock;
     FakeLocale locale;
     FakeLogFiles files;
-    SyncLog log{clock, locale, files};
+    quellmoor::platform::IconvTextEncoding encoding;
+    SyncLog log{clock, locale, files, encoding};
     SyncHistory history{log, files};
     Rig() { log.LogPath = folder.filePath(QStringLiteral("log.dat")); }
     QByteArray written() const {

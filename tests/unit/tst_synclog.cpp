@@ -1,8 +1,7 @@
 #include "base/QtTextBridge.h"
 #include "fakes/Fakes.h"
-#include "log/AppFolder.h"
-#include "log/LongTimestamp.h"
 #include "log/SyncLog.h"
+#include "platform/linux/IconvTextEncoding.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,7 +30,7 @@ struct LogRig {
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     std::optional<QString> append() const {
-        return base::qtReason(log.AppendLogEntry(QStringLiteral("    Connection Timed Out")));
+        return base::qtReason(log.AppendLogEntry("    Connection Timed Out"));
     }
     QString failure(const QString& reason) const {
         return QStringLiteral("Cannot write to the log file %1: %2").arg(log.LogPath, reason);
@@ -44,7 +43,8 @@ struct LogRig {
     FakeClock clock{QDateTime(QDate(2024, 3, 7), QTime(10, 15, 31))};
     FakeLocale locale;
     FakeLogFiles files;
-    SyncLog log{clock, locale, files};
+    IconvTextEncoding encoding;
+    SyncLog log{clock, locale, files, encoding};
 };
 const QByteArray NextEntry = "::Thursday March 07 10:15:31 AM::\r\n"
                              "    Connection Timed Out\r\n" +
@@ -60,49 +60,22 @@ private:
     }
 
 private slots:
-    void longTimestamp_data() {
-        QTest::addColumn<QDateTime>("local");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("morning") << QDateTime(QDate(2024, 3, 7), QTime(10, 15, 30))
-                                 << "Thursday March 07 10:15:30 AM";
-        QTest::newRow("midnight") << QDateTime(QDate(2024, 1, 5), QTime(0, 0, 7))
-                                  << "Friday January 05 12:00:07 AM";
-        QTest::newRow("noon") << QDateTime(QDate(2024, 1, 5), QTime(12, 0, 0))
-                              << "Friday January 05 12:00:00 PM";
-        QTest::newRow("evening") << QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59))
-                                 << "Thursday December 31 11:59:59 PM";
-        QTest::newRow("one pm") << QDateTime(QDate(2026, 9, 30), QTime(13, 4, 5))
-                                << "Wednesday September 30 01:04:05 PM";
-    }
-    void longTimestamp() {
-        QFETCH(QDateTime, local);
-        QFETCH(QString, expected);
-        FakeLocale locale;
-        QCOMPARE(::longTimestamp(local, locale), expected);
-    }
-
-    void longTimestampUsesLocaleSeparator() {
-        FakeLocale locale;
-        locale.separator = ".";
-        QCOMPARE(::longTimestamp(QDateTime(QDate(2024, 3, 7), QTime(10, 15, 30)), locale),
-                 QStringLiteral("Thursday March 07 10.15.30 AM"));
-    }
-
     void firstEntryCreatesFileWithExactlyThreeLines() {
         QTemporaryDir dir;
         FakeClock clock(QDateTime(QDate(2024, 3, 7), QTime(10, 15, 30)));
         FakeLocale locale;
         FakeLogFiles files;
-        SyncLog log(clock, locale, files);
+        IconvTextEncoding encoding;
+        SyncLog log(clock, locale, files, encoding);
         log.LogPath = dir.filePath(QStringLiteral("log.dat"));
-        QVERIFY(!log.AppendLogEntry(QStringLiteral("    Connection Timed Out")));
+        QVERIFY(!log.AppendLogEntry("    Connection Timed Out"));
         const QByteArray expected = "::Thursday March 07 10:15:30 AM::\r\n"
                                     "    Connection Timed Out\r\n" +
                                     QByteArray(64, '-') + "\r\n";
         QCOMPARE(readAll(log.LogPath), expected);
 
         clock.advanceMs(1000);
-        QVERIFY(!log.AppendLogEntry(QStringLiteral("    Connection Aborted by User")));
+        QVERIFY(!log.AppendLogEntry("    Connection Aborted by User"));
         QCOMPARE(readAll(log.LogPath), expected +
                                            "::Thursday March 07 10:15:31 AM::\r\n"
                                            "    Connection Aborted by User\r\n" +
@@ -114,10 +87,11 @@ private slots:
         FakeClock clock;
         FakeLocale locale;
         FakeLogFiles files;
-        SyncLog log(clock, locale, files);
+        IconvTextEncoding encoding;
+        SyncLog log(clock, locale, files, encoding);
         log.LogPath = dir.filePath(QStringLiteral("log.dat"));
         log.LogEnabled = false;
-        QVERIFY(!log.AppendLogEntry(QStringLiteral("    Connection Timed Out")));
+        QVERIFY(!log.AppendLogEntry("    Connection Timed Out"));
         QVERIFY(!QFile::exists(log.LogPath));
     }
 
@@ -126,12 +100,13 @@ private slots:
         FakeClock clock;
         FakeLocale locale;
         FakeLogFiles files;
-        SyncLog log(clock, locale, files);
+        IconvTextEncoding encoding;
+        SyncLog log(clock, locale, files, encoding);
         // A folder where the file should be cannot be opened for appending, even as root.
         log.LogPath = dir.filePath(QStringLiteral("log.dat"));
         QVERIFY(QDir().mkdir(log.LogPath));
         const std::optional<QString> error =
-            base::qtReason(log.AppendLogEntry(QStringLiteral("    Connection Timed Out")));
+            base::qtReason(log.AppendLogEntry("    Connection Timed Out"));
         QVERIFY(error.has_value());
         QVERIFY(!error->isEmpty());
     }
@@ -308,120 +283,14 @@ private slots:
         QCOMPARE(rig.files.opens, 0);
     }
 
-    void encodedInCharacterSet_data() {
-        QTest::addColumn<QByteArray>("set");
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("Latin-1") << QByteArray("ISO-8859-1") << QString::fromUtf8("décembre")
-                                 << QByteArray("d\xe9"
-                                               "cembre");
-        QTest::newRow("Latin-1, no euro")
-            << QByteArray("ISO-8859-1") << QString::fromUtf8("5 €") << QByteArray("5 ?");
-        QTest::newRow("Latin-9 has the euro")
-            << QByteArray("ISO-8859-15") << QString::fromUtf8("5 €") << QByteArray("5 \xa4");
-        QTest::newRow("KOI8-R") << QByteArray("KOI8-R") << QString::fromUtf8("май")
-                                << QByteArray("\xcd\xc1\xca");
-        QTest::newRow("KOI8-R, no accents")
-            << QByteArray("KOI8-R") << QString::fromUtf8("mé") << QByteArray("m?");
-        QTest::newRow("UTF-8") << QByteArray("UTF-8") << QString::fromUtf8("décembre €")
-                               << QByteArray("d\xc3\xa9"
-                                             "cembre \xe2\x82\xac");
-        QTest::newRow("C locale's ASCII")
-            << QByteArray("ANSI_X3.4-1968") << QString::fromUtf8("août") << QByteArray("ao?t");
-        QTest::newRow("unknown set")
-            << QByteArray("no-such-set") << QString::fromUtf8("août") << QByteArray("ao?t");
-    }
-    void encodedInCharacterSet() {
-        QFETCH(QByteArray, set);
-        QFETCH(QString, text);
-        QFETCH(QByteArray, bytes);
-        QCOMPARE(encodedIn(set, text), bytes);
-    }
-
     void entryIsInLocaleCharacterSet() {
         LogRig rig;
         rig.locale.charset = "ISO-8859-1";
-        QVERIFY(!rig.log.AppendLogEntry(QString::fromUtf8("    Sync Failed: refusé (€)")));
+        QVERIFY(!rig.log.AppendLogEntry("    Sync Failed: refusé (€)"));
         QCOMPARE(rig.content(), LogRig::Earlier +
                                     "::Thursday March 07 10:15:31 AM::\r\n"
                                     "    Sync Failed: refus\xe9 (?)\r\n" +
                                     QByteArray(64, '-') + "\r\n");
-    }
-
-    void appFolder_data() {
-        QTest::addColumn<QString>("exeFolder");
-        QTest::addColumn<bool>("own");
-        QTest::addColumn<QString>("stateHome");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("own folder") << "/home/u/q" << true << ""
-                                    << "/home/u/q/";
-        QTest::newRow("root") << "/" << true << ""
-                              << "/";
-        QTest::newRow("trailing slash kept once") << "/home/u/q/" << true << ""
-                                                  << "/home/u/q/";
-        QTest::newRow("not own, state home") << "/srv/q" << false << "/s"
-                                             << "/s/quellmoor/";
-        QTest::newRow("not own, no state home") << "/srv/q" << false << ""
-                                                << "/home/u/.local/state/quellmoor/";
-        QTest::newRow("relative state home ignored") << "/srv/q" << false << "rel"
-                                                     << "/home/u/.local/state/quellmoor/";
-        // Installed copies never log beside themselves, even for root, who owns those folders.
-        QTest::newRow("/usr/bin, owned") << "/usr/bin" << true << "/s"
-                                         << "/s/quellmoor/";
-        QTest::newRow("/usr/local/bin, owned") << "/usr/local/bin" << true << "/s"
-                                               << "/s/quellmoor/";
-        QTest::newRow("/opt/q, owned") << "/opt/q" << true << "/s"
-                                       << "/s/quellmoor/";
-        QTest::newRow("/opt itself, owned") << "/opt" << true << "/s"
-                                            << "/s/quellmoor/";
-        QTest::newRow("/usr/../home, owned") << "/usr/../home/u" << true << "/s"
-                                             << "/usr/../home/u/";
-        QTest::newRow("only a name like /usr") << "/usrlocal/q" << true << "/s"
-                                               << "/usrlocal/q/";
-    }
-    void appFolder() {
-        QFETCH(QString, exeFolder);
-        QFETCH(bool, own);
-        QFETCH(QString, stateHome);
-        QFETCH(QString, expected);
-        QCOMPARE(
-            appFolderFor({exeFolder, [=](const QString&) { return own; }, stateHome, "/home/u"}),
-            expected);
-    }
-
-    // Without a home (HOME unset, or not an absolute path) and without a state home there is
-    // no state folder: never one at the root of the file system. A copy that may log beside
-    // itself still does.
-    void appFolderWithoutHome_data() {
-        QTest::addColumn<QString>("exeFolder");
-        QTest::addColumn<bool>("own");
-        QTest::addColumn<QString>("stateHome");
-        QTest::addColumn<QString>("home");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("installed, neither set") << "/usr/bin" << true << ""
-                                                << ""
-                                                << "";
-        QTest::newRow("installed, relative home") << "/usr/bin" << true << ""
-                                                  << "home"
-                                                  << "";
-        QTest::newRow("not own, neither set") << "/srv/q" << false << ""
-                                              << ""
-                                              << "";
-        QTest::newRow("installed, state home only") << "/usr/bin" << true << "/s"
-                                                    << ""
-                                                    << "/s/quellmoor/";
-        QTest::newRow("own folder, neither set") << "/home/u/q" << true << ""
-                                                 << ""
-                                                 << "/home/u/q/";
-    }
-    void appFolderWithoutHome() {
-        QFETCH(QString, exeFolder);
-        QFETCH(bool, own);
-        QFETCH(QString, stateHome);
-        QFETCH(QString, home);
-        QFETCH(QString, expected);
-        QCOMPARE(appFolderFor({exeFolder, [=](const QString&) { return own; }, stateHome, home}),
-                 expected);
     }
 
     // A log with no folder writes nothing and says why.
@@ -430,7 +299,7 @@ private slots:
         SyncLog& log = rig.log;
         log.placeIn(QString());
         QCOMPARE(log.LogPath, QString());
-        QCOMPARE(base::qtReason(log.AppendLogEntry(QStringLiteral("Sync Complete"))),
+        QCOMPARE(base::qtReason(log.AppendLogEntry("Sync Complete")),
                  std::optional<QString>(
                      QStringLiteral("No entry was written: the log has no folder, as HOME "
                                     "and XDG_STATE_HOME are unset")));

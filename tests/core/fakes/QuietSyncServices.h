@@ -4,9 +4,11 @@
 #include "platform/Connection.h"
 #include "platform/LogFileSystem.h"
 #include "platform/RandomSource.h"
+#include "platform/TextEncoding.h"
 #include "platform/TimeZoneInfo.h"
 
 #include <string>
+#include <string_view>
 
 namespace quellmoor::fakes {
 
@@ -55,6 +57,14 @@ public:
 };
 
 // A file system where every open fails: nothing the log tries reaches a disk.
+// Text as it comes: a log that writes nothing never needs another character set.
+class Utf8AsItIs : public platform::TextEncoding {
+public:
+    std::string encode(std::string_view utf8, const std::string&) const override {
+        return std::string(utf8);
+    }
+};
+
 class NoLogFiles : public platform::LogFileSystem {
 public:
     bool isOwnWritableFolder(const std::string&) const override { return false; }

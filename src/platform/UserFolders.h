@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+namespace quellmoor::platform {
+
+// Where this program and this user's files are, as the system tells it: the program's own
+// folder, and the variables the state folder is found by. Each is given as it stands, possibly
+// empty or relative; what counts is the log's to decide.
+class UserFolders {
+public:
+    virtual ~UserFolders() = default;
+
+    // The folder the running program's file is in, without a trailing '/'; empty when the
+    // system cannot say.
+    virtual std::string executableFolder() const = 0;
+    // $XDG_STATE_HOME, empty when unset.
+    virtual std::string stateHome() const = 0;
+    // $HOME, empty when unset.
+    virtual std::string home() const = 0;
+};
+
+} // namespace quellmoor::platform
