@@ -9,6 +9,7 @@
 #include "WindowPlatform.h"
 
 #include "base/QtTextBridge.h"
+#include "base/QtTimeBridge.h"
 #include "log/AppFolder.h"
 #include "log/SyncHistory.h"
 #include "log/SyncLog.h"
@@ -60,7 +61,8 @@ int runCommandLineSync(const CommandLine& options) {
             static_cast<ui::MessageBox&>(messages).show(*error);
     };
     if (options.precise) {
-        sync::PreciseSync precise(syncServices, options.servers, sync::BuildInfo::buildDate());
+        sync::PreciseSync precise(syncServices, options.servers,
+                                  base::toQDate(sync::BuildInfo::buildDate()));
         QObject::connect(&precise, &sync::PreciseSync::recorded, recordHistory);
         return CommandLineSync(precise).run();
     }

@@ -2,6 +2,7 @@
 
 #include "BuildDate.h"
 #include "DaytimeReply.h"
+#include "QtReplyText.h"
 #include "SecondsFromNow.h"
 #include "SyncTexts.h"
 
@@ -44,7 +45,7 @@ QString zoneNameFromRecord(const QString& record) {
 
 ClockSync::ClockSync(const SyncServices& services, QObject* parent)
     : QObject(parent), s_(services), servers_(ServerTable::builtIn()),
-      earliestReplyDate_(BuildInfo::buildDate()) {
+      earliestReplyDate_(base::toQDate(BuildInfo::buildDate())) {
     subscriptions_ += s_.connection.hostFound.connect([this] { onHostFound(); });
     subscriptions_ += s_.connection.connectionUp.connect([this] { onConnectionUp(); });
     subscriptions_ += s_.connection.dataArrival.connect(
@@ -116,7 +117,7 @@ void ClockSync::startSync() {
 qint64 ClockSync::connectDeadlineMs() const {
     const QDateTime now = base::toQDateTime(s_.clock.localNow());
     const qint64 monotonicNow = s_.clock.monotonicMs();
-    const double timeOfDay = timeOfDaySeconds(now);
+    const double timeOfDay = timeOfDaySeconds(base::toDateTime(now));
     const int deadline = secondsFromTimeOfDay(timeOfDay, ConnectWaitSeconds);
     double unwrapped = deadline;
     if (deadline < std::nearbyint(timeOfDay))
@@ -246,7 +247,7 @@ void ClockSync::Winsock1_DataArrival(qint64 /*bytesTotal*/) {
     takeArrivingBytes();
     // Judged only once the line has ended (or the peer has closed, or the reply wait has run
     // out): a field that has not come yet, such as a health digit, cannot be judged.
-    if (!DaytimeReply::lineHasEnded(received_) && received_.size() < MaxReplyBytes)
+    if (!DaytimeReply::lineHasEnded(replyBytes(received_)) && received_.size() < MaxReplyBytes)
         return;
     handleReply();
 }
@@ -303,7 +304,11 @@ void ClockSync::finishReply(const ReplyOutcome& outcome) {
 // The clock being corrected has no say in how the reply is read: it may be decades off, as
 // after a reset to the epoch. The earliest day a reply may name chooses the century.
 std::optional<QDateTime> ClockSync::usableTime(const QString& NetTime) const {
-    return DaytimeReply::readUtc(NetTime, earliestReplyDate_);
+    const std::optional<base::DateTime> value =
+        DaytimeReply::readUtc(replyBytes(NetTime), base::toYearMonthDay(earliestReplyDate_));
+    if (!value)
+        return std::nullopt;
+    return base::toQDateTime(value->utc());
 }
 
 // A server may send its first bytes before it reads its clock (NIST's leading line end, say):
@@ -314,7 +319,7 @@ void ClockSync::takeArrivingBytes() {
         return;
     received_ += data;
     moments_.lastBytes = s_.clock.monotonicMs();
-    if (moments_.timeArrived < 0 && received_.size() >= DaytimeReply::TimeOfDayEnd)
+    if (moments_.timeArrived < 0 && received_.size() >= qsizetype(DaytimeReply::TimeOfDayEnd))
         moments_.timeArrived = moments_.lastBytes;
 }
 
@@ -423,7 +428,7 @@ ReplyOutcome ClockSync::invalidReply(const QString& NetTime) const {
     invalid.outcome = log::SyncOutcome::InvalidReply;
     invalid.status = SyncTexts::InvalidReply;
     invalid.difference = SyncTexts::NoDifference;
-    invalid.message = SyncTexts::InvalidReplyEntry + DaytimeReply::printable(NetTime);
+    invalid.message = SyncTexts::InvalidReplyEntry + shownReply(NetTime);
     return invalid;
 }
 

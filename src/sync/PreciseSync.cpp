@@ -1,6 +1,7 @@
 #include "PreciseSync.h"
 
 #include "DaytimeReply.h"
+#include "QtReplyText.h"
 #include "SyncTexts.h"
 
 #include "base/QtTextBridge.h"
@@ -128,7 +129,8 @@ void PreciseSync::onData() {
     if (state_ != State::AwaitingReply)
         return;
     takeArrivingBytes();
-    if (DaytimeReply::lineHasEnded(received_) || received_.size() >= ClockSync::MaxReplyBytes)
+    if (DaytimeReply::lineHasEnded(replyBytes(received_)) ||
+        received_.size() >= ClockSync::MaxReplyBytes)
         judgeReply();
 }
 
@@ -151,7 +153,7 @@ void PreciseSync::takeArrivingBytes() {
         return;
     received_ += data;
     lastBytesWallMs_ = wallMs();
-    if (timeArrivedWallMs_ < 0 && received_.size() >= DaytimeReply::TimeOfDayEnd)
+    if (timeArrivedWallMs_ < 0 && received_.size() >= qsizetype(DaytimeReply::TimeOfDayEnd))
         timeArrivedWallMs_ = lastBytesWallMs_;
 }
 
@@ -190,20 +192,21 @@ void PreciseSync::judgeReply() {
     s_.deadlineTimer.stop();
     s_.connection.Close();
     const QString NetTime = std::exchange(received_, {});
-    const std::optional<QDateTime> value = DaytimeReply::readUtc(NetTime, earliestReplyDate_);
+    const std::optional<base::DateTime> value =
+        DaytimeReply::readUtc(replyBytes(NetTime), base::toYearMonthDay(earliestReplyDate_));
     if (!value) {
         end(log::SyncOutcome::InvalidReply, SyncTexts::InvalidReply,
-            SyncTexts::InvalidReplyEntry + DaytimeReply::printable(NetTime));
+            SyncTexts::InvalidReplyEntry + shownReply(NetTime));
         return;
     }
     const qint64 earliest = upWallMs_;
     const qint64 latest = std::max(
         earliest, timeArrivedWallMs_ >= 0 ? timeArrivedWallMs_
                                           : (lastBytesWallMs_ >= 0 ? lastBytesWallMs_ : wallMs()));
-    estimate_.add(value->toMSecsSinceEpoch(), earliest, latest);
+    estimate_.add(value->msSinceEpoch(), earliest, latest);
     if (!estimate_.isConsistent()) {
         end(log::SyncOutcome::InvalidReply, SyncTexts::ServerClockStepped,
-            SyncTexts::ServerClockSteppedEntry + DaytimeReply::printable(NetTime));
+            SyncTexts::ServerClockSteppedEntry + shownReply(NetTime));
         return;
     }
     // The mean over the queries so far: one query's jitter would put the next one's aim off.

@@ -1,3 +1,4 @@
+#include "base/QtTimeBridge.h"
 #include "fakes/FakeSync.h"
 #include "sync/BuildDate.h"
 
@@ -651,8 +652,8 @@ private slots:
         Rig rig;
         const ClockSync fresh({rig.connection, rig.clock, rig.setter, rig.deadlineTimer, rig.random,
                                rig.timeZone, rig.locale, rig.messages, rig.display, rig.log});
-        QVERIFY(BuildInfo::buildDate().isValid());
-        QCOMPARE(fresh.earliestReplyDate(), BuildInfo::buildDate());
+        QVERIFY(BuildInfo::buildDate().ok());
+        QCOMPARE(fresh.earliestReplyDate(), quellmoor::base::toQDate(BuildInfo::buildDate()));
     }
 
     // The reply's day number tells a date before the build from one a century after it.
