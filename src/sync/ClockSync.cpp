@@ -56,8 +56,8 @@ ClockSync::ClockSync(const SyncServices& services, QObject* parent)
     subscriptions_ += s_.deadlineTimer.timeout.connect([this] { onDeadline(); });
 }
 
-void ClockSync::setServers(const QList<ServerAddress>& servers) {
-    servers_ = servers.isEmpty() ? ServerTable::builtIn() : servers;
+void ClockSync::setServers(const std::vector<ServerAddress>& servers) {
+    servers_ = servers.empty() ? ServerTable::builtIn() : servers;
 }
 
 void ClockSync::cmdSync_Click() {
@@ -94,8 +94,8 @@ void ClockSync::startSync() {
     s_.random.reseedFromClock();
     const int entry = ServerTable::entryForDraw(s_.random.nextUnit(), int(servers_.size()));
     const ServerAddress& server = servers_.at(entry - 1);
-    server_ = ServerTable::serverName(server);
-    s_.connection.setRemoteHost(server.host.toStdString());
+    server_ = QString::fromStdString(ServerTable::serverName(server));
+    s_.connection.setRemoteHost(server.host);
     s_.connection.setRemotePort(server.port);
     const qint64 deadline = connectDeadlineMs();
     received_.clear();
@@ -103,8 +103,8 @@ void ClockSync::startSync() {
     moments_.connectStarted = s_.clock.monotonicMs();
     if (platform::MaybeError error = s_.connection.Connect()) {
         // Nothing is undone: the texts stay, and the next call decides by the connection.
-        reportError(
-            SyncTexts::ConnectFailed.arg(ServerTable::serverName(server), base::fromUtf8(*error)));
+        reportError(SyncTexts::ConnectFailed.arg(
+            QString::fromStdString(ServerTable::serverName(server)), base::fromUtf8(*error)));
         return;
     }
     connectWaits_.append(deadline);

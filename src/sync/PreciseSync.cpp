@@ -43,9 +43,9 @@ QString offsetSoFar(qint64 ms) {
 }
 } // namespace
 
-PreciseSync::PreciseSync(const SyncServices& services, const QList<ServerAddress>& servers,
+PreciseSync::PreciseSync(const SyncServices& services, const std::vector<ServerAddress>& servers,
                          const QDate& earliestReplyDate, QObject* parent)
-    : QObject(parent), s_(services), servers_(servers.isEmpty() ? ServerTable::builtIn() : servers),
+    : QObject(parent), s_(services), servers_(servers.empty() ? ServerTable::builtIn() : servers),
       earliestReplyDate_(earliestReplyDate) {
     subscriptions_ += s_.connection.hostFound.connect([this] { onHostFound(); });
     subscriptions_ += s_.connection.connectionUp.connect([this] { onConnectionUp(); });
@@ -64,9 +64,9 @@ void PreciseSync::start() {
     s_.random.reseedFromClock();
     const int entry = ServerTable::entryForDraw(s_.random.nextUnit(), int(servers_.size()));
     const ServerAddress& server = servers_.at(entry - 1);
-    s_.connection.setRemoteHost(server.host.toStdString());
+    s_.connection.setRemoteHost(server.host);
     s_.connection.setRemotePort(server.port);
-    server_ = ServerTable::serverName(server);
+    server_ = QString::fromStdString(ServerTable::serverName(server));
     estimate_ = {};
     startToLatestMs_ = 0;
     startToReadSumMs_ = 0;
