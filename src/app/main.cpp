@@ -10,6 +10,7 @@
 
 #include "base/QtTextBridge.h"
 #include "base/QtTimeBridge.h"
+#include "base/Translate.h"
 #include "log/AppFolder.h"
 #include "log/SyncHistory.h"
 #include "log/SyncLog.h"
@@ -33,7 +34,8 @@ int runCommandLineSync(const CommandLine& options) {
     PlatformServices services(options.dryRun);
     // Told before any server is asked: a time that could never be set is not worth reading.
     if (!services.clockSetterProblem.isEmpty()) {
-        QTextStream(stderr) << sync::SyncTexts::ClockNotSet.arg(services.clockSetterProblem)
+        QTextStream(stderr) << base::fromUtf8(base::tr(sync::SyncTexts::ClockNotSet))
+                                   .arg(services.clockSetterProblem)
                             << Qt::endl;
         return ExitCode::NotSet;
     }

@@ -3,6 +3,7 @@
 #include "BuildDate.h"
 #include "DaytimeReply.h"
 #include "QtReplyText.h"
+#include "QtSyncTexts.h"
 #include "SecondsFromNow.h"
 #include "SyncTexts.h"
 
@@ -76,10 +77,10 @@ void ClockSync::syncCommand(bool showsBoxes) {
     if (abandoned_ || state_ == State::SettingClock)
         return;
     showsBoxes_ = showsBoxes;
-    setText(Field::LastUpdated, SyncTexts::NoLastUpdate);
-    setText(Field::Difference, SyncTexts::NoDifference);
-    s_.display.setSyncCaption(base::toUtf8(SyncTexts::CancelCaption));
-    setText(Field::Status, SyncTexts::Connecting);
+    setText(Field::LastUpdated, uiText(SyncTexts::NoLastUpdate));
+    setText(Field::Difference, uiText(SyncTexts::NoDifference));
+    s_.display.setSyncCaption(std::string(base::tr(SyncTexts::CancelCaption)));
+    setText(Field::Status, uiText(SyncTexts::Connecting));
 
     const bool connected = s_.connection.State() == Phase::Connected;
     const bool connecting = s_.connection.State() == Phase::Connecting;
@@ -103,8 +104,9 @@ void ClockSync::startSync() {
     moments_.connectStarted = s_.clock.monotonicMs();
     if (platform::MaybeError error = s_.connection.Connect()) {
         // Nothing is undone: the texts stay, and the next call decides by the connection.
-        reportError(SyncTexts::ConnectFailed.arg(
-            QString::fromStdString(ServerTable::serverName(server)), base::fromUtf8(*error)));
+        reportError(uiText(SyncTexts::ConnectFailed)
+                        .arg(QString::fromStdString(ServerTable::serverName(server)),
+                             base::fromUtf8(*error)));
         return;
     }
     connectWaits_.append(deadline);
@@ -182,33 +184,33 @@ void ClockSync::endConnectWaits() {
 // its deadline and then logs a timeout as well, so the user sees "Connection Aborted" until
 // then and the log holds the abort entry followed by the timeout entry.
 void ClockSync::abortPath() {
-    setText(Field::Status, SyncTexts::Aborted);
-    s_.display.setSyncCaption(base::toUtf8(SyncTexts::SyncCaption));
+    setText(Field::Status, uiText(SyncTexts::Aborted));
+    s_.display.setSyncCaption(std::string(base::tr(SyncTexts::SyncCaption)));
     closeConnection();
     if (state_ == State::AwaitingReply)
         s_.deadlineTimer.stop();
     state_ = State::Idle;
-    end(log::SyncOutcome::Aborted, SyncTexts::AbortedEntry);
+    end(log::SyncOutcome::Aborted, logText(SyncTexts::AbortedEntry));
 }
 
 void ClockSync::timeoutPath() {
-    setText(Field::Status, SyncTexts::TimedOut);
+    setText(Field::Status, uiText(SyncTexts::TimedOut));
     closeConnection();
-    s_.display.setSyncCaption(base::toUtf8(SyncTexts::SyncCaption));
+    s_.display.setSyncCaption(std::string(base::tr(SyncTexts::SyncCaption)));
     state_ = State::Idle;
-    end(log::SyncOutcome::TimedOut, SyncTexts::TimedOutEntry);
+    end(log::SyncOutcome::TimedOut, logText(SyncTexts::TimedOutEntry));
 }
 
 void ClockSync::failedPath(const QString& reason) {
-    setText(Field::Status, SyncTexts::ConnectionFailed);
+    setText(Field::Status, uiText(SyncTexts::ConnectionFailed));
     closeConnection();
-    s_.display.setSyncCaption(base::toUtf8(SyncTexts::SyncCaption));
+    s_.display.setSyncCaption(std::string(base::tr(SyncTexts::SyncCaption)));
     state_ = State::Idle;
-    end(log::SyncOutcome::ConnectionFailed, SyncTexts::ConnectionFailedEntry + reason);
+    end(log::SyncOutcome::ConnectionFailed, logText(SyncTexts::ConnectionFailedEntry) + reason);
 }
 
 void ClockSync::connectedPath() {
-    setText(Field::Status, SyncTexts::Connected);
+    setText(Field::Status, uiText(SyncTexts::Connected));
     ConnectTime = wholeSeconds(base::toQDateTime(s_.clock.localNow()));
     refreshTimeZoneName();
     if (state_ != State::Connecting)
@@ -271,7 +273,7 @@ void ClockSync::handleReply() {
     }
     state_ = State::SettingClock;
     if (s_.clockSetter.changesClock())
-        setText(Field::Status, SyncTexts::SettingClock);
+        setText(Field::Status, uiText(SyncTexts::SettingClock));
     s_.clockSetter.requestUtc(
         base::toUtcTime(reading.clockValue),
         [self = QPointer<ClockSync>(this), reading](const platform::ClockSetResult& result) {
@@ -287,7 +289,7 @@ void ClockSync::finishReply(const ReplyOutcome& outcome) {
     if (outcome.readTheTime())
         setText(Field::LastUpdated,
                 log::longTimestamp(base::toQDateTime(s_.clock.localNow()), s_.locale));
-    s_.display.setSyncCaption(base::toUtf8(SyncTexts::SyncCaption));
+    s_.display.setSyncCaption(std::string(base::tr(SyncTexts::SyncCaption)));
     state_ = State::Idle;
     record(outcome.outcome, outcome.message, logError, &outcome);
     emit finished(outcome.outcome, outcome.message);
@@ -415,20 +417,20 @@ qint64 ClockSync::secondsMoved() const {
 ReplyOutcome ClockSync::readTime(log::SyncOutcome outcome, qint64 differenceSeconds) const {
     ReplyOutcome read;
     read.outcome = outcome;
-    read.status = outcome == log::SyncOutcome::Queried ? QString(SyncTexts::QueryComplete)
-                                                       : QString(SyncTexts::Complete);
+    read.status = outcome == log::SyncOutcome::Queried ? uiText(SyncTexts::QueryComplete)
+                                                       : uiText(SyncTexts::Complete);
     read.difference = differenceText(differenceSeconds);
-    read.message =
-        read.status + SyncTexts::DifferenceWith + read.difference + SyncTexts::DifferenceTail;
+    read.message = read.status + logText(SyncTexts::DifferenceWith) + read.difference +
+                   logText(SyncTexts::DifferenceTail);
     return read;
 }
 
 ReplyOutcome ClockSync::invalidReply(const QString& NetTime) const {
     ReplyOutcome invalid;
     invalid.outcome = log::SyncOutcome::InvalidReply;
-    invalid.status = SyncTexts::InvalidReply;
-    invalid.difference = SyncTexts::NoDifference;
-    invalid.message = SyncTexts::InvalidReplyEntry + shownReply(NetTime);
+    invalid.status = uiText(SyncTexts::InvalidReply);
+    invalid.difference = uiText(SyncTexts::NoDifference);
+    invalid.message = logText(SyncTexts::InvalidReplyEntry) + shownReply(NetTime);
     return invalid;
 }
 
@@ -436,15 +438,16 @@ ReplyOutcome ClockSync::refusedClockChange(const platform::ClockSetResult& resul
                                            const ReplyOutcome& reading) {
     ReplyOutcome refused;
     refused.outcome = log::SyncOutcome::Failed;
-    refused.status = SyncTexts::SyncFailed;
-    refused.difference = SyncTexts::NoDifference;
-    refused.message = SyncTexts::SyncFailedEntry + result.reason;
+    refused.status = uiText(SyncTexts::SyncFailed);
+    refused.difference = uiText(SyncTexts::NoDifference);
+    refused.message = logText(SyncTexts::SyncFailedEntry) + result.reason;
     refused.boxText = result.cause == platform::ClockSetResult::Cause::AutomaticTimeSync
-                          ? SyncTexts::ClockSyncedBySystem.arg(result.reason)
-                          : SyncTexts::ClockNotSet.arg(result.reason);
+                          ? uiText(SyncTexts::ClockSyncedBySystem).arg(result.reason)
+                          : uiText(SyncTexts::ClockNotSet).arg(result.reason);
     refused.boxIcon = ui::MessageBox::Icon::Warning;
     if (result.cause == platform::ClockSetResult::Cause::AutomaticTimeSync)
-        refused.offerText = SyncTexts::AutomaticTimeOffer.arg(result.reason, reading.difference);
+        refused.offerText =
+            uiText(SyncTexts::AutomaticTimeOffer).arg(result.reason, reading.difference);
     return refused;
 }
 
@@ -492,7 +495,7 @@ void ClockSync::record(log::SyncOutcome outcome, const QString& message,
 }
 
 platform::MaybeError ClockSync::appendLog(const QString& message) {
-    return s_.log.AppendLogEntry(SyncTexts::EntryIndent + message);
+    return s_.log.AppendLogEntry(logText(SyncTexts::EntryIndent) + message);
 }
 
 // Where the system keeps the clock in step itself, the user who asked for the sync may let
@@ -505,8 +508,8 @@ void ClockSync::tellRefusal(const ReplyOutcome& outcome) {
     }
     emit errorShown(outcome.boxText);
     const std::optional<bool> agreed = s_.messageBox.ask(
-        base::toUtf8(outcome.offerText), base::toUtf8(SyncTexts::SwitchAutomaticTimeOff),
-        base::toUtf8(SyncTexts::LeaveAutomaticTime), outcome.boxIcon);
+        base::toUtf8(outcome.offerText), std::string(base::tr(SyncTexts::SwitchAutomaticTimeOff)),
+        std::string(base::tr(SyncTexts::LeaveAutomaticTime)), outcome.boxIcon);
     if (!agreed)
         s_.messageBox.show(base::toUtf8(outcome.boxText), {}, outcome.boxIcon);
     else if (*agreed)
@@ -521,7 +524,7 @@ void ClockSync::switchAutomaticTimeOff() {
             if (!self || self->abandoned_)
                 return;
             if (result.kind != platform::ClockSetResult::Set) {
-                self->reportError(SyncTexts::AutomaticTimeNotOff.arg(result.reason),
+                self->reportError(uiText(SyncTexts::AutomaticTimeNotOff).arg(result.reason),
                                   ui::MessageBox::Icon::Warning);
                 return;
             }
@@ -550,7 +553,7 @@ QString ClockSync::takeReceived() {
 }
 
 QString ClockSync::differenceText(qint64 seconds) {
-    return QString::number(seconds) + SyncTexts::SecondsSuffix;
+    return QString::number(seconds) + uiText(SyncTexts::SecondsSuffix);
 }
 
 void ClockSync::setText(Field field, const QString& text) {

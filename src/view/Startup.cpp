@@ -2,6 +2,7 @@
 #include "ViewTexts.h"
 
 #include "base/QtTextBridge.h"
+#include "base/Translate.h"
 #include "log/SyncLog.h"
 #include "sync/ClockSync.h"
 #include "sync/SyncTexts.h"
@@ -52,8 +53,8 @@ Startup::Result Startup::Form_Load() {
         return Result::EndProgram;
     }
 
-    s_.display.setText(Field::LastUpdated, base::toUtf8(sync::SyncTexts::NoLastUpdate));
-    s_.display.setText(Field::Difference, base::toUtf8(sync::SyncTexts::NoDifference));
+    s_.display.setText(Field::LastUpdated, std::string(base::tr(sync::SyncTexts::NoLastUpdate)));
+    s_.display.setText(Field::Difference, std::string(base::tr(sync::SyncTexts::NoDifference)));
     s_.sync.refreshTimeZoneName();
     tmrTime_Timer();
     s_.log.placeIn(s_.appFolder());
