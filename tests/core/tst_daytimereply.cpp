@@ -1,6 +1,7 @@
 // The reading of a Daytime reply, bytes as they came, one character per byte; and the second
 // of the day a deadline falls on.
 
+#include "sync/BuildDate.h"
 #include "sync/DaytimeReply.h"
 #include "sync/SecondsFromNow.h"
 
@@ -299,4 +300,33 @@ TEST_CASE("the time of day in seconds, with its fraction") {
     CHECK(timeOfDaySeconds(DateTime::fromMsSinceEpoch(Moment)) == 1800.25);
     CHECK(timeOfDaySeconds(DateTime::fromMsSinceEpoch(Moment, hours(-2))) == 81000.25);
     CHECK(timeOfDaySeconds(DateTime::fromMsSinceEpoch(Moment, minutes(330))) == 21600.25);
+}
+
+// The build's day comes from the build as text; one that is no day allows no reply at all.
+TEST_CASE("the build's day read from its text") {
+    struct Row {
+        const char* text;
+        year_month_day expected; // not ok(): no day
+    };
+    const std::array Rows{
+        Row{"2026-12-18", dateOf(2026, 12, 18)},
+        Row{"2000-02-29", dateOf(2000, 2, 29)},
+        Row{"2100-02-29", NoDay},
+        Row{"2026-13-01", NoDay},
+        Row{"2026-00-10", NoDay},
+        Row{"0000-01-01", NoDay},
+        Row{"2026-12-18x", NoDay},
+        Row{"2026-12-1", NoDay},
+        Row{"2026/12/18", NoDay},
+        Row{"", NoDay},
+    };
+    for (const Row& row : Rows) {
+        CAPTURE(row.text);
+        const year_month_day date = BuildInfo::readIsoDate(row.text);
+        CHECK(date.ok() == row.expected.ok());
+        if (row.expected.ok())
+            CHECK(date == row.expected);
+    }
+    CHECK(BuildInfo::buildDate().ok());
+    CHECK(!DaytimeReply::readUtc(reply("26-12-18", "10:12:20"), BuildInfo::readIsoDate("x")));
 }
