@@ -45,27 +45,28 @@ TEST_CASE("the built-in table has ten distinct addresses") {
 
 TEST_CASE("parse a server") {
     struct Row {
+        const char* name;
         const char* text;
         bool valid;
         const char* host;
         int port;
     };
     constexpr std::array Rows{
-        Row{"127.0.0.1", true, "127.0.0.1", 13},
-        Row{"127.0.0.1:1313", true, "127.0.0.1", 1313},
-        Row{"time.example", true, "time.example", 13},
-        Row{"[::1]:99", true, "::1", 99},
-        Row{"[::1]", true, "::1", 13},
-        Row{"::1", false, "", 0},
-        Row{"host:0", false, "", 0},
-        Row{"host:65536", false, "", 0},
-        Row{"host:", false, "", 0},
-        Row{"", false, "", 0},
-        Row{"[::1]x", false, "", 0},
+        Row{"address", "127.0.0.1", true, "127.0.0.1", 13},
+        Row{"address and port", "127.0.0.1:1313", true, "127.0.0.1", 1313},
+        Row{"name", "time.example", true, "time.example", 13},
+        Row{"v6", "[::1]:99", true, "::1", 99},
+        Row{"v6 no port", "[::1]", true, "::1", 13},
+        Row{"bare v6", "::1", false, "", 0},
+        Row{"port 0", "host:0", false, "", 0},
+        Row{"port too big", "host:65536", false, "", 0},
+        Row{"empty port", "host:", false, "", 0},
+        Row{"empty", "", false, "", 0},
+        Row{"junk after bracket", "[::1]x", false, "", 0},
     };
     const FakeHostNames hostNames;
     for (const Row& row : Rows) {
-        CAPTURE(row.text);
+        CAPTURE(row.name);
         const std::optional<ServerAddress> server = ServerTable::parseServer(row.text, hostNames);
         REQUIRE(server.has_value() == row.valid);
         if (server) {
