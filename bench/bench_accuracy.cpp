@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     InProcessSync run;
-    run.sync.setServers({{QStringLiteral("127.0.0.1"), server.port()}});
+    run.sync.setServers({{"127.0.0.1", server.port()}});
 
     constexpr qint64 MaxErrorMs = 5000;
     const Rounds wrong = runRounds(run, server, rounds, MaxErrorMs);

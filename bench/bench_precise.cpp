@@ -166,7 +166,7 @@ Run realRun(DaytimeServer& server, qint64 offsetMs) {
     log.LogEnabled = false;
     PreciseSync precise(
         {connection, clock, setter, timer, random, timeZone, locale, messages, display, log},
-        {{QStringLiteral("127.0.0.1"), server.port()}}, QDate(2020, 1, 1));
+        {{"127.0.0.1", server.port()}}, QDate(2020, 1, 1));
     QList<qint64> connects;
     const quellmoor::base::Subscription found =
         connection.hostFound.connect([&] { connects.append(clock.monotonicMs()); });

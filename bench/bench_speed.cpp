@@ -846,7 +846,7 @@ int countedRounds(const QStringList& args) {
         return measuredFloorRounds(port, rounds);
     QTemporaryDir logFolder;
     InProcessSync run(logFolder.path());
-    run.sync.setServers({{QStringLiteral("127.0.0.1"), port}});
+    run.sync.setServers({{"127.0.0.1", port}});
     // The first sync pays for what is done once per process.
     if (runOneSync(run.sync) != SyncOutcome::Queried)
         return 1;
@@ -901,7 +901,7 @@ int main(int argc, char** argv) {
     int failures = 0;
 
     InProcessSync inProcess(scratch.path());
-    inProcess.sync.setServers({{QStringLiteral("127.0.0.1"), server.port}});
+    inProcess.sync.setServers({{"127.0.0.1", server.port}});
     runOneSync(inProcess.sync);
     const RoundTimes round = timeRounds(inProcess, server.port, rounds);
     failures += round.failures;

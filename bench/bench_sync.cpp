@@ -118,7 +118,7 @@ struct WaitCost {
 };
 
 WaitCost measureWait(InProcessSync& run, const QString& host, quint16 port) {
-    run.sync.setServers({{host, port}});
+    run.sync.setServers({{host.toStdString(), port}});
     WaitCost cost;
     QElapsedTimer wall;
     const double cpuBefore = cpuSeconds();
@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     InProcessSync inProcess(logFolder.path());
-    inProcess.sync.setServers({{QStringLiteral("127.0.0.1"), server.port}});
+    inProcess.sync.setServers({{"127.0.0.1", server.port}});
 
     // One of each first, so that neither side pays for the first connection alone.
     if (runOneSync(inProcess.sync) != SyncOutcome::Queried || !bareQtRound(server.port) ||

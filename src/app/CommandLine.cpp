@@ -2,6 +2,7 @@
 
 #include "AppTexts.h"
 #include "platform/VisibleText.h"
+#include "platform/linux/QtHostNames.h"
 
 #include <QCommandLineParser>
 
@@ -107,17 +108,18 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
             result.error = CommandLineTexts::HistoryAlone;
         return result;
     }
+    const platform::QtHostNames hostNames;
     for (const QString& text : parser.values(serverOption)) {
         ServerProblem problem = ServerProblem::None;
         const std::optional<sync::ServerAddress> server =
-            sync::ServerTable::parseServer(text, &problem);
+            sync::ServerTable::parseServer(text.toStdString(), hostNames, &problem);
         if (!server) {
             result.action = Action::Invalid;
             result.error =
                 QString(CommandLineTexts::NotAServer).arg(echoed(text), reasonFor(problem));
             return result;
         }
-        result.servers.append(*server);
+        result.servers.push_back(*server);
     }
     result.syncOnly = parser.isSet(syncOption);
     result.dryRun = parser.isSet(dryRunOption);

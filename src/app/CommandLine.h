@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 namespace quellmoor::app {
 
@@ -15,7 +16,7 @@ struct CommandLine {
     bool syncOnly = false;
     bool dryRun = false;
     bool precise = false; // several queries, timed to narrow the offset to milliseconds
-    QList<sync::ServerAddress> servers; // empty: the built-in table
+    std::vector<sync::ServerAddress> servers; // empty: the built-in table
     QString error;
     QString helpText;
 

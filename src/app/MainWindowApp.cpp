@@ -2,6 +2,7 @@
 #include "AppTexts.h"
 
 #include "base/QtTextBridge.h"
+#include "base/QtTimeBridge.h"
 #include "log/AppFolder.h"
 #include "sync/BuildDate.h"
 #include "window/FrmAbout.h"
@@ -26,7 +27,7 @@ MainWindowApp::MainWindowApp(const CommandLine& options)
              messages_, frmMain_, log_}),
       precise_({services_.connection, services_.clock, *services_.clockSetter, *preciseTimer_,
                 services_.random, services_.timeZone, services_.locale, messages_, frmMain_, log_},
-               options.servers, sync::BuildInfo::buildDate()),
+               options.servers, base::toQDate(sync::BuildInfo::buildDate())),
       logMark_(frmMain_.action(MenuNames::mnuLog)),
       logCommands_(log_, logMark_, messages_, editor_),
       startup_(

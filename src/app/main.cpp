@@ -9,6 +9,8 @@
 #include "WindowPlatform.h"
 
 #include "base/QtTextBridge.h"
+#include "base/QtTimeBridge.h"
+#include "base/Translate.h"
 #include "log/AppFolder.h"
 #include "log/SyncHistory.h"
 #include "log/SyncLog.h"
@@ -32,7 +34,8 @@ int runCommandLineSync(const CommandLine& options) {
     PlatformServices services(options.dryRun);
     // Told before any server is asked: a time that could never be set is not worth reading.
     if (!services.clockSetterProblem.isEmpty()) {
-        QTextStream(stderr) << sync::SyncTexts::ClockNotSet.arg(services.clockSetterProblem)
+        QTextStream(stderr) << base::fromUtf8(base::tr(sync::SyncTexts::ClockNotSet))
+                                   .arg(services.clockSetterProblem)
                             << Qt::endl;
         return ExitCode::NotSet;
     }
@@ -60,7 +63,8 @@ int runCommandLineSync(const CommandLine& options) {
             static_cast<ui::MessageBox&>(messages).show(*error);
     };
     if (options.precise) {
-        sync::PreciseSync precise(syncServices, options.servers, sync::BuildInfo::buildDate());
+        sync::PreciseSync precise(syncServices, options.servers,
+                                  base::toQDate(sync::BuildInfo::buildDate()));
         QObject::connect(&precise, &sync::PreciseSync::recorded, recordHistory);
         return CommandLineSync(precise).run();
     }

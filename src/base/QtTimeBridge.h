@@ -5,6 +5,7 @@
 
 #include "base/DateTime.h"
 
+#include <QDate>
 #include <QDateTime>
 
 namespace quellmoor::base {
@@ -28,6 +29,20 @@ inline UtcTime toUtcTime(const QDateTime& value) {
 // The moment and the offset the QDateTime is read at.
 inline DateTime toDateTime(const QDateTime& value) {
     return DateTime(toUtcTime(value), std::chrono::seconds(value.offsetFromUtc()));
+}
+
+// A day of the calendar; a QDate that is no day becomes one that is not ok(), and back.
+inline std::chrono::year_month_day toYearMonthDay(const QDate& date) {
+    if (!date.isValid())
+        return {};
+    return {std::chrono::year(date.year()), std::chrono::month(unsigned(date.month())),
+            std::chrono::day(unsigned(date.day()))};
+}
+
+inline QDate toQDate(const std::chrono::year_month_day& date) {
+    if (!date.ok())
+        return {};
+    return QDate(int(date.year()), int(unsigned(date.month())), int(unsigned(date.day())));
 }
 
 } // namespace quellmoor::base

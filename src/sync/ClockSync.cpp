@@ -2,6 +2,8 @@
 
 #include "BuildDate.h"
 #include "DaytimeReply.h"
+#include "QtReplyText.h"
+#include "QtSyncTexts.h"
 #include "SecondsFromNow.h"
 #include "SyncTexts.h"
 
@@ -44,7 +46,7 @@ QString zoneNameFromRecord(const QString& record) {
 
 ClockSync::ClockSync(const SyncServices& services, QObject* parent)
     : QObject(parent), s_(services), servers_(ServerTable::builtIn()),
-      earliestReplyDate_(BuildInfo::buildDate()) {
+      earliestReplyDate_(base::toQDate(BuildInfo::buildDate())) {
     subscriptions_ += s_.connection.hostFound.connect([this] { onHostFound(); });
     subscriptions_ += s_.connection.connectionUp.connect([this] { onConnectionUp(); });
     subscriptions_ += s_.connection.dataArrival.connect(
@@ -55,8 +57,8 @@ ClockSync::ClockSync(const SyncServices& services, QObject* parent)
     subscriptions_ += s_.deadlineTimer.timeout.connect([this] { onDeadline(); });
 }
 
-void ClockSync::setServers(const QList<ServerAddress>& servers) {
-    servers_ = servers.isEmpty() ? ServerTable::builtIn() : servers;
+void ClockSync::setServers(const std::vector<ServerAddress>& servers) {
+    servers_ = servers.empty() ? ServerTable::builtIn() : servers;
 }
 
 void ClockSync::cmdSync_Click() {
@@ -75,10 +77,10 @@ void ClockSync::syncCommand(bool showsBoxes) {
     if (abandoned_ || state_ == State::SettingClock)
         return;
     showsBoxes_ = showsBoxes;
-    setText(Field::LastUpdated, SyncTexts::NoLastUpdate);
-    setText(Field::Difference, SyncTexts::NoDifference);
-    s_.display.setSyncCaption(base::toUtf8(SyncTexts::CancelCaption));
-    setText(Field::Status, SyncTexts::Connecting);
+    setText(Field::LastUpdated, uiText(SyncTexts::NoLastUpdate));
+    setText(Field::Difference, uiText(SyncTexts::NoDifference));
+    s_.display.setSyncCaption(std::string(base::tr(SyncTexts::CancelCaption)));
+    setText(Field::Status, uiText(SyncTexts::Connecting));
 
     const bool connected = s_.connection.State() == Phase::Connected;
     const bool connecting = s_.connection.State() == Phase::Connecting;
@@ -93,8 +95,8 @@ void ClockSync::startSync() {
     s_.random.reseedFromClock();
     const int entry = ServerTable::entryForDraw(s_.random.nextUnit(), int(servers_.size()));
     const ServerAddress& server = servers_.at(entry - 1);
-    server_ = ServerTable::serverName(server);
-    s_.connection.setRemoteHost(server.host.toStdString());
+    server_ = QString::fromStdString(ServerTable::serverName(server));
+    s_.connection.setRemoteHost(server.host);
     s_.connection.setRemotePort(server.port);
     const qint64 deadline = connectDeadlineMs();
     received_.clear();
@@ -102,8 +104,9 @@ void ClockSync::startSync() {
     moments_.connectStarted = s_.clock.monotonicMs();
     if (platform::MaybeError error = s_.connection.Connect()) {
         // Nothing is undone: the texts stay, and the next call decides by the connection.
-        reportError(
-            SyncTexts::ConnectFailed.arg(ServerTable::serverName(server), base::fromUtf8(*error)));
+        reportError(uiText(SyncTexts::ConnectFailed)
+                        .arg(QString::fromStdString(ServerTable::serverName(server)),
+                             base::fromUtf8(*error)));
         return;
     }
     connectWaits_.append(deadline);
@@ -116,7 +119,7 @@ void ClockSync::startSync() {
 qint64 ClockSync::connectDeadlineMs() const {
     const QDateTime now = base::toQDateTime(s_.clock.localNow());
     const qint64 monotonicNow = s_.clock.monotonicMs();
-    const double timeOfDay = timeOfDaySeconds(now);
+    const double timeOfDay = timeOfDaySeconds(base::toDateTime(now));
     const int deadline = secondsFromTimeOfDay(timeOfDay, ConnectWaitSeconds);
     double unwrapped = deadline;
     if (deadline < std::nearbyint(timeOfDay))
@@ -181,33 +184,33 @@ void ClockSync::endConnectWaits() {
 // its deadline and then logs a timeout as well, so the user sees "Connection Aborted" until
 // then and the log holds the abort entry followed by the timeout entry.
 void ClockSync::abortPath() {
-    setText(Field::Status, SyncTexts::Aborted);
-    s_.display.setSyncCaption(base::toUtf8(SyncTexts::SyncCaption));
+    setText(Field::Status, uiText(SyncTexts::Aborted));
+    s_.display.setSyncCaption(std::string(base::tr(SyncTexts::SyncCaption)));
     closeConnection();
     if (state_ == State::AwaitingReply)
         s_.deadlineTimer.stop();
     state_ = State::Idle;
-    end(log::SyncOutcome::Aborted, SyncTexts::AbortedEntry);
+    end(log::SyncOutcome::Aborted, logText(SyncTexts::AbortedEntry));
 }
 
 void ClockSync::timeoutPath() {
-    setText(Field::Status, SyncTexts::TimedOut);
+    setText(Field::Status, uiText(SyncTexts::TimedOut));
     closeConnection();
-    s_.display.setSyncCaption(base::toUtf8(SyncTexts::SyncCaption));
+    s_.display.setSyncCaption(std::string(base::tr(SyncTexts::SyncCaption)));
     state_ = State::Idle;
-    end(log::SyncOutcome::TimedOut, SyncTexts::TimedOutEntry);
+    end(log::SyncOutcome::TimedOut, logText(SyncTexts::TimedOutEntry));
 }
 
 void ClockSync::failedPath(const QString& reason) {
-    setText(Field::Status, SyncTexts::ConnectionFailed);
+    setText(Field::Status, uiText(SyncTexts::ConnectionFailed));
     closeConnection();
-    s_.display.setSyncCaption(base::toUtf8(SyncTexts::SyncCaption));
+    s_.display.setSyncCaption(std::string(base::tr(SyncTexts::SyncCaption)));
     state_ = State::Idle;
-    end(log::SyncOutcome::ConnectionFailed, SyncTexts::ConnectionFailedEntry + reason);
+    end(log::SyncOutcome::ConnectionFailed, logText(SyncTexts::ConnectionFailedEntry) + reason);
 }
 
 void ClockSync::connectedPath() {
-    setText(Field::Status, SyncTexts::Connected);
+    setText(Field::Status, uiText(SyncTexts::Connected));
     ConnectTime = wholeSeconds(base::toQDateTime(s_.clock.localNow()));
     refreshTimeZoneName();
     if (state_ != State::Connecting)
@@ -246,7 +249,7 @@ void ClockSync::Winsock1_DataArrival(qint64 /*bytesTotal*/) {
     takeArrivingBytes();
     // Judged only once the line has ended (or the peer has closed, or the reply wait has run
     // out): a field that has not come yet, such as a health digit, cannot be judged.
-    if (!DaytimeReply::lineHasEnded(received_) && received_.size() < MaxReplyBytes)
+    if (!DaytimeReply::lineHasEnded(replyBytes(received_)) && received_.size() < MaxReplyBytes)
         return;
     handleReply();
 }
@@ -270,7 +273,7 @@ void ClockSync::handleReply() {
     }
     state_ = State::SettingClock;
     if (s_.clockSetter.changesClock())
-        setText(Field::Status, SyncTexts::SettingClock);
+        setText(Field::Status, uiText(SyncTexts::SettingClock));
     s_.clockSetter.requestUtc(
         base::toUtcTime(reading.clockValue),
         [self = QPointer<ClockSync>(this), reading](const platform::ClockSetResult& result) {
@@ -286,7 +289,7 @@ void ClockSync::finishReply(const ReplyOutcome& outcome) {
     if (outcome.readTheTime())
         setText(Field::LastUpdated,
                 base::fromUtf8(log::longTimestamp(s_.clock.localNow(), s_.locale)));
-    s_.display.setSyncCaption(base::toUtf8(SyncTexts::SyncCaption));
+    s_.display.setSyncCaption(std::string(base::tr(SyncTexts::SyncCaption)));
     state_ = State::Idle;
     record(outcome.outcome, outcome.message, logError, &outcome);
     emit finished(outcome.outcome, outcome.message);
@@ -303,7 +306,11 @@ void ClockSync::finishReply(const ReplyOutcome& outcome) {
 // The clock being corrected has no say in how the reply is read: it may be decades off, as
 // after a reset to the epoch. The earliest day a reply may name chooses the century.
 std::optional<QDateTime> ClockSync::usableTime(const QString& NetTime) const {
-    return DaytimeReply::readUtc(NetTime, earliestReplyDate_);
+    const std::optional<base::DateTime> value =
+        DaytimeReply::readUtc(replyBytes(NetTime), base::toYearMonthDay(earliestReplyDate_));
+    if (!value)
+        return std::nullopt;
+    return base::toQDateTime(value->utc());
 }
 
 // A server may send its first bytes before it reads its clock (NIST's leading line end, say):
@@ -314,7 +321,7 @@ void ClockSync::takeArrivingBytes() {
         return;
     received_ += data;
     moments_.lastBytes = s_.clock.monotonicMs();
-    if (moments_.timeArrived < 0 && received_.size() >= DaytimeReply::TimeOfDayEnd)
+    if (moments_.timeArrived < 0 && received_.size() >= qsizetype(DaytimeReply::TimeOfDayEnd))
         moments_.timeArrived = moments_.lastBytes;
 }
 
@@ -410,20 +417,20 @@ qint64 ClockSync::secondsMoved() const {
 ReplyOutcome ClockSync::readTime(log::SyncOutcome outcome, qint64 differenceSeconds) const {
     ReplyOutcome read;
     read.outcome = outcome;
-    read.status = outcome == log::SyncOutcome::Queried ? QString(SyncTexts::QueryComplete)
-                                                       : QString(SyncTexts::Complete);
+    read.status = outcome == log::SyncOutcome::Queried ? uiText(SyncTexts::QueryComplete)
+                                                       : uiText(SyncTexts::Complete);
     read.difference = differenceText(differenceSeconds);
-    read.message =
-        read.status + SyncTexts::DifferenceWith + read.difference + SyncTexts::DifferenceTail;
+    read.message = read.status + logText(SyncTexts::DifferenceWith) + read.difference +
+                   logText(SyncTexts::DifferenceTail);
     return read;
 }
 
 ReplyOutcome ClockSync::invalidReply(const QString& NetTime) const {
     ReplyOutcome invalid;
     invalid.outcome = log::SyncOutcome::InvalidReply;
-    invalid.status = SyncTexts::InvalidReply;
-    invalid.difference = SyncTexts::NoDifference;
-    invalid.message = SyncTexts::InvalidReplyEntry + DaytimeReply::printable(NetTime);
+    invalid.status = uiText(SyncTexts::InvalidReply);
+    invalid.difference = uiText(SyncTexts::NoDifference);
+    invalid.message = logText(SyncTexts::InvalidReplyEntry) + shownReply(NetTime);
     return invalid;
 }
 
@@ -431,15 +438,16 @@ ReplyOutcome ClockSync::refusedClockChange(const platform::ClockSetResult& resul
                                            const ReplyOutcome& reading) {
     ReplyOutcome refused;
     refused.outcome = log::SyncOutcome::Failed;
-    refused.status = SyncTexts::SyncFailed;
-    refused.difference = SyncTexts::NoDifference;
-    refused.message = SyncTexts::SyncFailedEntry + result.reason;
+    refused.status = uiText(SyncTexts::SyncFailed);
+    refused.difference = uiText(SyncTexts::NoDifference);
+    refused.message = logText(SyncTexts::SyncFailedEntry) + result.reason;
     refused.boxText = result.cause == platform::ClockSetResult::Cause::AutomaticTimeSync
-                          ? SyncTexts::ClockSyncedBySystem.arg(result.reason)
-                          : SyncTexts::ClockNotSet.arg(result.reason);
+                          ? uiText(SyncTexts::ClockSyncedBySystem).arg(result.reason)
+                          : uiText(SyncTexts::ClockNotSet).arg(result.reason);
     refused.boxIcon = ui::MessageBox::Icon::Warning;
     if (result.cause == platform::ClockSetResult::Cause::AutomaticTimeSync)
-        refused.offerText = SyncTexts::AutomaticTimeOffer.arg(result.reason, reading.difference);
+        refused.offerText =
+            uiText(SyncTexts::AutomaticTimeOffer).arg(result.reason, reading.difference);
     return refused;
 }
 
@@ -487,7 +495,7 @@ void ClockSync::record(log::SyncOutcome outcome, const QString& message,
 }
 
 platform::MaybeError ClockSync::appendLog(const QString& message) {
-    return s_.log.AppendLogEntry(base::toUtf8(SyncTexts::EntryIndent + message));
+    return s_.log.AppendLogEntry(base::toUtf8(logText(SyncTexts::EntryIndent) + message));
 }
 
 // Where the system keeps the clock in step itself, the user who asked for the sync may let
@@ -500,8 +508,8 @@ void ClockSync::tellRefusal(const ReplyOutcome& outcome) {
     }
     emit errorShown(outcome.boxText);
     const std::optional<bool> agreed = s_.messageBox.ask(
-        base::toUtf8(outcome.offerText), base::toUtf8(SyncTexts::SwitchAutomaticTimeOff),
-        base::toUtf8(SyncTexts::LeaveAutomaticTime), outcome.boxIcon);
+        base::toUtf8(outcome.offerText), std::string(base::tr(SyncTexts::SwitchAutomaticTimeOff)),
+        std::string(base::tr(SyncTexts::LeaveAutomaticTime)), outcome.boxIcon);
     if (!agreed)
         s_.messageBox.show(base::toUtf8(outcome.boxText), {}, outcome.boxIcon);
     else if (*agreed)
@@ -516,7 +524,7 @@ void ClockSync::switchAutomaticTimeOff() {
             if (!self || self->abandoned_)
                 return;
             if (result.kind != platform::ClockSetResult::Set) {
-                self->reportError(SyncTexts::AutomaticTimeNotOff.arg(result.reason),
+                self->reportError(uiText(SyncTexts::AutomaticTimeNotOff).arg(result.reason),
                                   ui::MessageBox::Icon::Warning);
                 return;
             }
@@ -545,7 +553,7 @@ QString ClockSync::takeReceived() {
 }
 
 QString ClockSync::differenceText(qint64 seconds) {
-    return QString::number(seconds) + SyncTexts::SecondsSuffix;
+    return QString::number(seconds) + uiText(SyncTexts::SecondsSuffix);
 }
 
 void ClockSync::setText(Field field, const QString& text) {

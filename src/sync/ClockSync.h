@@ -16,6 +16,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <optional>
+#include <vector>
 
 namespace quellmoor::log {
 class SyncLog;
@@ -80,8 +81,8 @@ public:
 
     explicit ClockSync(const SyncServices& services, QObject* parent = nullptr);
 
-    void setServers(const QList<ServerAddress>& servers);
-    const QList<ServerAddress>& servers() const { return servers_; }
+    void setServers(const std::vector<ServerAddress>& servers);
+    const std::vector<ServerAddress>& servers() const { return servers_; }
 
     // A reply dated before this day cannot be true and is not used; the default is the day
     // this program was built.
@@ -162,7 +163,7 @@ private:
     void setText(ui::DisplayFields::Field field, const QString& text);
 
     SyncServices s_;
-    QList<ServerAddress> servers_;
+    std::vector<ServerAddress> servers_;
     QString server_; // the one asked now, or last
     QDate earliestReplyDate_;
     State state_ = State::Idle;

@@ -1,47 +1,49 @@
 #include "DaytimeReply.h"
 
-#include "platform/VisibleText.h"
+#include "platform/VisibleTextUtf8.h"
 
-#include <QStringView>
 #include <tuple>
 
 namespace quellmoor::sync {
 
 namespace {
-constexpr int DateFrom = 7;
-constexpr int TimeFrom = 16;
-constexpr int FieldWidth = 9;
+using Date = DaytimeReply::Date;
+
+constexpr std::size_t DateFrom = 7;
+constexpr std::size_t TimeFrom = 16;
+constexpr std::size_t FieldWidth = 9;
 static_assert(TimeFrom + FieldWidth - 1 == DaytimeReply::TimeOfDayEnd);
 constexpr int YearsPerCentury = 100;
-// The Julian Day Number of 17 November 1858, the day a Modified Julian Day of 0 names.
-constexpr qint64 JulianDayOfDayNumberZero = 2400001;
+// The day a Modified Julian Day of 0 names.
+constexpr std::chrono::sys_days DayNumberZero =
+    std::chrono::sys_days(std::chrono::year(1858) / std::chrono::November / 17);
 
 // The reply is read at fixed positions, a character at a time: a regular expression would be
 // compiled for the one reply a run reads, which cost more than the rest of the sync. What each
 // reading accepts is what its pattern (shown beside it) accepted: \d is an ASCII digit and \s
 // an ASCII blank (tab, line feed, vertical tab, form feed, carriage return, space).
-bool isDigit(QChar c) {
-    return c >= u'0' && c <= u'9';
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
 }
 
-bool isBlank(QChar c) {
-    return c == u' ' || (c >= u'\t' && c <= u'\r');
+bool isBlank(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 class Reader {
 public:
-    explicit Reader(QStringView text) : text_(text) {}
+    explicit Reader(std::string_view text) : text_(text) {}
 
     bool atEnd() const { return at_ == text_.size(); }
-    bool atEndOrBlank() const { return atEnd() || isBlank(text_.at(at_)); }
-    QChar previous() const { return text_.at(at_ - 1); }
+    bool atEndOrBlank() const { return atEnd() || isBlank(text_[at_]); }
+    char previous() const { return text_[at_ - 1]; }
 
     // min to max digits, as many as there are: their value, or -1 when there are fewer.
     int number(int min, int max) {
         int value = 0;
         int count = 0;
-        while (count < max && at_ < text_.size() && isDigit(text_.at(at_))) {
-            value = value * 10 + (text_.at(at_).unicode() - u'0');
+        while (count < max && at_ < text_.size() && isDigit(text_[at_])) {
+            value = value * 10 + (text_[at_] - '0');
             ++at_;
             ++count;
         }
@@ -50,149 +52,168 @@ public:
     bool digits(int count) { return number(count, count) >= 0; }
     // At least one digit, as many as there are; their value does not matter.
     bool someDigits() {
-        const qsizetype from = at_;
-        while (at_ < text_.size() && isDigit(text_.at(at_)))
+        const std::size_t from = at_;
+        while (at_ < text_.size() && isDigit(text_[at_]))
             ++at_;
         return at_ > from;
     }
-    bool take(QStringView expected) {
-        if (!text_.mid(at_).startsWith(expected))
+    bool take(std::string_view expected) {
+        if (!text_.substr(at_).starts_with(expected))
             return false;
         at_ += expected.size();
         return true;
     }
-    bool take(char16_t c) { return take(QStringView(&c, 1)); }
+    bool take(char c) { return take(std::string_view(&c, 1)); }
     // At least one space, as many as there are.
     bool someSpaces() {
-        if (!take(u' '))
+        if (!take(' '))
             return false;
-        while (take(u' ')) {
+        while (take(' ')) {
         }
         return true;
     }
     void skipBlanks() {
-        while (at_ < text_.size() && isBlank(text_.at(at_)))
+        while (at_ < text_.size() && isBlank(text_[at_]))
             ++at_;
     }
 
 private:
-    QStringView text_;
-    qsizetype at_ = 0;
+    std::string_view text_;
+    std::size_t at_ = 0;
 };
 
-QString trimSpaces(QString text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin) == u' ')
-        ++begin;
-    while (end > begin && text.at(end - 1) == u' ')
-        --end;
-    return text.mid(begin, end - begin);
+// Up to `count` characters from `from`; none when the text ends before.
+std::string_view slice(std::string_view text, std::size_t from, std::size_t count) {
+    return from < text.size() ? text.substr(from, count) : std::string_view();
 }
 
-QString field(const QString& netTime, int position) {
-    return trimSpaces(netTime.mid(position - 1, FieldWidth));
+std::string field(std::string_view netTime, std::size_t position) {
+    std::string_view text = slice(netTime, position - 1, FieldWidth);
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return std::string(text);
 }
 
-bool readsAs(const QDate& date, int yy, int month, int day) {
-    return date.year() % YearsPerCentury == yy && date.month() == month && date.day() == day;
+int yearOf(const Date& date) {
+    return int(date.year());
+}
+
+bool readsAs(const Date& date, int yy, int month, int day) {
+    return yearOf(date) % YearsPerCentury == yy && unsigned(date.month()) == unsigned(month) &&
+           unsigned(date.day()) == unsigned(day);
 }
 
 // The one year ending in `yy` whose month and day fall in the hundred years from `earliest`.
-int yearFrom(const QDate& earliest, int yy, int month, int day) {
-    const int year = earliest.year() - earliest.year() % YearsPerCentury + yy;
-    const bool beforeEarliest = std::tuple(year, month, day) <
-                                std::tuple(earliest.year(), earliest.month(), earliest.day());
+int yearFrom(const Date& earliest, int yy, int month, int day) {
+    const int year = yearOf(earliest) - yearOf(earliest) % YearsPerCentury + yy;
+    const bool beforeEarliest =
+        std::tuple(year, month, day) < std::tuple(yearOf(earliest), int(unsigned(earliest.month())),
+                                                  int(unsigned(earliest.day())));
     return beforeEarliest ? year + YearsPerCentury : year;
+}
+
+// The calendar the dates are read in has no year 0.
+std::optional<Date> dateIfExists(int year, int month, int day) {
+    const Date date{std::chrono::year(year), std::chrono::month(unsigned(month)),
+                    std::chrono::day(unsigned(day))};
+    if (year == 0 || !date.ok())
+        return std::nullopt;
+    return date;
 }
 } // namespace
 
-QString DaytimeReply::dateText(const QString& netTime) {
+std::string DaytimeReply::dateText(std::string_view netTime) {
     return field(netTime, DateFrom);
 }
 
-QString DaytimeReply::timeText(const QString& netTime) {
+std::string DaytimeReply::timeText(std::string_view netTime) {
     return field(netTime, TimeFrom);
 }
 
 // ^\s*(\d{5})\s*\z over the first six characters.
-std::optional<QDate> DaytimeReply::dayNumberDate(const QString& netTime) {
-    Reader first(QStringView(netTime).left(DateFrom - 1));
+std::optional<Date> DaytimeReply::dayNumberDate(std::string_view netTime) {
+    Reader first(netTime.substr(0, DateFrom - 1));
     first.skipBlanks();
     const int dayNumber = first.number(5, 5);
     first.skipBlanks();
     if (dayNumber < 0 || !first.atEnd())
         return std::nullopt;
-    return QDate::fromJulianDay(dayNumber + JulianDayOfDayNumberZero);
+    return Date(DayNumberZero + std::chrono::days(dayNumber));
 }
 
 // ^(\d{2})-(\d{1,2})-(\d{1,2})\z
-std::optional<QDate> DaytimeReply::readDate(const QString& dateText, const QDate& earliest,
-                                            const std::optional<QDate>& named) {
+std::optional<Date> DaytimeReply::readDate(std::string_view dateText, const Date& earliest,
+                                           const std::optional<Date>& named) {
     Reader reader(dateText);
     const int yy = reader.number(2, 2);
-    const int month = reader.take(u'-') ? reader.number(1, 2) : -1;
-    const int day = reader.take(u'-') ? reader.number(1, 2) : -1;
-    if (yy < 0 || month < 0 || day < 0 || !reader.atEnd() || !earliest.isValid())
+    const int month = reader.take('-') ? reader.number(1, 2) : -1;
+    const int day = reader.take('-') ? reader.number(1, 2) : -1;
+    if (yy < 0 || month < 0 || day < 0 || !reader.atEnd() || !earliest.ok())
         return std::nullopt;
 
     if (named && readsAs(*named, yy, month, day))
         return named;
-    const QDate date(yearFrom(earliest, yy, month, day), month, day);
-    if (!date.isValid())
-        return std::nullopt;
-    return date;
+    return dateIfExists(yearFrom(earliest, yy, month, day), month, day);
 }
 
 // ^(\d{1,2}):(\d{2}):(\d{2})\z
-std::optional<QTime> DaytimeReply::readTime(const QString& timeText) {
+std::optional<std::chrono::seconds> DaytimeReply::readTime(std::string_view timeText) {
     Reader reader(timeText);
     const int hour = reader.number(1, 2);
-    const int minute = reader.take(u':') ? reader.number(2, 2) : -1;
-    const int second = reader.take(u':') ? reader.number(2, 2) : -1;
+    const int minute = reader.take(':') ? reader.number(2, 2) : -1;
+    const int second = reader.take(':') ? reader.number(2, 2) : -1;
     if (hour < 0 || minute < 0 || second < 0 || !reader.atEnd())
         return std::nullopt;
-    const QTime time(hour, minute, second);
-    if (!time.isValid())
+    if (hour > 23 || minute > 59 || second > 59)
         return std::nullopt;
-    return time;
+    return std::chrono::hours(hour) + std::chrono::minutes(minute) + std::chrono::seconds(second);
 }
 
 // ^\s*\d{5} \d{2}-\d{2}-\d{2} \d{2}:\d{2}:\d{2} \d{2} \d (\d) +\d+\.\d +UTC\(NIST\)(?:\s|$)
-// The pattern matched no text that is not well-formed UTF-16 (a surrogate without its other
-// half) anywhere: a reply, one character per byte, has none, but the reading stays the same.
-bool DaytimeReply::saysUnhealthy(const QString& netTime) {
+bool DaytimeReply::saysUnhealthy(std::string_view netTime) {
     Reader reader(netTime);
     reader.skipBlanks();
     const bool upToHealth =
-        reader.digits(5) && reader.take(u' ') && reader.digits(2) && reader.take(u'-') &&
-        reader.digits(2) && reader.take(u'-') && reader.digits(2) && reader.take(u' ') &&
-        reader.digits(2) && reader.take(u':') && reader.digits(2) && reader.take(u':') &&
-        reader.digits(2) && reader.take(u' ') && reader.digits(2) && reader.take(u' ') &&
-        reader.digits(1) && reader.take(u' ') && reader.digits(1);
+        reader.digits(5) && reader.take(' ') && reader.digits(2) && reader.take('-') &&
+        reader.digits(2) && reader.take('-') && reader.digits(2) && reader.take(' ') &&
+        reader.digits(2) && reader.take(':') && reader.digits(2) && reader.take(':') &&
+        reader.digits(2) && reader.take(' ') && reader.digits(2) && reader.take(' ') &&
+        reader.digits(1) && reader.take(' ') && reader.digits(1);
     if (!upToHealth)
         return false;
-    const QChar health = reader.previous();
-    const bool rest = reader.someSpaces() && reader.someDigits() && reader.take(u'.') &&
-                      reader.digits(1) && reader.someSpaces() && reader.take(u"UTC(NIST)") &&
+    const char health = reader.previous();
+    const bool rest = reader.someSpaces() && reader.someDigits() && reader.take('.') &&
+                      reader.digits(1) && reader.someSpaces() && reader.take("UTC(NIST)") &&
                       reader.atEndOrBlank();
-    return rest && health != u'0' && netTime.isValidUtf16();
+    return rest && health != '0';
 }
 
-std::optional<QDateTime> DaytimeReply::readUtc(const QString& netTime, const QDate& earliest) {
+std::optional<base::DateTime> DaytimeReply::readUtc(std::string_view netTime,
+                                                    const Date& earliest) {
     if (saysUnhealthy(netTime))
         return std::nullopt;
-    const std::optional<QDate> date = readDate(dateText(netTime), earliest, dayNumberDate(netTime));
-    const std::optional<QTime> time = readTime(timeText(netTime));
+    const std::optional<Date> date = readDate(dateText(netTime), earliest, dayNumberDate(netTime));
+    const std::optional<std::chrono::seconds> time = readTime(timeText(netTime));
     if (!date || !time || *date < earliest)
         return std::nullopt;
-    return QDateTime(*date, *time, Qt::UTC);
+    return base::DateTime::fromCivil(*date, *time);
 }
 
-QString DaytimeReply::printable(const QString& netTime, int maxLength) {
-    QString kept;
-    for (QChar c : netTime) {
-        const QString shown = platform::VisibleText::shown(c, platform::VisibleText::Keep::Ascii);
+std::string DaytimeReply::printable(std::string_view netTime, std::size_t maxLength) {
+    using platform::VisibleText::Keep;
+    namespace utf8 = platform::VisibleText::utf8;
+    std::string kept;
+    for (const char c : netTime) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        std::string shown;
+        if (utf8::showsAsItself(byte, Keep::Ascii))
+            shown = c;
+        else if (c == '\\')
+            shown = "\\\\";
+        else
+            utf8::appendEscape(shown, 'x', byte, 2);
         if (kept.size() + shown.size() > maxLength)
             break;
         kept += shown;
@@ -200,12 +221,12 @@ QString DaytimeReply::printable(const QString& netTime, int maxLength) {
     return kept;
 }
 
-bool DaytimeReply::lineHasEnded(const QString& received) {
-    qsizetype text = 0;
-    while (text < received.size() && (received.at(text) == u'\r' || received.at(text) == u'\n'))
-        ++text;
-    return text < received.size() && received.indexOf(u'\n', text) > text &&
-           received.isValidUtf16();
+bool DaytimeReply::lineHasEnded(std::string_view received) {
+    const std::size_t text = received.find_first_not_of("\r\n");
+    if (text == std::string_view::npos)
+        return false;
+    const std::size_t lineEnd = received.find('\n', text);
+    return lineEnd != std::string_view::npos && lineEnd > text;
 }
 
 } // namespace quellmoor::sync

@@ -6,13 +6,13 @@ namespace quellmoor::sync {
 
 namespace {
 // The remainder that is never negative, for moments before the epoch and negative offsets.
-qint64 floorMod(qint64 value, qint64 modulus) {
-    const qint64 remainder = value % modulus;
+std::int64_t floorMod(std::int64_t value, std::int64_t modulus) {
+    const std::int64_t remainder = value % modulus;
     return remainder < 0 ? remainder + modulus : remainder;
 }
 
 // Halves toward minus infinity, so that the middle of [-3, 0) is -2, as of [1, 4) is 2.
-qint64 floorHalf(qint64 value) {
+std::int64_t floorHalf(std::int64_t value) {
     return value >= 0 ? value / 2 : -((-value + 1) / 2);
 }
 
@@ -22,16 +22,17 @@ OffsetInterval intersection(const OffsetInterval& a, const OffsetInterval& b) {
 
 // A query's start is timed to the millisecond; this keeps a timer that fires a little early
 // from putting the server's reading on the wrong side of its second.
-constexpr qint64 TimerSlackMs = 2;
+constexpr std::int64_t TimerSlackMs = 2;
 } // namespace
 
-qint64 OffsetInterval::middleMs() const {
+std::int64_t OffsetInterval::middleMs() const {
     return lowMs + floorHalf(widthMs());
 }
 
 // The server read S at a moment t in [earliest, latest]: S <= t + offset < S + 1 s, so the
 // offset lies in [S - latest, S + 1 s - earliest).
-void OffsetEstimate::add(qint64 namedSecondMs, qint64 earliestReadMs, qint64 latestReadMs) {
+void OffsetEstimate::add(std::int64_t namedSecondMs, std::int64_t earliestReadMs,
+                         std::int64_t latestReadMs) {
     const OffsetInterval reply{namedSecondMs - std::max(earliestReadMs, latestReadMs),
                                namedSecondMs + SecondMs - std::min(earliestReadMs, latestReadMs)};
     all_ = replies_ == 0 ? reply : intersection(all_, reply);
@@ -44,17 +45,18 @@ OffsetInterval OffsetEstimate::proven() const {
     return intersection(beforeLast_, last_);
 }
 
-qint64 OffsetEstimate::claimUncertaintyMs() const {
+std::int64_t OffsetEstimate::claimUncertaintyMs() const {
     const OffsetInterval held = proven();
-    return std::max({claimMs() - held.lowMs, held.highMs - claimMs(), qint64(0)});
+    return std::max({claimMs() - held.lowMs, held.highMs - claimMs(), std::int64_t(0)});
 }
 
 bool OffsetEstimate::lastTwoBracket() const {
     return replies_ >= 2 && proven().widthMs() < SecondMs / 2;
 }
 
-qint64 OffsetEstimate::nextStartMs(qint64 earliestStartMs, qint64 startToReadMs) const {
-    const qint64 serverReading = earliestStartMs + startToReadMs + middleMs();
+std::int64_t OffsetEstimate::nextStartMs(std::int64_t earliestStartMs,
+                                         std::int64_t startToReadMs) const {
+    const std::int64_t serverReading = earliestStartMs + startToReadMs + middleMs();
     return earliestStartMs + floorMod(-serverReading, SecondMs);
 }
 
@@ -62,10 +64,11 @@ qint64 OffsetEstimate::nextStartMs(qint64 earliestStartMs, qint64 startToReadMs)
 // offset puts the server past its turn names the second after it. From above: the time of day
 // leaves the server no later than it arrives, so a start at which even the highest offset puts
 // that arrival before the turn names the second before it.
-qint64 OffsetEstimate::confirmingStartMs(qint64 earliestStartMs, qint64 startToLatestMs) const {
-    const qint64 serverAtStart = lastSetTheTop()
-                                     ? earliestStartMs + lowMs() - TimerSlackMs
-                                     : earliestStartMs + startToLatestMs + highMs() + TimerSlackMs;
+std::int64_t OffsetEstimate::confirmingStartMs(std::int64_t earliestStartMs,
+                                               std::int64_t startToLatestMs) const {
+    const std::int64_t serverAtStart =
+        lastSetTheTop() ? earliestStartMs + lowMs() - TimerSlackMs
+                        : earliestStartMs + startToLatestMs + highMs() + TimerSlackMs;
     return earliestStartMs + floorMod(-serverAtStart, SecondMs);
 }
 

@@ -1,19 +1,19 @@
 #pragma once
 
-#include <QtGlobal>
+#include <cstdint>
 
 namespace quellmoor::sync {
 
 // A half-open interval of offsets, [lowMs, highMs), in milliseconds.
 struct OffsetInterval {
-    qint64 lowMs = 0;
-    qint64 highMs = 0;
+    std::int64_t lowMs = 0;
+    std::int64_t highMs = 0;
 
-    qint64 widthMs() const { return highMs - lowMs; }
+    std::int64_t widthMs() const { return highMs - lowMs; }
     bool isEmpty() const { return lowMs >= highMs; }
-    qint64 middleMs() const;
+    std::int64_t middleMs() const;
     // Half the width, rounded up: the middle plus or minus this holds the whole interval.
-    qint64 halfWidthMs() const { return (widthMs() + 1) / 2; }
+    std::int64_t halfWidthMs() const { return (widthMs() + 1) / 2; }
 };
 
 // What Daytime replies tell of the offset between the server's clock and this one (server less
@@ -31,19 +31,19 @@ struct OffsetInterval {
 // narrow only when they bound the offset from either side.
 class OffsetEstimate {
 public:
-    static constexpr qint64 SecondMs = 1000;
+    static constexpr std::int64_t SecondMs = 1000;
 
     // One reply: the second it names (ms since the epoch, a whole second), read by the server
     // at a local moment (ms since the epoch) between earliestReadMs and latestReadMs.
-    void add(qint64 namedSecondMs, qint64 earliestReadMs, qint64 latestReadMs);
+    void add(std::int64_t namedSecondMs, std::int64_t earliestReadMs, std::int64_t latestReadMs);
 
     int replies() const { return replies_; }
     // The offset lies in [lowMs, highMs) while the server's clock ran evenly; meaningful once
     // a reply was added.
-    qint64 lowMs() const { return all_.lowMs; }
-    qint64 highMs() const { return all_.highMs; }
-    qint64 widthMs() const { return all_.widthMs(); }
-    qint64 middleMs() const { return all_.middleMs(); }
+    std::int64_t lowMs() const { return all_.lowMs; }
+    std::int64_t highMs() const { return all_.highMs; }
+    std::int64_t widthMs() const { return all_.widthMs(); }
+    std::int64_t middleMs() const { return all_.middleMs(); }
     // Replies that contradict each other (the server's clock stepped between them) leave no
     // offset that fits them all.
     bool isConsistent() const { return replies_ == 0 || !all_.isEmpty(); }
@@ -52,8 +52,8 @@ public:
     OffsetInterval proven() const;
     // What is claimed: the middle of the interval (the best guess while the server's clock ran
     // evenly), within as much either way as takes in all that the last two replies allow.
-    qint64 claimMs() const { return middleMs(); }
-    qint64 claimUncertaintyMs() const;
+    std::int64_t claimMs() const { return middleMs(); }
+    std::int64_t claimUncertaintyMs() const;
     // The last two replies bound the offset from either side: two from the same side leave
     // most of a second between them.
     bool lastTwoBracket() const;
@@ -64,14 +64,15 @@ public:
     // The first local moment at or after earliestStartMs to start the next query, so that the
     // server, reading its clock startToReadMs after the start, would read it just as its second
     // turns if the offset were the middle of the interval.
-    qint64 nextStartMs(qint64 earliestStartMs, qint64 startToReadMs) const;
+    std::int64_t nextStartMs(std::int64_t earliestStartMs, std::int64_t startToReadMs) const;
     // The first local moment at or after earliestStartMs to start a query whose reply must
     // bound the offset from the side the last reply did not: it is timed so that, whatever
     // the offset within the interval, the server reads its clock after its second turned
     // (bounding the offset from below) or, with its time of day back within
     // startToLatestMs of the start, before (from above). Where the offset lies in the
     // interval, such a reply narrows nothing; a clock that stepped out of it contradicts.
-    qint64 confirmingStartMs(qint64 earliestStartMs, qint64 startToLatestMs) const;
+    std::int64_t confirmingStartMs(std::int64_t earliestStartMs,
+                                   std::int64_t startToLatestMs) const;
 
 private:
     int replies_ = 0;

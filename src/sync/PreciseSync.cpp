@@ -1,6 +1,8 @@
 #include "PreciseSync.h"
 
 #include "DaytimeReply.h"
+#include "QtReplyText.h"
+#include "QtSyncTexts.h"
 #include "SyncTexts.h"
 
 #include "base/QtTextBridge.h"
@@ -42,9 +44,9 @@ QString offsetSoFar(qint64 ms) {
 }
 } // namespace
 
-PreciseSync::PreciseSync(const SyncServices& services, const QList<ServerAddress>& servers,
+PreciseSync::PreciseSync(const SyncServices& services, const std::vector<ServerAddress>& servers,
                          const QDate& earliestReplyDate, QObject* parent)
-    : QObject(parent), s_(services), servers_(servers.isEmpty() ? ServerTable::builtIn() : servers),
+    : QObject(parent), s_(services), servers_(servers.empty() ? ServerTable::builtIn() : servers),
       earliestReplyDate_(earliestReplyDate) {
     subscriptions_ += s_.connection.hostFound.connect([this] { onHostFound(); });
     subscriptions_ += s_.connection.connectionUp.connect([this] { onConnectionUp(); });
@@ -63,16 +65,16 @@ void PreciseSync::start() {
     s_.random.reseedFromClock();
     const int entry = ServerTable::entryForDraw(s_.random.nextUnit(), int(servers_.size()));
     const ServerAddress& server = servers_.at(entry - 1);
-    s_.connection.setRemoteHost(server.host.toStdString());
+    s_.connection.setRemoteHost(server.host);
     s_.connection.setRemotePort(server.port);
-    server_ = ServerTable::serverName(server);
+    server_ = QString::fromStdString(ServerTable::serverName(server));
     estimate_ = {};
     startToLatestMs_ = 0;
     startToReadSumMs_ = 0;
     confirming_ = false;
-    s_.display.setSyncCaption(base::toUtf8(SyncTexts::CancelCaption));
-    s_.display.setText(Field::LastUpdated, base::toUtf8(SyncTexts::NoLastUpdate));
-    s_.display.setText(Field::Difference, base::toUtf8(SyncTexts::NoDifference));
+    s_.display.setSyncCaption(std::string(base::tr(SyncTexts::CancelCaption)));
+    s_.display.setText(Field::LastUpdated, std::string(base::tr(SyncTexts::NoLastUpdate)));
+    s_.display.setText(Field::Difference, std::string(base::tr(SyncTexts::NoDifference)));
     query();
 }
 
@@ -80,7 +82,7 @@ void PreciseSync::start() {
 void PreciseSync::cancel() {
     if (state_ == State::Idle || state_ == State::SettingClock)
         return;
-    end(log::SyncOutcome::Aborted, SyncTexts::Aborted, SyncTexts::AbortedEntry);
+    end(log::SyncOutcome::Aborted, uiText(SyncTexts::Aborted), logText(SyncTexts::AbortedEntry));
 }
 
 void PreciseSync::abandon() {
@@ -101,8 +103,8 @@ void PreciseSync::query() {
     lookupDoneMonoMs_ = s_.clock.monotonicMs();
     showProgress();
     if (platform::MaybeError error = s_.connection.Connect()) {
-        end(log::SyncOutcome::ConnectionFailed, SyncTexts::ConnectionFailed,
-            SyncTexts::ConnectionFailedEntry + base::fromUtf8(*error));
+        end(log::SyncOutcome::ConnectionFailed, uiText(SyncTexts::ConnectionFailed),
+            logText(SyncTexts::ConnectionFailedEntry) + base::fromUtf8(*error));
         return;
     }
     s_.deadlineTimer.start(std::chrono::milliseconds(ConnectWaitMs));
@@ -128,7 +130,8 @@ void PreciseSync::onData() {
     if (state_ != State::AwaitingReply)
         return;
     takeArrivingBytes();
-    if (DaytimeReply::lineHasEnded(received_) || received_.size() >= ClockSync::MaxReplyBytes)
+    if (DaytimeReply::lineHasEnded(replyBytes(received_)) ||
+        received_.size() >= ClockSync::MaxReplyBytes)
         judgeReply();
 }
 
@@ -151,25 +154,27 @@ void PreciseSync::takeArrivingBytes() {
         return;
     received_ += data;
     lastBytesWallMs_ = wallMs();
-    if (timeArrivedWallMs_ < 0 && received_.size() >= DaytimeReply::TimeOfDayEnd)
+    if (timeArrivedWallMs_ < 0 && received_.size() >= qsizetype(DaytimeReply::TimeOfDayEnd))
         timeArrivedWallMs_ = lastBytesWallMs_;
 }
 
 void PreciseSync::onConnectionFailed(const QString& reason) {
     if (state_ == State::Connecting)
-        end(log::SyncOutcome::ConnectionFailed, SyncTexts::ConnectionFailed,
-            SyncTexts::ConnectionFailedEntry + reason);
+        end(log::SyncOutcome::ConnectionFailed, uiText(SyncTexts::ConnectionFailed),
+            logText(SyncTexts::ConnectionFailedEntry) + reason);
 }
 
 void PreciseSync::onTimer() {
     switch (state_) {
     case State::Connecting:
-        end(log::SyncOutcome::TimedOut, SyncTexts::TimedOut, SyncTexts::TimedOutEntry);
+        end(log::SyncOutcome::TimedOut, uiText(SyncTexts::TimedOut),
+            logText(SyncTexts::TimedOutEntry));
         return;
     case State::AwaitingReply:
         takeArrivingBytes();
         if (received_.isEmpty())
-            end(log::SyncOutcome::TimedOut, SyncTexts::TimedOut, SyncTexts::TimedOutEntry);
+            end(log::SyncOutcome::TimedOut, uiText(SyncTexts::TimedOut),
+                logText(SyncTexts::TimedOutEntry));
         else
             judgeReply();
         return;
@@ -190,20 +195,21 @@ void PreciseSync::judgeReply() {
     s_.deadlineTimer.stop();
     s_.connection.Close();
     const QString NetTime = std::exchange(received_, {});
-    const std::optional<QDateTime> value = DaytimeReply::readUtc(NetTime, earliestReplyDate_);
+    const std::optional<base::DateTime> value =
+        DaytimeReply::readUtc(replyBytes(NetTime), base::toYearMonthDay(earliestReplyDate_));
     if (!value) {
-        end(log::SyncOutcome::InvalidReply, SyncTexts::InvalidReply,
-            SyncTexts::InvalidReplyEntry + DaytimeReply::printable(NetTime));
+        end(log::SyncOutcome::InvalidReply, uiText(SyncTexts::InvalidReply),
+            logText(SyncTexts::InvalidReplyEntry) + shownReply(NetTime));
         return;
     }
     const qint64 earliest = upWallMs_;
     const qint64 latest = std::max(
         earliest, timeArrivedWallMs_ >= 0 ? timeArrivedWallMs_
                                           : (lastBytesWallMs_ >= 0 ? lastBytesWallMs_ : wallMs()));
-    estimate_.add(value->toMSecsSinceEpoch(), earliest, latest);
+    estimate_.add(value->msSinceEpoch(), earliest, latest);
     if (!estimate_.isConsistent()) {
-        end(log::SyncOutcome::InvalidReply, SyncTexts::ServerClockStepped,
-            SyncTexts::ServerClockSteppedEntry + DaytimeReply::printable(NetTime));
+        end(log::SyncOutcome::InvalidReply, uiText(SyncTexts::ServerClockStepped),
+            logText(SyncTexts::ServerClockSteppedEntry) + shownReply(NetTime));
         return;
     }
     // The mean over the queries so far: one query's jitter would put the next one's aim off.
@@ -242,7 +248,7 @@ void PreciseSync::waitForNextQuery(qint64 startMs) {
 void PreciseSync::setTheClock() {
     state_ = State::SettingClock;
     if (s_.clockSetter.changesClock())
-        s_.display.setText(Field::Status, base::toUtf8(SyncTexts::SettingClock));
+        s_.display.setText(Field::Status, std::string(base::tr(SyncTexts::SettingClock)));
     const base::UtcTime target =
         s_.clock.utcNow().utc() + std::chrono::milliseconds(estimate_.claimMs());
     s_.clockSetter.requestUtc(target, [self = QPointer<PreciseSync>(this)](
@@ -250,25 +256,26 @@ void PreciseSync::setTheClock() {
         if (!self)
             return;
         const qint64 wholeSeconds = std::llround(std::llabs(self->estimate_.claimMs()) / 1000.0);
-        const QString difference = QString::number(wholeSeconds) + SyncTexts::SecondsSuffix;
-        const auto message = [&](QLatin1StringView status) {
-            return QString(status) + SyncTexts::DifferenceWith + difference +
-                   SyncTexts::DifferenceTail + self->estimateText();
+        const QString difference = QString::number(wholeSeconds) + uiText(SyncTexts::SecondsSuffix);
+        const auto message = [&](const QString& status) {
+            return status + logText(SyncTexts::DifferenceWith) + difference +
+                   logText(SyncTexts::DifferenceTail) + self->estimateText();
         };
         switch (result.kind) {
         case platform::ClockSetResult::Refused:
-            self->end(log::SyncOutcome::Failed, SyncTexts::SyncFailed,
-                      SyncTexts::SyncFailedEntry + result.reason, false, refusalText(result));
+            self->end(log::SyncOutcome::Failed, uiText(SyncTexts::SyncFailed),
+                      logText(SyncTexts::SyncFailedEntry) + result.reason, false,
+                      refusalText(result));
             return;
         case platform::ClockSetResult::NotSet:
             self->s_.display.setText(Field::Difference, base::toUtf8(difference));
-            self->end(log::SyncOutcome::Queried, SyncTexts::QueryComplete,
-                      message(SyncTexts::QueryComplete));
+            self->end(log::SyncOutcome::Queried, uiText(SyncTexts::QueryComplete),
+                      message(uiText(SyncTexts::QueryComplete)));
             return;
         case platform::ClockSetResult::Set:
             self->s_.display.setText(Field::Difference, base::toUtf8(difference));
-            self->end(log::SyncOutcome::Completed, SyncTexts::Complete,
-                      message(SyncTexts::Complete), true);
+            self->end(log::SyncOutcome::Completed, uiText(SyncTexts::Complete),
+                      message(uiText(SyncTexts::Complete)), true);
             return;
         }
     });
@@ -286,15 +293,15 @@ void PreciseSync::end(log::SyncOutcome outcome, const QString& status, const QSt
     s_.connection.Close();
     state_ = State::Idle;
     s_.display.setText(Field::Status, base::toUtf8(status));
-    s_.display.setSyncCaption(base::toUtf8(SyncTexts::SyncCaption));
+    s_.display.setSyncCaption(std::string(base::tr(SyncTexts::SyncCaption)));
     if (readTheTime) {
         s_.display.setText(Field::LastUpdated, log::longTimestamp(s_.clock.localNow(), s_.locale));
     } else {
         // The estimate shown while it ran is no outcome.
-        s_.display.setText(Field::Difference, base::toUtf8(SyncTexts::NoDifference));
+        s_.display.setText(Field::Difference, std::string(base::tr(SyncTexts::NoDifference)));
     }
     const platform::MaybeError logError =
-        s_.log.AppendLogEntry(base::toUtf8(SyncTexts::EntryIndent + message));
+        s_.log.AppendLogEntry(base::toUtf8(logText(SyncTexts::EntryIndent) + message));
     log::SyncRecord record;
     record.utc = base::toQDateTime(s_.clock.utcNow().utc());
     record.server = server_;
@@ -319,8 +326,8 @@ void PreciseSync::end(log::SyncOutcome outcome, const QString& status, const QSt
 
 QString PreciseSync::refusalText(const platform::ClockSetResult& result) {
     return result.cause == platform::ClockSetResult::Cause::AutomaticTimeSync
-               ? SyncTexts::ClockSyncedBySystem.arg(result.reason)
-               : SyncTexts::ClockNotSet.arg(result.reason);
+               ? uiText(SyncTexts::ClockSyncedBySystem).arg(result.reason)
+               : uiText(SyncTexts::ClockNotSet).arg(result.reason);
 }
 
 // The count in the status and the estimate in the time difference: neither field holds more
@@ -328,16 +335,16 @@ QString PreciseSync::refusalText(const platform::ClockSetResult& result) {
 void PreciseSync::showProgress() {
     s_.display.setText(
         Field::Status,
-        base::toUtf8(QString(SyncTexts::PreciseProgress).arg(estimate_.replies()).arg(MaxQueries)));
+        base::toUtf8(uiText(SyncTexts::PreciseProgress).arg(estimate_.replies()).arg(MaxQueries)));
     if (estimate_.replies() == 0)
         return;
-    s_.display.setText(Field::Difference, base::toUtf8(QString(SyncTexts::PreciseSoFar)
+    s_.display.setText(Field::Difference, base::toUtf8(uiText(SyncTexts::PreciseSoFar)
                                                            .arg(offsetSoFar(estimate_.middleMs()),
                                                                 seconds(estimate_.widthMs() / 2))));
 }
 
 QString PreciseSync::estimateText() const {
-    return QString(SyncTexts::PreciseEstimate)
+    return logText(SyncTexts::PreciseEstimate)
         .arg(signedSeconds(estimate_.claimMs()), seconds(estimate_.claimUncertaintyMs()))
         .arg(estimate_.replies());
 }

@@ -27,7 +27,7 @@ public:
     Q_ENUM(State)
 
     // The services are those of the one-query sync; the timer is this sync's own.
-    PreciseSync(const SyncServices& services, const QList<ServerAddress>& servers,
+    PreciseSync(const SyncServices& services, const std::vector<ServerAddress>& servers,
                 const QDate& earliestReplyDate, QObject* parent = nullptr);
 
     // Starts a precise sync, or cancels the one under way.
@@ -65,7 +65,7 @@ private:
     qint64 wallMs() const;
 
     SyncServices s_;
-    QList<ServerAddress> servers_;
+    std::vector<ServerAddress> servers_;
     QDate earliestReplyDate_;
     State state_ = State::Idle;
     bool abandoned_ = false;

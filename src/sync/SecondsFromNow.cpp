@@ -4,8 +4,8 @@
 
 namespace quellmoor::sync {
 
-double timeOfDaySeconds(const QDateTime& local) {
-    return local.time().msecsSinceStartOfDay() / 1000.0;
+double timeOfDaySeconds(const base::DateTime& local) {
+    return double(local.timeOfDay().to_duration().count()) / 1000.0;
 }
 
 int secondsFromTimeOfDay(double timeOfDay, int n) {

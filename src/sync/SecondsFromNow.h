@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QDateTime>
+#include "base/DateTime.h"
 
 namespace quellmoor::sync {
 
 inline constexpr int SecondsPerDay = 86400;
 
 // The time of day in seconds since midnight, with its fraction.
-double timeOfDaySeconds(const QDateTime& local);
+double timeOfDaySeconds(const base::DateTime& local);
 
 // The second of the day at timeOfDay (rounded, halves to even) plus n, brought back below
 // 86400 by one subtraction.

@@ -1,14 +1,17 @@
 #include "ServerTable.h"
 
-#include <QUrl>
+#include "platform/VisibleTextUtf8.h"
 
 #include <algorithm>
+#include <array>
 
 namespace quellmoor::sync {
 
 using ServerTable::ServerProblem;
 
 namespace {
+namespace utf8 = platform::VisibleText::utf8;
+
 // Public Daytime servers whose reply carries YY-MM-DD at positions 7-15 and HH:MM:SS (UTC)
 // at positions 16-24, after a leading newline and a five-digit day number.
 constexpr const char* BuiltInHosts[] = {
@@ -16,131 +19,193 @@ constexpr const char* BuiltInHosts[] = {
     "132.163.97.1", "132.163.97.2", "132.163.96.1", "132.163.96.2", "128.138.140.44",
 };
 
-bool looksLikeIpv6(const QString& text) {
-    if (!text.contains(u':'))
-        return false;
-    for (QChar c : text) {
-        if (!(c.isDigit() || (c.toLower() >= u'a' && c.toLower() <= u'f') || c == u':' ||
-              c == u'.'))
-            return false;
-    }
-    return true;
+constexpr char32_t ReplacementCharacter = 0xFFFD;
+
+bool isAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
 }
+
+bool isHexLetter(char c) {
+    return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool looksLikeIpv6(std::string_view text) {
+    if (text.find(':') == std::string_view::npos)
+        return false;
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        return isAsciiDigit(c) || isHexLetter(c) || c == ':' || c == '.';
+    });
+}
+
 // Control characters (C0, DEL, C1) and the replacement character that stands for bytes that
 // were not UTF-8: nothing a host name or a port may hold, nor anything to echo to a terminal.
-bool isControl(QChar c) {
-    const char16_t u = c.unicode();
-    return u < 0x20 || (u >= 0x7F && u <= 0x9F) || c == QChar::ReplacementCharacter;
+bool isControl(char32_t code) {
+    return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == ReplacementCharacter;
 }
 
-bool isAsciiDigit(QChar c) {
-    return c >= u'0' && c <= u'9';
+bool holdsControl(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const utf8::Decoded character = utf8::decodeAt(text, at);
+        if (character.length == 0 || isControl(character.code))
+            return true;
+        at += character.length;
+    }
+    return false;
 }
 
-bool isLabelCharacter(QChar c) {
-    return isAsciiDigit(c) || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'-' ||
-           c == u'_';
+// The blanks trimmed around the text: the space, the no-break space and the other spaces and
+// separators of Unicode (the controls among the blanks never get this far).
+bool isBlank(char32_t code) {
+    constexpr std::array<char32_t, 7> Others{0x1680, 0x2028, 0x2029, 0x202F,
+                                             0x205F, 0x3000, 0x00A0};
+    return code == U' ' || (code >= 0x2000 && code <= 0x200A) ||
+           std::find(Others.begin(), Others.end(), code) != Others.end();
+}
+
+// The length of the blank that ends the text, or 0.
+std::size_t blankAtEnd(std::string_view text) {
+    for (std::size_t length = 1; length <= 4 && length <= text.size(); ++length) {
+        const std::size_t at = text.size() - length;
+        const utf8::Decoded character = utf8::decodeAt(text, at);
+        if (character.length == length)
+            return isBlank(character.code) ? length : 0;
+    }
+    return 0;
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty()) {
+        const utf8::Decoded first = utf8::decodeAt(text, 0);
+        if (first.length == 0 || !isBlank(first.code))
+            break;
+        text.remove_prefix(first.length);
+    }
+    while (const std::size_t length = blankAtEnd(text))
+        text.remove_suffix(length);
+    return text;
+}
+
+bool isLabelCharacter(char c) {
+    return isAsciiDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' ||
+           c == '_';
 }
 
 // Digits only: no sign, no blanks, nothing the number reader would skip.
-std::optional<quint16> readPort(const QString& text) {
-    if (text.isEmpty() || text.size() > 5 || !std::all_of(text.begin(), text.end(), isAsciiDigit))
+std::optional<std::uint16_t> readPort(std::string_view text) {
+    if (text.empty() || text.size() > 5 || !std::all_of(text.begin(), text.end(), isAsciiDigit))
         return std::nullopt;
-    const uint value = text.toUInt();
+    unsigned value = 0;
+    for (const char c : text)
+        value = value * 10 + unsigned(c - '0');
     if (value == 0 || value > 65535)
         return std::nullopt;
-    return static_cast<quint16>(value);
+    return static_cast<std::uint16_t>(value);
+}
+
+ServerProblem checkLabels(std::string_view name) {
+    for (std::size_t from = 0;;) {
+        const std::size_t dot = name.find('.', from);
+        const std::string_view label =
+            name.substr(from, dot == std::string_view::npos ? std::string_view::npos : dot - from);
+        if (label.size() > ServerTable::LabelMaxLength)
+            return ServerProblem::LabelTooLong;
+        if (label.empty() || label.front() == '-' || label.back() == '-' ||
+            !std::all_of(label.begin(), label.end(), isLabelCharacter))
+            return ServerProblem::BadName;
+        if (dot == std::string_view::npos)
+            return ServerProblem::None;
+        from = dot + 1;
+    }
 }
 
 // A host name as the resolver takes it: labels of letters, digits, hyphens (and the
 // underscores that some names carry), none starting or ending with a hyphen. An international
 // name is checked in its ASCII form; one trailing dot is allowed.
-ServerProblem checkHostName(const QString& host) {
-    const bool ascii =
-        std::all_of(host.begin(), host.end(), [](QChar c) { return c.unicode() < 0x80; });
-    QString name = ascii ? host : QString::fromLatin1(QUrl::toAce(host));
-    if (name.isEmpty())
+ServerProblem checkHostName(std::string_view host, const platform::HostNames& hostNames) {
+    const bool ascii = std::all_of(host.begin(), host.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const std::string name = ascii ? std::string(host) : hostNames.toAscii(host).value_or("");
+    std::string_view checked = name;
+    if (checked.empty())
         return ServerProblem::BadName;
-    if (name.endsWith(u'.'))
-        name.chop(1);
-    if (name.size() > ServerTable::NameMaxLength)
+    if (checked.back() == '.')
+        checked.remove_suffix(1);
+    if (checked.size() > ServerTable::NameMaxLength)
         return ServerProblem::NameTooLong;
-    if (name.isEmpty())
+    if (checked.empty())
         return ServerProblem::BadName;
-    for (const QString& label : name.split(u'.')) {
-        if (label.size() > ServerTable::LabelMaxLength)
-            return ServerProblem::LabelTooLong;
-        if (label.isEmpty() || label.startsWith(u'-') || label.endsWith(u'-') ||
-            !std::all_of(label.begin(), label.end(), isLabelCharacter))
-            return ServerProblem::BadName;
-    }
-    return ServerProblem::None;
+    return checkLabels(checked);
 }
 
 // The host and the port's text of "HOST", "HOST:PORT", "[V6]" or "[V6]:PORT".
 struct Parts {
-    QString host;
-    std::optional<QString> portText; // none: the default port
+    std::string_view host;
+    std::optional<std::string_view> portText; // none: the default port
     bool bracketed = false;
 };
 
-ServerProblem split(const QString& text, Parts& parts) {
-    parts.host = text.trimmed();
-    if (parts.host.startsWith(u'[')) {
-        const qsizetype close = parts.host.indexOf(u']');
-        const QString rest = close < 0 ? QString() : parts.host.mid(close + 1);
-        if (close < 0 || (!rest.isEmpty() && !rest.startsWith(u':')))
+ServerProblem split(std::string_view text, Parts& parts) {
+    parts.host = trimmed(text);
+    if (parts.host.starts_with('[')) {
+        const std::size_t close = parts.host.find(']');
+        if (close == std::string_view::npos)
             return ServerProblem::BadIpv6;
-        if (!rest.isEmpty())
-            parts.portText = rest.mid(1);
-        parts.host = parts.host.mid(1, close - 1);
+        const std::string_view rest = parts.host.substr(close + 1);
+        if (!rest.empty() && !rest.starts_with(':'))
+            return ServerProblem::BadIpv6;
+        if (!rest.empty())
+            parts.portText = rest.substr(1);
+        parts.host = parts.host.substr(1, close - 1);
         parts.bracketed = true;
-    } else if (const qsizetype colon = parts.host.indexOf(u':'); colon >= 0) {
-        if (parts.host.indexOf(u':', colon + 1) >= 0)
+    } else if (const std::size_t colon = parts.host.find(':'); colon != std::string_view::npos) {
+        if (parts.host.find(':', colon + 1) != std::string_view::npos)
             return ServerProblem::BareIpv6;
-        parts.portText = parts.host.mid(colon + 1);
-        parts.host = parts.host.left(colon);
+        parts.portText = parts.host.substr(colon + 1);
+        parts.host = parts.host.substr(0, colon);
     }
-    return parts.host.isEmpty() ? ServerProblem::Empty : ServerProblem::None;
+    return parts.host.empty() ? ServerProblem::Empty : ServerProblem::None;
 }
 
-ServerProblem checkHost(const Parts& parts) {
+ServerProblem checkHost(const Parts& parts, const platform::HostNames& hostNames) {
     if (!parts.bracketed)
-        return checkHostName(parts.host);
+        return checkHostName(parts.host, hostNames);
     return looksLikeIpv6(parts.host) ? ServerProblem::None : ServerProblem::BadIpv6;
 }
 
-std::optional<ServerAddress> parse(const QString& text, ServerProblem& problem) {
-    if (std::any_of(text.begin(), text.end(), isControl)) {
+std::optional<ServerAddress> parse(std::string_view text, const platform::HostNames& hostNames,
+                                   ServerProblem& problem) {
+    if (holdsControl(text)) {
         problem = ServerProblem::ControlCharacter;
         return std::nullopt;
     }
     Parts parts;
     problem = split(text, parts);
     if (problem == ServerProblem::None)
-        problem = checkHost(parts);
+        problem = checkHost(parts, hostNames);
     if (problem != ServerProblem::None)
         return std::nullopt;
-    const std::optional<quint16> port =
+    const std::optional<std::uint16_t> port =
         parts.portText ? readPort(*parts.portText) : ServerTable::DaytimePort;
     if (!port) {
         problem = ServerProblem::BadPort;
         return std::nullopt;
     }
-    return ServerAddress{parts.host, *port};
+    return ServerAddress{std::string(parts.host), *port};
 }
 } // namespace
 
-QList<ServerAddress> ServerTable::builtIn() {
-    QList<ServerAddress> table;
+std::vector<ServerAddress> ServerTable::builtIn() {
+    std::vector<ServerAddress> table;
     for (const char* host : BuiltInHosts)
-        table.append({QString::fromLatin1(host), DaytimePort});
+        table.push_back({host, DaytimePort});
     return table;
 }
 
-std::optional<ServerAddress> ServerTable::parseServer(const QString& text, ServerProblem* problem) {
+std::optional<ServerAddress> ServerTable::parseServer(std::string_view text,
+                                                      const platform::HostNames& hostNames,
+                                                      ServerProblem* problem) {
     ServerProblem found = ServerProblem::None;
-    std::optional<ServerAddress> server = parse(text, found);
+    std::optional<ServerAddress> server = parse(text, hostNames, found);
     if (problem)
         *problem = found;
     return server;
@@ -151,11 +216,12 @@ int ServerTable::entryForDraw(float r, int count) {
     return std::clamp(entry, 1, count);
 }
 
-QString ServerTable::serverName(const ServerAddress& server) {
+std::string ServerTable::serverName(const ServerAddress& server) {
     if (server.port == DaytimePort)
         return server.host;
-    const QString host = server.host.contains(u':') ? u'[' + server.host + u']' : server.host;
-    return host + u':' + QString::number(server.port);
+    const bool v6 = server.host.find(':') != std::string::npos;
+    const std::string host = v6 ? '[' + server.host + ']' : server.host;
+    return host + ':' + std::to_string(server.port);
 }
 
 } // namespace quellmoor::sync

@@ -1,48 +1,50 @@
 #pragma once
 
-#include <QLatin1StringView>
+#include <string_view>
 
 namespace quellmoor::sync {
 
-// Every text the sync writes into the window or the log.
+// Every text the sync writes into the window or the log, in UTF-8. Those the user reads pass
+// through base::tr; the log's entries (the ...Entry texts, EntryIndent, DifferenceWith,
+// DifferenceTail and PreciseEstimate) are records and never do.
 namespace SyncTexts {
-inline constexpr QLatin1StringView SyncCaption{"Sync"};
-inline constexpr QLatin1StringView CancelCaption{"Cancel"};
-inline constexpr QLatin1StringView NoLastUpdate{"_"};
-inline constexpr QLatin1StringView NoDifference{"--"};
+inline constexpr std::string_view SyncCaption{"Sync"};
+inline constexpr std::string_view CancelCaption{"Cancel"};
+inline constexpr std::string_view NoLastUpdate{"_"};
+inline constexpr std::string_view NoDifference{"--"};
 
-inline constexpr QLatin1StringView Connecting{"Connecting..."};
-inline constexpr QLatin1StringView Connected{"Connected"};
-inline constexpr QLatin1StringView Aborted{"Connection Aborted"};
-inline constexpr QLatin1StringView TimedOut{"Connection Timeout"};
-inline constexpr QLatin1StringView ConnectionFailed{"Connection Failed"};
-inline constexpr QLatin1StringView SettingClock{"Setting the clock..."};
-inline constexpr QLatin1StringView Complete{"Sync Complete"};
-inline constexpr QLatin1StringView QueryComplete{"Query Complete"};
-inline constexpr QLatin1StringView InvalidReply{"Invalid Reply"};
-inline constexpr QLatin1StringView SyncFailed{"Sync Failed"};
+inline constexpr std::string_view Connecting{"Connecting..."};
+inline constexpr std::string_view Connected{"Connected"};
+inline constexpr std::string_view Aborted{"Connection Aborted"};
+inline constexpr std::string_view TimedOut{"Connection Timeout"};
+inline constexpr std::string_view ConnectionFailed{"Connection Failed"};
+inline constexpr std::string_view SettingClock{"Setting the clock..."};
+inline constexpr std::string_view Complete{"Sync Complete"};
+inline constexpr std::string_view QueryComplete{"Query Complete"};
+inline constexpr std::string_view InvalidReply{"Invalid Reply"};
+inline constexpr std::string_view SyncFailed{"Sync Failed"};
 // The precise sync's replies contradict each other: the server's clock stepped meanwhile.
-inline constexpr QLatin1StringView ServerClockStepped{"Server Clock Stepped"};
+inline constexpr std::string_view ServerClockStepped{"Server Clock Stepped"};
 
-inline constexpr QLatin1StringView SecondsSuffix{" seconds"};
+inline constexpr std::string_view SecondsSuffix{" seconds"};
 
 // The message lines of the log's entries, each written after EntryIndent.
-inline constexpr QLatin1StringView EntryIndent{"    "};
-inline constexpr QLatin1StringView AbortedEntry{"Connection Aborted by User"};
-inline constexpr QLatin1StringView TimedOutEntry{"Connection Timed Out"};
-inline constexpr QLatin1StringView ConnectionFailedEntry{"Connection Failed: "};
-inline constexpr QLatin1StringView InvalidReplyEntry{"Invalid Reply from Server: "};
-inline constexpr QLatin1StringView SyncFailedEntry{"Sync Failed: "};
+inline constexpr std::string_view EntryIndent{"    "};
+inline constexpr std::string_view AbortedEntry{"Connection Aborted by User"};
+inline constexpr std::string_view TimedOutEntry{"Connection Timed Out"};
+inline constexpr std::string_view ConnectionFailedEntry{"Connection Failed: "};
+inline constexpr std::string_view InvalidReplyEntry{"Invalid Reply from Server: "};
+inline constexpr std::string_view SyncFailedEntry{"Sync Failed: "};
 // Followed by the reply that contradicted the ones before it.
-inline constexpr QLatin1StringView ServerClockSteppedEntry{"Server Clock Stepped, Nothing Set: "};
-inline constexpr QLatin1StringView DifferenceWith{" with "};
-inline constexpr QLatin1StringView DifferenceTail{" time difference"};
+inline constexpr std::string_view ServerClockSteppedEntry{"Server Clock Stepped, Nothing Set: "};
+inline constexpr std::string_view DifferenceWith{" with "};
+inline constexpr std::string_view DifferenceTail{" time difference"};
 
 // Message boxes: each names what failed, then gives the system's own words (%1 or %2). The
 // log's errors come from the log, which names its file.
-inline constexpr QLatin1StringView ConnectFailed{"Could not connect to the time server %1: %2"};
-inline constexpr QLatin1StringView ClockNotSet{"The clock was not set: %1"};
-inline constexpr QLatin1StringView ClockSyncedBySystem{
+inline constexpr std::string_view ConnectFailed{"Could not connect to the time server %1: %2"};
+inline constexpr std::string_view ClockNotSet{"The clock was not set: %1"};
+inline constexpr std::string_view ClockSyncedBySystem{
     "The clock was not set: %1\n"
     "\n"
     "This system already keeps its clock in step by itself (automatic time synchronisation). "
@@ -52,7 +54,7 @@ inline constexpr QLatin1StringView ClockSyncedBySystem{
     "    timedatectl set-ntp false"};
 // The offer made, by hand only, when the system keeps the clock in step itself: %1 the
 // system's words, %2 the difference ("3 seconds").
-inline constexpr QLatin1StringView AutomaticTimeOffer{
+inline constexpr std::string_view AutomaticTimeOffer{
     "The clock was not set: %1\n"
     "\n"
     "This system keeps its clock in step by itself (automatic time synchronisation) and does "
@@ -62,17 +64,17 @@ inline constexpr QLatin1StringView AutomaticTimeOffer{
     "until you switch it on again in the desktop's Date & Time settings, or with:\n"
     "\n"
     "    timedatectl set-ntp true"};
-inline constexpr QLatin1StringView SwitchAutomaticTimeOff{
+inline constexpr std::string_view SwitchAutomaticTimeOff{
     "Switch Automatic Time Off and Set the Clock"};
-inline constexpr QLatin1StringView LeaveAutomaticTime{"Leave It As It Is"};
-inline constexpr QLatin1StringView AutomaticTimeNotOff{"Automatic time was not switched off: %1"};
+inline constexpr std::string_view LeaveAutomaticTime{"Leave It As It Is"};
+inline constexpr std::string_view AutomaticTimeNotOff{"Automatic time was not switched off: %1"};
 // The precise sync: its progress in the status (%1 replies so far, %2 at most) and its estimate
 // so far in the time difference (%1 the offset, %2 the uncertainty, in seconds), each short
 // enough for its one-line field; and what its outcome adds to the message (%1 the offset, %2
 // the uncertainty, in seconds, %3 replies).
-inline constexpr QLatin1StringView PreciseProgress{"Precise Sync: %1 of %2"};
-inline constexpr QLatin1StringView PreciseSoFar{"%1 s \xb1%2 s"};
-inline constexpr QLatin1StringView PreciseEstimate{" (offset %1 s +/- %2 s, %3 queries)"};
+inline constexpr std::string_view PreciseProgress{"Precise Sync: %1 of %2"};
+inline constexpr std::string_view PreciseSoFar{"%1 s \xc2\xb1%2 s"};
+inline constexpr std::string_view PreciseEstimate{" (offset %1 s +/- %2 s, %3 queries)"};
 } // namespace SyncTexts
 
 } // namespace quellmoor::sync

@@ -54,8 +54,8 @@ Startup::Result Startup::Form_Load() {
         return Result::EndProgram;
     }
 
-    s_.display.setText(Field::LastUpdated, base::toUtf8(sync::SyncTexts::NoLastUpdate));
-    s_.display.setText(Field::Difference, base::toUtf8(sync::SyncTexts::NoDifference));
+    s_.display.setText(Field::LastUpdated, std::string(base::tr(sync::SyncTexts::NoLastUpdate)));
+    s_.display.setText(Field::Difference, std::string(base::tr(sync::SyncTexts::NoDifference)));
     s_.sync.refreshTimeZoneName();
     tmrTime_Timer();
     s_.log.placeIn(base::fromUtf8(s_.appFolder()));

@@ -49,7 +49,7 @@ inline constexpr std::array<Control, 12> Controls{{
     {QLatin1StringView("cmdQuit"), ControlKind::CommandButton, {},
         {2760, 1680, 1815, 255}, WindowTexts::Quit, FontRole::Window, false, 4},
     {QLatin1StringView("cmdSync"), ControlKind::CommandButton, {},
-        {2760, 1320, 1815, 255}, sync::SyncTexts::SyncCaption, FontRole::Window, false, 3},
+        {2760, 1320, 1815, 255}, QLatin1StringView(sync::SyncTexts::SyncCaption.data(), qsizetype(sync::SyncTexts::SyncCaption.size())), FontRole::Window, false, 3},
     {QLatin1StringView("fraStatus"), ControlKind::Frame, {},
         {2520, 600, 2295, 495}, WindowTexts::Status, FontRole::Window, false, 2},
     {QLatin1StringView("lblStatus"), ControlKind::Label, QLatin1StringView("fraStatus"),

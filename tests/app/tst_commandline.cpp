@@ -86,9 +86,9 @@ private slots:
         QFETCH(int, port);
         const CommandLine line = parseWithServer(text);
         QCOMPARE(line.action, Action::Run);
-        QCOMPARE(line.servers.size(), 1);
-        QCOMPARE(line.servers.constFirst().host, host);
-        QCOMPARE(int(line.servers.constFirst().port), port);
+        QCOMPARE(line.servers.size(), std::size_t(1));
+        QCOMPARE(QString::fromStdString(line.servers.front().host), host);
+        QCOMPARE(int(line.servers.front().port), port);
     }
 
     void badServers_data() {
@@ -151,7 +151,7 @@ private slots:
         const CommandLine line = parseWithServer(text);
         QCOMPARE(line.action, Action::Invalid);
         QCOMPARE(line.error, QStringLiteral("Not a server address: ") + error);
-        QVERIFY(line.servers.isEmpty());
+        QVERIFY(line.servers.empty());
     }
 
     // Qt's own messages quote the argument too; it reaches the terminal escaped.

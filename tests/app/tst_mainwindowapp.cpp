@@ -82,13 +82,13 @@ private:
     CommandLine options() {
         CommandLine line;
         line.dryRun = true;
-        line.servers = {{QStringLiteral("127.0.0.1"), server_.port()}};
+        line.servers = {{"127.0.0.1", server_.port()}};
         return line;
     }
     // The same against a listener that never completes a handshake: the sync keeps waiting.
     CommandLine optionsAgainst(const BlackholeListener& hole) {
         CommandLine line = options();
-        line.servers = {{QStringLiteral("127.0.0.1"), hole.port()}};
+        line.servers = {{"127.0.0.1", hole.port()}};
         return line;
     }
 

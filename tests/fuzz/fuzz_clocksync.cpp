@@ -11,6 +11,7 @@
 #include "ReplyOracle.h"
 
 #include "fakes/FakeSync.h"
+#include "sync/QtSyncTexts.h"
 #include "sync/SyncTexts.h"
 
 #include <QFile>
@@ -71,7 +72,8 @@ void checkLog(const QByteArray& log, const QString& message) {
     const QStringList lines = text.chopped(2).split(QLatin1String("\r\n"));
     FUZZ_REQUIRE(lines.size() == 3, text);
     FUZZ_REQUIRE(Stamp.match(lines.at(0)).hasMatch(), text);
-    FUZZ_REQUIRE(lines.at(1) == SyncTexts::EntryIndent + message, text + " for " + message);
+    FUZZ_REQUIRE(lines.at(1) == logText(SyncTexts::EntryIndent) + message,
+                 text + " for " + message);
     FUZZ_REQUIRE(lines.at(2) == QString(64, u'-'), text);
     for (QChar c : lines.at(1))
         FUZZ_REQUIRE(c.unicode() >= 0x20 && c.unicode() <= 0x7E, text);
@@ -105,7 +107,7 @@ struct Run {
                              outcomes.append({kind, message, delivered});
                          });
         rig.syncConnected();
-        FUZZ_REQUIRE(status() == SyncTexts::Connected, status());
+        FUZZ_REQUIRE(status() == uiText(SyncTexts::Connected), status());
         earliest = rig.sync.earliestReplyDate();
         utcAtStart = rig.clock.utcQDateTime();
     }
@@ -185,7 +187,7 @@ void checkClock(const Run& run, const Outcome& outcome) {
                      "a time from a reply that is not well formed: " + outcome.handled);
     if (run.rig.clock.utcQDateTime() != run.utcAtStart.addMSecs(run.elapsedMs)) {
         FUZZ_REQUIRE(outcome.kind == SyncOutcome::Completed, outcome.logMessage);
-        FUZZ_REQUIRE(run.status() == SyncTexts::Complete, run.status());
+        FUZZ_REQUIRE(run.status() == uiText(SyncTexts::Complete), run.status());
     }
 }
 

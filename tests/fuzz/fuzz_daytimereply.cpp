@@ -7,7 +7,9 @@
 #include "FuzzCheck.h"
 #include "ReplyOracle.h"
 
+#include "base/QtTimeBridge.h"
 #include "sync/DaytimeReply.h"
+#include "sync/QtReplyText.h"
 
 #include <QRegularExpression>
 
@@ -19,7 +21,10 @@ namespace {
 constexpr qsizetype CutsUpTo = 96;
 
 void checkReading(const QString& netTime, const QDate& earliest) {
-    const std::optional<QDateTime> value = DaytimeReply::readUtc(netTime, earliest);
+    const std::optional<quellmoor::base::DateTime> read =
+        DaytimeReply::readUtc(replyBytes(netTime), quellmoor::base::toYearMonthDay(earliest));
+    const std::optional<QDateTime> value =
+        read ? std::optional(quellmoor::base::toQDateTime(read->utc())) : std::nullopt;
     const std::optional<QDateTime> expected = ReplyOracle::usableUtc(netTime, earliest);
     FUZZ_REQUIRE(value.has_value() || !expected.has_value(), "a usable reply not used: " + netTime);
     if (!value)
@@ -62,7 +67,7 @@ std::optional<QString> readBack(const QString& shown) {
 // Printable ASCII only, at most 48 characters, and it reads back to the reply's beginning,
 // as much of it as there was room for.
 void checkPrintable(const QString& netTime) {
-    const QString kept = DaytimeReply::printable(netTime);
+    const QString kept = shownReply(netTime);
     FUZZ_REQUIRE(kept.size() <= 48, kept);
     for (QChar c : kept)
         FUZZ_REQUIRE(c.unicode() >= 0x20 && c.unicode() <= 0x7E, kept);
@@ -70,7 +75,8 @@ void checkPrintable(const QString& netTime) {
     FUZZ_REQUIRE(original.has_value(), "not read back: " + kept);
     FUZZ_REQUIRE(netTime.startsWith(*original), "not the reply's beginning: " + kept);
     if (original->size() < netTime.size()) {
-        const QString next = DaytimeReply::printable(netTime.mid(original->size(), 1), 4);
+        const QString next = QString::fromLatin1(
+            DaytimeReply::printable(replyBytes(netTime.mid(original->size(), 1)), 4));
         FUZZ_REQUIRE(kept.size() + next.size() > 48, "cut short with room left: " + kept);
     }
 }

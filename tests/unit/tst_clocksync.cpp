@@ -1,3 +1,4 @@
+#include "base/QtTimeBridge.h"
 #include "fakes/FakeSync.h"
 #include "sync/BuildDate.h"
 
@@ -95,7 +96,7 @@ private slots:
         rig.sync.cmdSync_Click();
         QCOMPARE(rig.random.reseeds, 1);
         QCOMPARE(rig.connection.connectedHosts,
-                 QStringList{ServerTable::builtIn().at(entry - 1).host});
+                 QStringList{QString::fromStdString(ServerTable::builtIn().at(entry - 1).host)});
         QCOMPARE(rig.connection.remotePort(), quint16(13));
     }
 
@@ -651,8 +652,8 @@ private slots:
         Rig rig;
         const ClockSync fresh({rig.connection, rig.clock, rig.setter, rig.deadlineTimer, rig.random,
                                rig.timeZone, rig.locale, rig.messages, rig.display, rig.log});
-        QVERIFY(BuildInfo::buildDate().isValid());
-        QCOMPARE(fresh.earliestReplyDate(), BuildInfo::buildDate());
+        QVERIFY(BuildInfo::buildDate().ok());
+        QCOMPARE(fresh.earliestReplyDate(), quellmoor::base::toQDate(BuildInfo::buildDate()));
     }
 
     // The reply's day number tells a date before the build from one a century after it.
@@ -901,9 +902,10 @@ private slots:
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Connecting..."));
         QCOMPARE(QString::fromStdString(rig.display.syncCaption()), QStringLiteral("Cancel"));
         QCOMPARE(rig.messages.shown.size(), 1);
-        QCOMPARE(rig.messages.shown.at(0).text, "Could not connect to the time server " +
-                                                    ServerTable::builtIn().at(0).host +
-                                                    ": Invalid argument");
+        QCOMPARE(rig.messages.shown.at(0).text,
+                 "Could not connect to the time server " +
+                     QString::fromStdString(ServerTable::builtIn().at(0).host) +
+                     ": Invalid argument");
         QVERIFY(rig.logMessages().isEmpty());
     }
 
@@ -979,7 +981,7 @@ private slots:
         QCOMPARE(records.size(), 1);
         const SyncRecord& record = records.constFirst();
         QCOMPARE(int(record.outcome), outcome);
-        QCOMPARE(record.server, ServerTable::builtIn().at(0).host);
+        QCOMPARE(record.server, QString::fromStdString(ServerTable::builtIn().at(0).host));
         QCOMPARE(record.offsetMs.value_or(-1), offsetMs);
         QCOMPARE(record.uncertaintyMs, offsetMs == -1 ? 0 : 540);
         QCOMPARE(record.roundTripMs.value_or(-1), 80);

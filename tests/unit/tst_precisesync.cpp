@@ -25,7 +25,7 @@ QString nistReplyAt(const QDateTime& utc, char health = '0') {
 }
 
 struct Rig : FakeSync {
-    explicit Rig(const QList<ServerAddress>& servers = {})
+    explicit Rig(const std::vector<ServerAddress>& servers = {})
         : FakeSync(QDateTime(QDate(2026, 3, 5), QTime(10, 0, 0, 123))), precise{{connection, clock,
                                                                                  setter, timer,
                                                                                  random, timeZone,
@@ -164,7 +164,7 @@ private slots:
         QFETCH(QString, host);
         QFETCH(int, port);
         QFETCH(QString, expected);
-        Rig rig({{host, quint16(port)}});
+        Rig rig({{host.toStdString(), quint16(port)}});
         QSignalSpy recorded(&rig.precise, &PreciseSync::recorded);
         QCOMPARE(rig.run(500), SyncOutcome::Completed);
         QCOMPARE(recorded.size(), 1);
