@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
+#include <limits>
 
 namespace base = quellmoor::base;
 
@@ -277,6 +278,190 @@ private slots:
             QCOMPARE(record.server, QStringLiteral("time.example.org"));
         else
             QCOMPARE(record.server, QStringLiteral("zeit.beispiel.\u00e9"));
+    }
+
+    // Texts are written as they always were: control characters, quotes and backslashes
+    // escaped, the rest as it is, in UTF-8; numbers in full.
+    void lineIsWrittenAsItAlwaysWas_data() {
+        QTest::addColumn<SyncRecord>("record");
+        QTest::addColumn<QByteArray>("line");
+        QByteArray ascii;
+        for (int c = 0; c < 0x80; ++c)
+            ascii.append(char(c));
+        SyncRecord every = reading(0, -740, true);
+        every.server = QString::fromLatin1(ascii);
+        QTest::newRow("every ASCII character")
+            << every
+            << QByteArray("{\"utc\":\"2026-03-01T00:00:00.000Z\",\"server\":\"\\u0000\\u0001\\u0002"
+                          "\\u0003\\u0004\\u0005\\u0006\\u0007\\b\\t\\n\\u000b\\f\\r\\u000e\\u000f"
+                          "\\u0010\\u0011\\u0012\\u0013\\u0014\\u0015\\u0016\\u0017\\u0018\\u0019"
+                          "\\u001a\\u001b\\u001c\\u001d\\u001e\\u001f !\\\"#$%&'()*+,-./0123456789"
+                          ":;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\\\]^_`abcdefghijklmnopqrstuvwxyz{|}"
+                          "~\x7f\",\"outcome\":\"completed\",\"offset_ms\":-740,\"uncertainty_ms\":"
+                          "540,\"round_trip_ms\":80,\"clock_set\":true}\n");
+        SyncRecord beyond = reading(0, -740, true);
+        beyond.server = QString::fromUtf8("\xf0\x9f\x98\x80 \xe2\x80\xa8 \xef\xbf\xbf \xc2\x80 "
+                                          "\xc2\xa0 \xe6\x97\xb6\xe9\x97\xb4.\xc3\xa9");
+        QTest::newRow("beyond ASCII")
+            << beyond
+            << QByteArray("{\"utc\":\"2026-03-01T00:00:00.000Z\",\"server\":\"\xf0\x9f\x98\x80 "
+                          "\xe2\x80\xa8 \xef\xbf\xbf \xc2\x80 \xc2\xa0 \xe6\x97\xb6\xe9\x97\xb4."
+                          "\xc3\xa9\",\"outcome\":\"completed\",\"offset_ms\":-740,"
+                          "\"uncertainty_ms\":540,\"round_trip_ms\":80,\"clock_set\":true}\n");
+        SyncRecord largest = timedOut(0);
+        largest.server = QStringLiteral("s");
+        largest.outcome = SyncOutcome::Completed;
+        largest.offsetMs = std::numeric_limits<qint64>::max();
+        largest.uncertaintyMs = std::numeric_limits<qint64>::max();
+        largest.roundTripMs = std::numeric_limits<qint64>::min();
+        QTest::newRow("the largest numbers")
+            << largest
+            << QByteArray("{\"utc\":\"2026-03-01T00:00:00.000Z\",\"server\":\"s\",\"outcome\":"
+                          "\"completed\",\"offset_ms\":9223372036854775807,\"uncertainty_ms\":"
+                          "9223372036854775807,\"round_trip_ms\":-9223372036854775808,"
+                          "\"clock_set\":false}\n");
+        SyncRecord earliest = largest;
+        earliest.utc = QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+        earliest.offsetMs = -9007199254740993;
+        earliest.uncertaintyMs = 0;
+        earliest.roundTripMs.reset();
+        QTest::newRow("the first year, an offset past a double")
+            << earliest
+            << QByteArray("{\"utc\":\"0001-01-01T00:00:00.000Z\",\"server\":\"s\",\"outcome\":"
+                          "\"completed\",\"offset_ms\":-9007199254740993,\"uncertainty_ms\":0,"
+                          "\"round_trip_ms\":null,\"clock_set\":false}\n");
+    }
+    void lineIsWrittenAsItAlwaysWas() {
+        QFETCH(SyncRecord, record);
+        QFETCH(QByteArray, line);
+        QCOMPARE(SyncHistory::lineOf(record), line);
+    }
+
+    // Lines of JSON that this program never wrote are read or refused as they always were.
+    void jsonLineIsReadAsItAlwaysWas_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<qint64>("offsetMs");
+        const QByteArray good = SyncHistory::lineOf(reading(0, -740, true)).chopped(1);
+        const auto with = [&](const char* field) {
+            return QByteArray(good).replace("\"clock_set\":true",
+                                            "\"clock_set\":true," + QByteArray(field));
+        };
+        const auto served = [&](const char* server) {
+            return QByteArray(good).replace("time.example.org", server);
+        };
+        const auto offset = [&](const char* number) {
+            return QByteArray(good).replace("-740", number);
+        };
+        const QString host = QStringLiteral("time.example.org");
+        const auto nested = [&](char open, char close, int depth) {
+            return with(
+                ("\"x\":" + QByteArray(depth, open) + QByteArray(depth, close)).constData());
+        };
+        QTest::newRow("a raw tab in the server") << served("tab\t") << true << "tab\t" << -740ll;
+        QTest::newRow("a raw zero byte in a string")
+            << with("\"x\":\"aZb\"").replace("aZb", QByteArray("a\0b", 3)) << true << host
+            << -740ll;
+        QTest::newRow("a zero byte after the object")
+            << good + QByteArray("\0x", 2) << false << host << 0ll;
+        QTest::newRow("a zero byte before the object")
+            << QByteArray(1, '\0') + good << false << host << 0ll;
+        QTest::newRow("an escaped zero")
+            << served("a\\u0000b") << true << QString::fromLatin1("a\0b", 3) << -740ll;
+        QTest::newRow("an escaped slash") << served("a\\/b") << true << "a/b" << -740ll;
+        QTest::newRow("an escaped pair")
+            << served("\\ud83d\\ude00") << true << QString::fromUtf8("\xf0\x9f\x98\x80") << -740ll;
+        QTest::newRow("an escape of a plain letter")
+            << served("ti\\me") << true << "time" << -740ll;
+        QTest::newRow("an escape of a blank") << served("a\\ b") << true << "a b" << -740ll;
+        QTest::newRow("an escape of a letter beyond ASCII")
+            << served("a\\\xc3\xa9") << false << host << 0ll;
+        QTest::newRow("an escape cut short") << with("\"x\":\"\\u12\"") << false << host << 0ll;
+        QTest::newRow("invalid UTF-8") << served("bad\xff") << false << host << 0ll;
+        QTest::newRow("an overlong encoding") << served("over\xc0\xaf") << false << host << 0ll;
+        QTest::newRow("an encoded surrogate") << served("sur\xed\xa0\x80") << false << host << 0ll;
+        QTest::newRow("past the last code point")
+            << served("\xf4\x90\x80\x80") << false << host << 0ll;
+        QTest::newRow("a sequence cut short") << served("\xf0\x9f\x98") << false << host << 0ll;
+        QTest::newRow("invalid UTF-8 in a key") << with("\"\xff\":1") << false << host << 0ll;
+        QTest::newRow("a byte order mark") << "\xef\xbb\xbf" + good << true << host << -740ll;
+        QTest::newRow("blanks around") << " \t" + good + " \t\r" << true << host << -740ll;
+        QTest::newRow("a form feed before") << '\f' + good << false << host << 0ll;
+        QTest::newRow("a comma after") << good + ',' << false << host << 0ll;
+        QTest::newRow("a second value after") << good + " {}" << false << host << 0ll;
+        QTest::newRow("offset too large for a double") << offset("1e400") << false << host << 0ll;
+        QTest::newRow("offset too small for a double") << offset("1e-400") << false << host << 0ll;
+        QTest::newRow("offset of a double's last whole number")
+            << offset("9007199254740992") << true << host << 9007199254740992ll;
+        QTest::newRow("offset rounded to a double's last whole number")
+            << offset("9007199254740993") << true << host << 9007199254740992ll;
+        QTest::newRow("offset past a double's whole numbers")
+            << offset("9007199254740994") << false << host << 0ll;
+        QTest::newRow("offset past 64 bits")
+            << offset("18446744073709551616") << false << host << 0ll;
+        QTest::newRow("offset with a point") << offset("1.0") << true << host << 1ll;
+        QTest::newRow("offset with nothing after its point")
+            << offset("-1.") << true << host << -1ll;
+        QTest::newRow("offset with a tiny mantissa")
+            << offset("0.0000001e7") << true << host << 1ll;
+        QTest::newRow("a number past a double elsewhere")
+            << with("\"x\":[1e999]") << false << host << 0ll;
+        QTest::newRow("a number that comes to zero elsewhere")
+            << with("\"x\":2e-324") << false << host << 0ll;
+        QTest::newRow("a subnormal number elsewhere")
+            << with("\"x\":4.9e-324") << true << host << -740ll;
+        QTest::newRow("a zero with a huge exponent")
+            << with("\"x\":0.000e999") << true << host << -740ll;
+        QTest::newRow("an integer past 64 bits elsewhere")
+            << with("\"x\":123456789012345678901234567890") << true << host << -740ll;
+        QTest::newRow("a number without a whole part")
+            << with("\"x\":.5") << true << host << -740ll;
+        QTest::newRow("a point and an exponent") << with("\"x\":1.e5") << true << host << -740ll;
+        QTest::newRow("a point after the exponent") << with("\"x\":1e5.") << false << host << 0ll;
+        QTest::newRow("a lone minus") << with("\"x\":-") << false << host << 0ll;
+        QTest::newRow("a minus and a point") << with("\"x\":-.") << false << host << 0ll;
+        QTest::newRow("an exponent without digits") << with("\"x\":1e") << false << host << 0ll;
+        QTest::newRow("a leading zero") << with("\"x\":01") << false << host << 0ll;
+        QTest::newRow("a plus sign") << with("\"x\":+1") << false << host << 0ll;
+        QTest::newRow("NaN") << with("\"x\":NaN") << false << host << 0ll;
+        QTest::newRow("Infinity") << with("\"x\":Infinity") << false << host << 0ll;
+        QTest::newRow("a trailing comma") << with("\"x\":[1,]") << false << host << 0ll;
+        QTest::newRow("offset given twice") << with("\"offset_ms\":5") << true << host << 5ll;
+        QTest::newRow("server given twice")
+            << with("\"server\":\"two\"") << true << "two" << -740ll;
+        QTest::newRow("server given twice, the last wrong")
+            << with("\"server\":null") << false << host << 0ll;
+        QTest::newRow("server given twice, the last right")
+            << with("\"server\":1,\"server\":\"ok\"") << true << "ok" << -740ll;
+        QTest::newRow("clock_set given twice, the last wrong")
+            << with("\"clock_set\":\"x\"") << false << host << 0ll;
+        QTest::newRow("a key with an escape")
+            << QByteArray(good).replace("\"utc\"", "\"ut\\u0063\"") << true << host << -740ll;
+        QTest::newRow("nested 1024 deep") << nested('[', ']', 1023) << true << host << -740ll;
+        QTest::newRow("nested 1025 deep") << nested('[', ']', 1024) << false << host << 0ll;
+        QTest::newRow("nested 2000 deep") << nested('[', ']', 2000) << false << host << 0ll;
+        QTest::newRow("nested past the longest line")
+            << nested('[', ']', SyncHistory::LongestLine) << false << host << 0ll;
+        QTest::newRow("clock_set as a number")
+            << QByteArray(good).replace("true", "1") << false << host << 0ll;
+        QTest::newRow("uncertainty as null")
+            << QByteArray(good).replace(":540", ":null") << false << host << 0ll;
+        QTest::newRow("a round trip missing")
+            << QByteArray(good).replace(",\"round_trip_ms\":80", "") << false << host << 0ll;
+    }
+    void jsonLineIsReadAsItAlwaysWas() {
+        QFETCH(QByteArray, line);
+        QFETCH(bool, read);
+        QFETCH(QString, server);
+        QFETCH(qint64, offsetMs);
+        const HistoryReading parsed = SyncHistory::parse(line + '\n');
+        QCOMPARE(parsed.records.size(), read ? 1 : 0);
+        QCOMPARE(parsed.skippedLines, read ? 0 : 1);
+        if (!read)
+            return;
+        QCOMPARE(parsed.records.constFirst().server, server);
+        QCOMPARE(parsed.records.constFirst().offsetMs, offsetMs);
     }
 
     void appendFollowsTheLoggingSwitch() {
