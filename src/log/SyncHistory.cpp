@@ -1,14 +1,12 @@
 #include "SyncHistory.h"
 
+#include "HistoryJson.h"
 #include "LogTexts.h"
 #include "WholeAppend.h"
 
 #include "base/QtTextBridge.h"
 
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -36,12 +34,8 @@ constexpr QLatin1StringView UncertaintyKey{"uncertainty_ms"};
 constexpr QLatin1StringView RoundTripKey{"round_trip_ms"};
 constexpr QLatin1StringView ClockSetKey{"clock_set"};
 
-// Whole milliseconds that a double holds exactly.
-constexpr double LargestExactInteger = 9007199254740992.0;
-
 QByteArray jsonString(const QString& text) {
-    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    return array.mid(1, array.size() - 2); // without the array's brackets
+    return QByteArray::fromStdString(jsonQuoted(base::toUtf8(text)));
 }
 
 QByteArray jsonNumber(const std::optional<qint64>& value) {
@@ -52,25 +46,8 @@ QByteArray field(QLatin1StringView key, const QByteArray& value) {
     return '"' + QByteArray(key.data(), key.size()) + "\":" + value;
 }
 
-// A whole number of milliseconds, or null where nullAllowed.
-bool readMs(const QJsonValue& value, bool nullAllowed, std::optional<qint64>* out) {
-    if (value.isNull() && nullAllowed) {
-        *out = std::nullopt;
-        return true;
-    }
-    if (!value.isDouble())
-        return false;
-    const double number = value.toDouble();
-    if (std::floor(number) != number || std::fabs(number) > LargestExactInteger)
-        return false;
-    *out = qint64(number);
-    return true;
-}
-
-std::optional<QDateTime> readUtc(const QJsonValue& value) {
-    if (!value.isString())
-        return std::nullopt;
-    const QString text = value.toString();
+std::optional<QDateTime> readUtc(const std::string& utf8) {
+    const QString text = base::fromUtf8(utf8);
     if (!text.endsWith(u'Z'))
         return std::nullopt;
     const QDateTime utc = QDateTime::fromString(text, Qt::ISODateWithMs);
@@ -86,28 +63,23 @@ std::optional<SyncRecord> wellFormed(const SyncRecord& record) {
     return record;
 }
 
-std::optional<SyncRecord> recordOfAnyJson(const QByteArray& line) {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(line, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+std::optional<SyncRecord> recordOfAnyJson(QByteArrayView line) {
+    const std::optional<HistoryJsonFields> fields =
+        historyJsonFieldsOf(std::string_view(line.data(), std::size_t(line.size())));
+    if (!fields || fields->uncertaintyMs < 0)
         return std::nullopt;
-    const QJsonObject object = document.object();
+    const std::optional<QDateTime> utc = readUtc(fields->utc);
+    const std::optional<SyncOutcome> outcome = outcomeOfWord(base::fromUtf8(fields->outcome));
+    if (!utc || !outcome)
+        return std::nullopt;
     SyncRecord record;
-    const std::optional<QDateTime> utc = readUtc(object.value(UtcKey));
-    const std::optional<SyncOutcome> outcome = outcomeOfWord(object.value(OutcomeKey).toString());
-    const QJsonValue server = object.value(ServerKey);
-    const QJsonValue clockSet = object.value(ClockSetKey);
-    std::optional<qint64> uncertainty;
-    if (!utc || !outcome || !server.isString() || !clockSet.isBool() ||
-        !readMs(object.value(OffsetKey), true, &record.offsetMs) ||
-        !readMs(object.value(UncertaintyKey), false, &uncertainty) || *uncertainty < 0 ||
-        !readMs(object.value(RoundTripKey), true, &record.roundTripMs))
-        return std::nullopt;
     record.utc = *utc;
-    record.server = server.toString();
+    record.server = base::fromUtf8(fields->server);
     record.outcome = *outcome;
-    record.uncertaintyMs = *uncertainty;
-    record.clockSet = clockSet.toBool();
+    record.offsetMs = fields->offsetMs;
+    record.uncertaintyMs = fields->uncertaintyMs;
+    record.roundTripMs = fields->roundTripMs;
+    record.clockSet = fields->clockSet;
     return wellFormed(record);
 }
 
@@ -237,7 +209,7 @@ std::optional<SyncRecord> recordOfOwnLayout(QByteArrayView line) {
 std::optional<SyncRecord> recordOf(QByteArrayView line) {
     if (std::optional<SyncRecord> record = recordOfOwnLayout(line))
         return wellFormed(*record);
-    return recordOfAnyJson(line.toByteArray());
+    return recordOfAnyJson(line);
 }
 } // namespace
 
