@@ -58,7 +58,7 @@ void DriftFitter::add(const SyncRecord& record) {
     const qint64 index = index_++;
     if (!record.offsetMs)
         return;
-    const qint64 utcMs = record.utc.toMSecsSinceEpoch();
+    const qint64 utcMs = record.utc.time_since_epoch().count();
     lastReading_ = Reading{index, utcMs, *record.offsetMs, record.uncertaintyMs,
                            bounds_.admits(utcMs + *record.offsetMs)};
     if (record.clockSet) {

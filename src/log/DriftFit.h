@@ -2,8 +2,8 @@
 
 #include "log/SyncRecord.h"
 
-#include <QDateTime>
 #include <QList>
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -19,8 +19,8 @@ struct ReadingBounds {
     }
     // Up to a day past now by the reader's clock: a day's room for a reading taken since by a
     // clock that runs ahead of this one.
-    static ReadingBounds until(const QDateTime& now) {
-        return {0, now.toMSecsSinceEpoch() + 86'400'000};
+    static ReadingBounds until(base::UtcTime now) {
+        return {0, (now + std::chrono::days{1}).time_since_epoch().count()};
     }
 };
 

@@ -5,10 +5,12 @@
 #include "WholeAppend.h"
 
 #include "base/QtTextBridge.h"
+#include "base/QtTimeBridge.h"
 
 #include <QFileInfo>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -34,11 +36,21 @@ constexpr QLatin1StringView UncertaintyKey{"uncertainty_ms"};
 constexpr QLatin1StringView RoundTripKey{"round_trip_ms"};
 constexpr QLatin1StringView ClockSetKey{"clock_set"};
 
-QByteArray jsonString(const QString& text) {
-    return QByteArray::fromStdString(jsonQuoted(base::toUtf8(text)));
+QByteArray jsonString(std::string_view utf8) {
+    return QByteArray::fromStdString(jsonQuoted(utf8));
 }
 
-QByteArray jsonNumber(const std::optional<qint64>& value) {
+// yyyy-MM-ddTHH:mm:ss.zzzZ
+QByteArray isoUtc(base::UtcTime utc) {
+    const base::DateTime at(utc);
+    char text[32];
+    const int length =
+        std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", at.year(),
+                      at.month(), at.day(), at.hour(), at.minute(), at.second(), at.millisecond());
+    return QByteArray(text, length);
+}
+
+QByteArray jsonNumber(const std::optional<std::int64_t>& value) {
     return value ? QByteArray::number(*value) : QByteArrayLiteral("null");
 }
 
@@ -46,14 +58,14 @@ QByteArray field(QLatin1StringView key, const QByteArray& value) {
     return '"' + QByteArray(key.data(), key.size()) + "\":" + value;
 }
 
-std::optional<QDateTime> readUtc(const std::string& utf8) {
+std::optional<base::UtcTime> readUtc(const std::string& utf8) {
     const QString text = base::fromUtf8(utf8);
     if (!text.endsWith(u'Z'))
         return std::nullopt;
     const QDateTime utc = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!utc.isValid())
         return std::nullopt;
-    return utc.toUTC();
+    return base::toUtcTime(utc);
 }
 
 // A clock set without a time read, or a negative trip, is no record this program wrote.
@@ -68,13 +80,13 @@ std::optional<SyncRecord> recordOfAnyJson(QByteArrayView line) {
         historyJsonFieldsOf(std::string_view(line.data(), std::size_t(line.size())));
     if (!fields || fields->uncertaintyMs < 0)
         return std::nullopt;
-    const std::optional<QDateTime> utc = readUtc(fields->utc);
+    const std::optional<base::UtcTime> utc = readUtc(fields->utc);
     const std::optional<SyncOutcome> outcome = outcomeOfWord(base::fromUtf8(fields->outcome));
     if (!utc || !outcome)
         return std::nullopt;
     SyncRecord record;
     record.utc = *utc;
-    record.server = base::fromUtf8(fields->server);
+    record.server = fields->server;
     record.outcome = *outcome;
     record.offsetMs = fields->offsetMs;
     record.uncertaintyMs = fields->uncertaintyMs;
@@ -114,11 +126,11 @@ public:
     }
 
     // A JSON integer of at most 15 digits, which a double holds exactly.
-    bool integer(qint64* out) {
+    bool integer(std::int64_t* out) {
         const bool negative = at_ != end_ && *at_ == '-';
         const char* digits = at_ + (negative ? 1 : 0);
         const char* p = digits;
-        qint64 value = 0;
+        std::int64_t value = 0;
         while (p != end_ && *p >= '0' && *p <= '9' && p - digits < 16)
             value = value * 10 + (*p++ - '0');
         const qsizetype count = p - digits;
@@ -131,12 +143,12 @@ public:
         return true;
     }
 
-    bool optionalInteger(std::optional<qint64>* out) {
+    bool optionalInteger(std::optional<std::int64_t>* out) {
         if (literal("null")) {
             *out = std::nullopt;
             return true;
         }
-        qint64 value = 0;
+        std::int64_t value = 0;
         if (!integer(&value))
             return false;
         *out = value;
@@ -144,7 +156,7 @@ public:
     }
 
     // yyyy-MM-ddTHH:mm:ss.zzzZ, a valid day and time.
-    std::optional<QDateTime> utc() {
+    std::optional<base::UtcTime> utc() {
         constexpr qsizetype Length = 24;
         if (end_ - at_ < Length)
             return std::nullopt;
@@ -165,11 +177,13 @@ public:
             !number(14, 2, &minute) || t[16] != ':' || !number(17, 2, &second) || t[19] != '.' ||
             !number(20, 3, &ms) || t[23] != 'Z')
             return std::nullopt;
-        if (year < 1 || hour > 23 || minute > 59 || second > 59 ||
-            !QDate::isValid(year, month, day))
+        using namespace std::chrono;
+        const year_month_day date{std::chrono::year(year), std::chrono::month(unsigned(month)),
+                                  std::chrono::day(unsigned(day))};
+        if (year < 1 || hour > 23 || minute > 59 || second > 59 || !date.ok())
             return std::nullopt;
         at_ += Length;
-        return QDateTime(QDate(year, month, day), QTime(hour, minute, second, ms), Qt::UTC);
+        return sys_days(date) + hours(hour) + minutes(minute) + seconds(second) + milliseconds(ms);
     }
 
 private:
@@ -181,10 +195,10 @@ std::optional<SyncRecord> recordOfOwnLayout(QByteArrayView line) {
     LineCursor cursor(line);
     SyncRecord record;
     QByteArrayView server, outcome;
-    std::optional<qint64> uncertainty;
+    std::optional<std::int64_t> uncertainty;
     if (!cursor.literal("{\"utc\":\""))
         return std::nullopt;
-    const std::optional<QDateTime> utc = cursor.utc();
+    const std::optional<base::UtcTime> utc = cursor.utc();
     if (!utc || !cursor.literal("\",\"server\":\"") || !cursor.plainString(&server) ||
         !cursor.literal(",\"outcome\":\"") || !cursor.plainString(&outcome) ||
         !cursor.literal(",\"offset_ms\":") || !cursor.optionalInteger(&record.offsetMs) ||
@@ -200,7 +214,7 @@ std::optional<SyncRecord> recordOfOwnLayout(QByteArrayView line) {
     if (!cursor.literal("}") || !cursor.atEnd() || !known || *uncertainty < 0)
         return std::nullopt;
     record.utc = *utc;
-    record.server = QString::fromLatin1(server);
+    record.server = std::string(server.data(), std::size_t(server.size()));
     record.outcome = *known;
     record.uncertaintyMs = *uncertainty;
     return record;
@@ -246,12 +260,12 @@ platform::MaybeError SyncHistory::append(const SyncRecord& record) const {
 }
 
 QByteArray SyncHistory::lineOf(const SyncRecord& record) {
-    const QByteArray utc = record.utc.toUTC().toString(Qt::ISODateWithMs).toLatin1();
     const QLatin1StringView outcome = outcomeWord(record.outcome);
     const QList<QByteArray> fields{
-        field(UtcKey, jsonString(QString::fromLatin1(utc))),
+        field(UtcKey, '"' + isoUtc(record.utc) + '"'),
         field(ServerKey, jsonString(record.server)),
-        field(OutcomeKey, jsonString(outcome)),
+        field(OutcomeKey,
+              jsonString(std::string_view(outcome.data(), std::size_t(outcome.size())))),
         field(OffsetKey, jsonNumber(record.offsetMs)),
         field(UncertaintyKey, QByteArray::number(record.uncertaintyMs)),
         field(RoundTripKey, jsonNumber(record.roundTripMs)),

@@ -1,5 +1,8 @@
 #include "fakes/Fakes.h"
 
+#include "base/QtTextBridge.h"
+#include "base/QtTimeBridge.h"
+
 #include "log/DriftFit.h"
 #include "log/HistorySummary.h"
 #include "log/SyncHistory.h"
@@ -18,13 +21,14 @@ using namespace quellmoor::log;
 using namespace quellmoor::fakes;
 
 namespace {
-const QDateTime Start(QDate(2026, 3, 1), QTime(0, 0), Qt::UTC);
+const QDateTime StartDay(QDate(2026, 3, 1), QTime(0, 0), Qt::UTC);
+const base::UtcTime Start = base::toUtcTime(StartDay);
 constexpr qint64 HourMs = 3'600'000;
 
 SyncRecord reading(qint64 atMs, qint64 offsetMs, bool clockSet, qint64 uncertaintyMs = 540) {
     SyncRecord record;
-    record.utc = Start.addMSecs(atMs);
-    record.server = QStringLiteral("time.example.org");
+    record.utc = Start + std::chrono::milliseconds(atMs);
+    record.server = "time.example.org";
     record.outcome = SyncOutcome::Completed;
     record.offsetMs = offsetMs;
     record.uncertaintyMs = uncertaintyMs;
@@ -35,8 +39,8 @@ SyncRecord reading(qint64 atMs, qint64 offsetMs, bool clockSet, qint64 uncertain
 
 SyncRecord timedOut(qint64 atMs) {
     SyncRecord record;
-    record.utc = Start.addMSecs(atMs);
-    record.server = QStringLiteral("time.example.org");
+    record.utc = Start + std::chrono::milliseconds(atMs);
+    record.server = "time.example.org";
     record.outcome = SyncOutcome::TimedOut;
     return record;
 }
@@ -86,7 +90,7 @@ private slots:
                           "\"outcome\":\"timed-out\",\"offset_ms\":null,\"uncertainty_ms\":0,"
                           "\"round_trip_ms\":null,\"clock_set\":false}\n");
         SyncRecord quoted = timedOut(0);
-        quoted.server = QStringLiteral("[::1]:1313 \"x\"\\");
+        quoted.server = "[::1]:1313 \"x\"\\";
         quoted.outcome = SyncOutcome::ConnectionFailed;
         QTest::newRow("a server name that needs escaping")
             << quoted
@@ -103,7 +107,7 @@ private slots:
         QCOMPARE(back.records.size(), 1);
         const SyncRecord& read = back.records.constFirst();
         QCOMPARE(read.utc, record.utc);
-        QCOMPARE(read.utc.timeSpec(), Qt::UTC);
+        static_assert(std::is_same_v<decltype(read.utc), base::UtcTime>);
         QCOMPARE(read.server, record.server);
         QCOMPARE(read.outcome, record.outcome);
         QCOMPARE(read.offsetMs, record.offsetMs);
@@ -269,15 +273,15 @@ private slots:
         const SyncRecord& record = parsed.records.constFirst();
         QCOMPARE(record.offsetMs, offsetMs);
         QCOMPARE(record.utc, Start);
-        QCOMPARE(record.utc.timeSpec(), Qt::UTC);
+        static_assert(std::is_same_v<decltype(record.utc), base::UtcTime>);
         QCOMPARE(record.uncertaintyMs, 540);
         QCOMPARE(record.roundTripMs, 80);
         QVERIFY(record.clockSet);
         QCOMPARE(record.outcome, SyncOutcome::Completed);
         if (!line.contains("zeit"))
-            QCOMPARE(record.server, QStringLiteral("time.example.org"));
+            QCOMPARE(base::fromUtf8(record.server), QStringLiteral("time.example.org"));
         else
-            QCOMPARE(record.server, QStringLiteral("zeit.beispiel.\u00e9"));
+            QCOMPARE(base::fromUtf8(record.server), QStringLiteral("zeit.beispiel.\u00e9"));
     }
 
     // Texts are written as they always were: control characters, quotes and backslashes
@@ -289,7 +293,7 @@ private slots:
         for (int c = 0; c < 0x80; ++c)
             ascii.append(char(c));
         SyncRecord every = reading(0, -740, true);
-        every.server = QString::fromLatin1(ascii);
+        every.server = ascii.toStdString();
         QTest::newRow("every ASCII character")
             << every
             << QByteArray("{\"utc\":\"2026-03-01T00:00:00.000Z\",\"server\":\"\\u0000\\u0001\\u0002"
@@ -300,8 +304,8 @@ private slots:
                           "~\x7f\",\"outcome\":\"completed\",\"offset_ms\":-740,\"uncertainty_ms\":"
                           "540,\"round_trip_ms\":80,\"clock_set\":true}\n");
         SyncRecord beyond = reading(0, -740, true);
-        beyond.server = QString::fromUtf8("\xf0\x9f\x98\x80 \xe2\x80\xa8 \xef\xbf\xbf \xc2\x80 "
-                                          "\xc2\xa0 \xe6\x97\xb6\xe9\x97\xb4.\xc3\xa9");
+        beyond.server = std::string("\xf0\x9f\x98\x80 \xe2\x80\xa8 \xef\xbf\xbf \xc2\x80 "
+                                    "\xc2\xa0 \xe6\x97\xb6\xe9\x97\xb4.\xc3\xa9");
         QTest::newRow("beyond ASCII")
             << beyond
             << QByteArray("{\"utc\":\"2026-03-01T00:00:00.000Z\",\"server\":\"\xf0\x9f\x98\x80 "
@@ -309,7 +313,7 @@ private slots:
                           "\xc3\xa9\",\"outcome\":\"completed\",\"offset_ms\":-740,"
                           "\"uncertainty_ms\":540,\"round_trip_ms\":80,\"clock_set\":true}\n");
         SyncRecord largest = timedOut(0);
-        largest.server = QStringLiteral("s");
+        largest.server = "s";
         largest.outcome = SyncOutcome::Completed;
         largest.offsetMs = std::numeric_limits<qint64>::max();
         largest.uncertaintyMs = std::numeric_limits<qint64>::max();
@@ -321,7 +325,7 @@ private slots:
                           "9223372036854775807,\"round_trip_ms\":-9223372036854775808,"
                           "\"clock_set\":false}\n");
         SyncRecord earliest = largest;
-        earliest.utc = QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+        earliest.utc = base::toUtcTime(QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC));
         earliest.offsetMs = -9007199254740993;
         earliest.uncertaintyMs = 0;
         earliest.roundTripMs.reset();
@@ -460,7 +464,7 @@ private slots:
         QCOMPARE(parsed.skippedLines, read ? 0 : 1);
         if (!read)
             return;
-        QCOMPARE(parsed.records.constFirst().server, server);
+        QCOMPARE(base::fromUtf8(parsed.records.constFirst().server), server);
         QCOMPARE(parsed.records.constFirst().offsetMs, offsetMs);
     }
 
@@ -553,7 +557,7 @@ private slots:
 
         // A dry run with this clock 51 years ahead: the reading finds it that far ahead, which
         // no quartz clock runs off. It is a step, whether or not spans around it tell.
-        const qint64 yearsAheadMs = Start.msecsTo(Start.addYears(51));
+        const qint64 yearsAheadMs = StartDay.msecsTo(StartDay.addYears(51));
         const SyncRecord decadesAhead = reading(yearsAheadMs, -yearsAheadMs, false);
         QTest::newRow("a reading decades off after good ones")
             << hourlySets(25, 50) + QList<SyncRecord>{decadesAhead} << true << 1.2 << 25 << 1;
@@ -569,11 +573,12 @@ private slots:
             << 2 << 0;
         // A line dated thousands of years off whose offset says the server agreed: its span,
         // by far the longest, would decide everything.
-        const qint64 toYear9999 = Start.msecsTo(QDateTime(QDate(9999, 1, 1), QTime(0, 0), Qt::UTC));
+        const qint64 toYear9999 =
+            StartDay.msecsTo(QDateTime(QDate(9999, 1, 1), QTime(0, 0), Qt::UTC));
         QTest::newRow("a line dated 9999 at the end")
             << hourlySets(25, 50) + QList<SyncRecord>{reading(toYear9999, 0, true)} << true << 1.2
             << 25 << 1;
-        const qint64 fromYear1 = Start.msecsTo(QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC));
+        const qint64 fromYear1 = StartDay.msecsTo(QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC));
         QTest::newRow("a line dated 0001 at the start")
             << QList<SyncRecord>{reading(fromYear1, 0, true)} + hourlySets(25, 50) << true << 1.2
             << 25 << 1;
@@ -589,7 +594,8 @@ private slots:
         QFETCH(int, syncs);
         QFETCH(int, steps);
         // Read a month after the first sync.
-        const DriftFit drift = DriftFit::fit(records, ReadingBounds::until(Start.addDays(30)));
+        const DriftFit drift =
+            DriftFit::fit(records, ReadingBounds::until(Start + std::chrono::days(30)));
         QCOMPARE(drift.gain.has_value(), told);
         QCOMPARE(drift.verdict == DriftFit::Verdict::Told, told);
         QCOMPARE(drift.syncs, syncs);
@@ -663,7 +669,7 @@ private slots:
         QTest::addColumn<QList<SyncRecord>>("records");
         QTest::addColumn<QString>("counts");
         QTest::addColumn<QString>("drift");
-        const qint64 yearsAheadMs = Start.msecsTo(Start.addYears(51));
+        const qint64 yearsAheadMs = StartDay.msecsTo(StartDay.addYears(51));
         QTest::newRow("one sync")
             << QList<SyncRecord>{reading(0, -50, false)}
             << QStringLiteral("1 sync from 2026-03-01 00:00 to 2026-03-01 00:00 UTC: 1 read the "
