@@ -23,8 +23,8 @@ std::string jsonQuoted(std::string_view utf8);
 
 // The fields of a line that holds one JSON object with every key of the history of the
 // right type; nothing for any other line. Whole milliseconds are numbers a double holds
-// exactly; a key given twice counts as its last value. The line is read whole, however it is
-// nested, without recursion.
+// exactly; a key given twice counts as its last value. Nesting deeper than 1024 is refused,
+// and no document is built: a line costs no more memory than its length.
 std::optional<HistoryJsonFields> historyJsonFieldsOf(std::string_view line);
 
 } // namespace quellmoor::log
