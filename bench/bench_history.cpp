@@ -8,6 +8,8 @@
 
 #include "Medians.h"
 
+#include "base/QtTextBridge.h"
+#include "base/QtTimeBridge.h"
 #include "log/SyncHistory.h"
 #include "window/FrmHistory.h"
 #include "window/HistoryChart.h"
@@ -38,8 +40,8 @@ bool writeHistory(const QString& path, int lines) {
     QByteArray text;
     for (int i = 0; i < lines; ++i) {
         log::SyncRecord record;
-        record.utc = start.addMSecs(i * EveryMs + (i * 7919) % 6'000);
-        record.server = QStringLiteral("time-%1.example.org").arg(i % 10);
+        record.utc = base::toUtcTime(start.addMSecs(i * EveryMs + (i * 7919) % 6'000));
+        record.server = base::toUtf8(QStringLiteral("time-%1.example.org").arg(i % 10));
         if (i % 97 == 96) {
             record.outcome = log::SyncOutcome::TimedOut;
         } else {

@@ -5,6 +5,7 @@
 #include "ConsoleOutput.h"
 
 #include "base/QtTextBridge.h"
+#include "base/QtTimeBridge.h"
 #include "log/AppFolder.h"
 #include "log/HistorySummary.h"
 #include "log/LogTexts.h"
@@ -27,7 +28,7 @@ int HistoryCommand::print(platform::LogFileSystem& files, const QString& path) {
         return ExitCode::NoUsableTime;
     }
     const log::HistorySummary summary = log::HistorySummary::read(
-        files, path, log::ReadingBounds::until(QDateTime::currentDateTimeUtc()));
+        files, path, log::ReadingBounds::until(base::toUtcTime(QDateTime::currentDateTimeUtc())));
     if (summary.problem) {
         QTextStream(stderr) << platform::VisibleText::visible(*summary.problem) << Qt::endl;
         return ExitCode::NoUsableTime;

@@ -55,10 +55,10 @@ bool isStep(const Span& span, double medianRate) {
 } // namespace
 
 void DriftFitter::add(const SyncRecord& record) {
-    const qint64 index = index_++;
+    const std::int64_t index = index_++;
     if (!record.offsetMs)
         return;
-    const qint64 utcMs = record.utc.toMSecsSinceEpoch();
+    const std::int64_t utcMs = record.utc.time_since_epoch().count();
     lastReading_ = Reading{index, utcMs, *record.offsetMs, record.uncertaintyMs,
                            bounds_.admits(utcMs + *record.offsetMs)};
     if (record.clockSet) {
@@ -122,7 +122,7 @@ DriftFit DriftFitter::finish() {
     return drift;
 }
 
-DriftFit DriftFit::fit(const QList<SyncRecord>& records, const ReadingBounds& bounds) {
+DriftFit DriftFit::fit(const std::vector<SyncRecord>& records, const ReadingBounds& bounds) {
     DriftFitter fitter(bounds);
     for (const SyncRecord& record : records)
         fitter.add(record);

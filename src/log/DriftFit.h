@@ -2,8 +2,8 @@
 
 #include "log/SyncRecord.h"
 
-#include <QDateTime>
-#include <QList>
+#include <chrono>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -13,14 +13,14 @@ namespace quellmoor::log {
 // epoch of the system's clocks, nor after the present. A reading whose server time (its time
 // plus its offset) falls outside is off by years.
 struct ReadingBounds {
-    std::optional<qint64> earliestMs, latestMs; // since the epoch, UTC
-    bool admits(qint64 serverMs) const {
+    std::optional<std::int64_t> earliestMs, latestMs; // since the epoch, UTC
+    bool admits(std::int64_t serverMs) const {
         return (!earliestMs || serverMs >= *earliestMs) && (!latestMs || serverMs <= *latestMs);
     }
     // Up to a day past now by the reader's clock: a day's room for a reading taken since by a
     // clock that runs ahead of this one.
-    static ReadingBounds until(const QDateTime& now) {
-        return {0, now.toMSecsSinceEpoch() + 86'400'000};
+    static ReadingBounds until(base::UtcTime now) {
+        return {0, (now + std::chrono::days{1}).time_since_epoch().count()};
     }
 };
 
@@ -36,7 +36,7 @@ struct ReadingBounds {
 // as far (MostPpm) or when one of its readings is off by years; and a fit whose uncertainty
 // alone is more than any quartz clock's drift is too little to go on.
 struct DriftFit {
-    static constexpr qint64 StepLimitMs = 2000;
+    static constexpr std::int64_t StepLimitMs = 2000;
     static constexpr double SecondsPerDay = 86400.0;
     static constexpr double MostPpm = 500.0;
 
@@ -60,7 +60,7 @@ struct DriftFit {
     double uncertaintySecondsPerDay() const { return gainUncertainty * SecondsPerDay; }
 
     // The records in the order they were appended.
-    static DriftFit fit(const QList<SyncRecord>& records, const ReadingBounds& bounds = {});
+    static DriftFit fit(const std::vector<SyncRecord>& records, const ReadingBounds& bounds = {});
 };
 
 // The fit gathered a record at a time, for a history too long to hold: it keeps only the spans.
@@ -83,10 +83,10 @@ public:
 
 private:
     struct Reading {
-        qint64 index = -1;
-        qint64 utcMs = 0;
-        qint64 offsetMs = 0;
-        qint64 uncertaintyMs = 0;
+        std::int64_t index = -1;
+        std::int64_t utcMs = 0;
+        std::int64_t offsetMs = 0;
+        std::int64_t uncertaintyMs = 0;
         bool admitted = true;
     };
     void close();
@@ -94,8 +94,8 @@ private:
     ReadingBounds bounds_;
     std::vector<Span> spans_;
     std::optional<Reading> anchor_, lastReading_;
-    qint64 lastSpanEnd_ = -1;
-    qint64 index_ = 0;
+    std::int64_t lastSpanEnd_ = -1;
+    std::int64_t index_ = 0;
 };
 
 } // namespace quellmoor::log

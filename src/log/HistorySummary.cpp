@@ -2,6 +2,8 @@
 
 #include "LogTexts.h"
 
+#include "base/QtTimeBridge.h"
+
 #include <algorithm>
 
 namespace quellmoor::log {
@@ -29,8 +31,8 @@ std::optional<QString> problemOf(const HistoryReading& reading, qint64 syncs, co
 QString countsLine(const HistoryTally& tally) {
     const QString format = HistoryTexts::TimeFormat;
     return QString(tally.syncs == 1 ? HistoryTexts::CountsOne : HistoryTexts::Counts)
-        .arg(QString::number(tally.syncs), tally.first.toString(format),
-             tally.last.toString(format), QString::number(tally.readTheTime),
+        .arg(QString::number(tally.syncs), base::toQDateTime(tally.first).toString(format),
+             base::toQDateTime(tally.last).toString(format), QString::number(tally.readTheTime),
              QString::number(tally.clockSet), QString::number(tally.failed));
 }
 

@@ -18,7 +18,7 @@ public:
     DriftFit finishDrift() { return drift_.finish(); }
 
     qint64 syncs = 0, readTheTime = 0, clockSet = 0, failed = 0;
-    QDateTime first, last; // in the order they were appended
+    base::UtcTime first, last; // in the order they were appended
 
 private:
     DriftFitter drift_;

@@ -1,16 +1,16 @@
 #include "SyncHistory.h"
 
+#include "HistoryJson.h"
 #include "LogTexts.h"
 #include "WholeAppend.h"
 
 #include "base/QtTextBridge.h"
+#include "base/QtTimeBridge.h"
 
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -36,15 +36,21 @@ constexpr QLatin1StringView UncertaintyKey{"uncertainty_ms"};
 constexpr QLatin1StringView RoundTripKey{"round_trip_ms"};
 constexpr QLatin1StringView ClockSetKey{"clock_set"};
 
-// Whole milliseconds that a double holds exactly.
-constexpr double LargestExactInteger = 9007199254740992.0;
-
-QByteArray jsonString(const QString& text) {
-    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    return array.mid(1, array.size() - 2); // without the array's brackets
+QByteArray jsonString(std::string_view utf8) {
+    return QByteArray::fromStdString(jsonQuoted(utf8));
 }
 
-QByteArray jsonNumber(const std::optional<qint64>& value) {
+// yyyy-MM-ddTHH:mm:ss.zzzZ
+QByteArray isoUtc(base::UtcTime utc) {
+    const base::DateTime at(utc);
+    char text[32];
+    const int length =
+        std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", at.year(),
+                      at.month(), at.day(), at.hour(), at.minute(), at.second(), at.millisecond());
+    return QByteArray(text, length);
+}
+
+QByteArray jsonNumber(const std::optional<std::int64_t>& value) {
     return value ? QByteArray::number(*value) : QByteArrayLiteral("null");
 }
 
@@ -52,31 +58,14 @@ QByteArray field(QLatin1StringView key, const QByteArray& value) {
     return '"' + QByteArray(key.data(), key.size()) + "\":" + value;
 }
 
-// A whole number of milliseconds, or null where nullAllowed.
-bool readMs(const QJsonValue& value, bool nullAllowed, std::optional<qint64>* out) {
-    if (value.isNull() && nullAllowed) {
-        *out = std::nullopt;
-        return true;
-    }
-    if (!value.isDouble())
-        return false;
-    const double number = value.toDouble();
-    if (std::floor(number) != number || std::fabs(number) > LargestExactInteger)
-        return false;
-    *out = qint64(number);
-    return true;
-}
-
-std::optional<QDateTime> readUtc(const QJsonValue& value) {
-    if (!value.isString())
-        return std::nullopt;
-    const QString text = value.toString();
+std::optional<base::UtcTime> readUtc(const std::string& utf8) {
+    const QString text = base::fromUtf8(utf8);
     if (!text.endsWith(u'Z'))
         return std::nullopt;
     const QDateTime utc = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!utc.isValid())
         return std::nullopt;
-    return utc.toUTC();
+    return base::toUtcTime(utc);
 }
 
 // A clock set without a time read, or a negative trip, is no record this program wrote.
@@ -86,28 +75,23 @@ std::optional<SyncRecord> wellFormed(const SyncRecord& record) {
     return record;
 }
 
-std::optional<SyncRecord> recordOfAnyJson(const QByteArray& line) {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(line, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+std::optional<SyncRecord> recordOfAnyJson(QByteArrayView line) {
+    const std::optional<HistoryJsonFields> fields =
+        historyJsonFieldsOf(std::string_view(line.data(), std::size_t(line.size())));
+    if (!fields || fields->uncertaintyMs < 0)
         return std::nullopt;
-    const QJsonObject object = document.object();
+    const std::optional<base::UtcTime> utc = readUtc(fields->utc);
+    const std::optional<SyncOutcome> outcome = outcomeOfWord(base::fromUtf8(fields->outcome));
+    if (!utc || !outcome)
+        return std::nullopt;
     SyncRecord record;
-    const std::optional<QDateTime> utc = readUtc(object.value(UtcKey));
-    const std::optional<SyncOutcome> outcome = outcomeOfWord(object.value(OutcomeKey).toString());
-    const QJsonValue server = object.value(ServerKey);
-    const QJsonValue clockSet = object.value(ClockSetKey);
-    std::optional<qint64> uncertainty;
-    if (!utc || !outcome || !server.isString() || !clockSet.isBool() ||
-        !readMs(object.value(OffsetKey), true, &record.offsetMs) ||
-        !readMs(object.value(UncertaintyKey), false, &uncertainty) || *uncertainty < 0 ||
-        !readMs(object.value(RoundTripKey), true, &record.roundTripMs))
-        return std::nullopt;
     record.utc = *utc;
-    record.server = server.toString();
+    record.server = fields->server;
     record.outcome = *outcome;
-    record.uncertaintyMs = *uncertainty;
-    record.clockSet = clockSet.toBool();
+    record.offsetMs = fields->offsetMs;
+    record.uncertaintyMs = fields->uncertaintyMs;
+    record.roundTripMs = fields->roundTripMs;
+    record.clockSet = fields->clockSet;
     return wellFormed(record);
 }
 
@@ -142,11 +126,11 @@ public:
     }
 
     // A JSON integer of at most 15 digits, which a double holds exactly.
-    bool integer(qint64* out) {
+    bool integer(std::int64_t* out) {
         const bool negative = at_ != end_ && *at_ == '-';
         const char* digits = at_ + (negative ? 1 : 0);
         const char* p = digits;
-        qint64 value = 0;
+        std::int64_t value = 0;
         while (p != end_ && *p >= '0' && *p <= '9' && p - digits < 16)
             value = value * 10 + (*p++ - '0');
         const qsizetype count = p - digits;
@@ -159,12 +143,12 @@ public:
         return true;
     }
 
-    bool optionalInteger(std::optional<qint64>* out) {
+    bool optionalInteger(std::optional<std::int64_t>* out) {
         if (literal("null")) {
             *out = std::nullopt;
             return true;
         }
-        qint64 value = 0;
+        std::int64_t value = 0;
         if (!integer(&value))
             return false;
         *out = value;
@@ -172,7 +156,7 @@ public:
     }
 
     // yyyy-MM-ddTHH:mm:ss.zzzZ, a valid day and time.
-    std::optional<QDateTime> utc() {
+    std::optional<base::UtcTime> utc() {
         constexpr qsizetype Length = 24;
         if (end_ - at_ < Length)
             return std::nullopt;
@@ -193,11 +177,13 @@ public:
             !number(14, 2, &minute) || t[16] != ':' || !number(17, 2, &second) || t[19] != '.' ||
             !number(20, 3, &ms) || t[23] != 'Z')
             return std::nullopt;
-        if (year < 1 || hour > 23 || minute > 59 || second > 59 ||
-            !QDate::isValid(year, month, day))
+        using namespace std::chrono;
+        const year_month_day date{std::chrono::year(year), std::chrono::month(unsigned(month)),
+                                  std::chrono::day(unsigned(day))};
+        if (year < 1 || hour > 23 || minute > 59 || second > 59 || !date.ok())
             return std::nullopt;
         at_ += Length;
-        return QDateTime(QDate(year, month, day), QTime(hour, minute, second, ms), Qt::UTC);
+        return sys_days(date) + hours(hour) + minutes(minute) + seconds(second) + milliseconds(ms);
     }
 
 private:
@@ -209,10 +195,10 @@ std::optional<SyncRecord> recordOfOwnLayout(QByteArrayView line) {
     LineCursor cursor(line);
     SyncRecord record;
     QByteArrayView server, outcome;
-    std::optional<qint64> uncertainty;
+    std::optional<std::int64_t> uncertainty;
     if (!cursor.literal("{\"utc\":\""))
         return std::nullopt;
-    const std::optional<QDateTime> utc = cursor.utc();
+    const std::optional<base::UtcTime> utc = cursor.utc();
     if (!utc || !cursor.literal("\",\"server\":\"") || !cursor.plainString(&server) ||
         !cursor.literal(",\"outcome\":\"") || !cursor.plainString(&outcome) ||
         !cursor.literal(",\"offset_ms\":") || !cursor.optionalInteger(&record.offsetMs) ||
@@ -228,7 +214,7 @@ std::optional<SyncRecord> recordOfOwnLayout(QByteArrayView line) {
     if (!cursor.literal("}") || !cursor.atEnd() || !known || *uncertainty < 0)
         return std::nullopt;
     record.utc = *utc;
-    record.server = QString::fromLatin1(server);
+    record.server = std::string(server.data(), std::size_t(server.size()));
     record.outcome = *known;
     record.uncertaintyMs = *uncertainty;
     return record;
@@ -237,7 +223,7 @@ std::optional<SyncRecord> recordOfOwnLayout(QByteArrayView line) {
 std::optional<SyncRecord> recordOf(QByteArrayView line) {
     if (std::optional<SyncRecord> record = recordOfOwnLayout(line))
         return wellFormed(*record);
-    return recordOfAnyJson(line.toByteArray());
+    return recordOfAnyJson(line);
 }
 } // namespace
 
@@ -274,12 +260,12 @@ platform::MaybeError SyncHistory::append(const SyncRecord& record) const {
 }
 
 QByteArray SyncHistory::lineOf(const SyncRecord& record) {
-    const QByteArray utc = record.utc.toUTC().toString(Qt::ISODateWithMs).toLatin1();
     const QLatin1StringView outcome = outcomeWord(record.outcome);
     const QList<QByteArray> fields{
-        field(UtcKey, jsonString(QString::fromLatin1(utc))),
+        field(UtcKey, '"' + isoUtc(record.utc) + '"'),
         field(ServerKey, jsonString(record.server)),
-        field(OutcomeKey, jsonString(outcome)),
+        field(OutcomeKey,
+              jsonString(std::string_view(outcome.data(), std::size_t(outcome.size())))),
         field(OffsetKey, jsonNumber(record.offsetMs)),
         field(UncertaintyKey, QByteArray::number(record.uncertaintyMs)),
         field(RoundTripKey, jsonNumber(record.roundTripMs)),

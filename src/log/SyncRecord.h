@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QDateTime>
-#include <QString>
-#include <QtGlobal>
+#include "base/DateTime.h"
 
+#include <cstdint>
 #include <optional>
+#include <string>
 
 namespace quellmoor::log {
 
@@ -21,16 +21,16 @@ enum class SyncOutcome {
 
 // What one sync found, whatever its outcome: the stuff of the clock's history.
 struct SyncRecord {
-    QDateTime utc;  // when the sync ended, by the clock as it then read
-    QString server; // as the user names it: HOST, or HOST:PORT off port 13
+    base::UtcTime utc;  // when the sync ended, by the clock as it then read
+    std::string server; // UTF-8, as the user names it: HOST, or HOST:PORT off port 13
     SyncOutcome outcome = SyncOutcome::TimedOut;
-    QString message; // the log entry's message line, without its indent
+    std::string message; // UTF-8: the log entry's message line, without its indent
     // The server's clock less this one's when the server read it, when a time was read;
     // within uncertaintyMs either way.
-    std::optional<qint64> offsetMs;
-    qint64 uncertaintyMs = 0;
+    std::optional<std::int64_t> offsetMs;
+    std::int64_t uncertaintyMs = 0;
     // The connection's set-up, once it came up.
-    std::optional<qint64> roundTripMs;
+    std::optional<std::int64_t> roundTripMs;
     bool clockSet = false;
     // The log could not take the sync's entry (and says so itself).
     bool logFailed = false;

@@ -479,10 +479,10 @@ void ClockSync::end(log::SyncOutcome outcome, const QString& message) {
 void ClockSync::record(log::SyncOutcome outcome, const QString& message,
                        const platform::MaybeError& logError, const ReplyOutcome* reading) {
     log::SyncRecord found;
-    found.utc = base::toQDateTime(s_.clock.utcNow().utc());
-    found.server = server_;
+    found.utc = s_.clock.utcNow().utc();
+    found.server = base::toUtf8(server_);
     found.outcome = outcome;
-    found.message = message;
+    found.message = base::toUtf8(message);
     found.logFailed = logError.has_value();
     if (moments_.connectionUp > 0)
         found.roundTripMs = moments_.connectionUp - moments_.connectStarted;

@@ -303,10 +303,10 @@ void PreciseSync::end(log::SyncOutcome outcome, const QString& status, const QSt
     const platform::MaybeError logError =
         s_.log.AppendLogEntry(base::toUtf8(logText(SyncTexts::EntryIndent) + message));
     log::SyncRecord record;
-    record.utc = base::toQDateTime(s_.clock.utcNow().utc());
-    record.server = server_;
+    record.utc = s_.clock.utcNow().utc();
+    record.server = base::toUtf8(server_);
     record.outcome = outcome;
-    record.message = message;
+    record.message = base::toUtf8(message);
     if (measured) {
         record.offsetMs = estimate_.claimMs();
         record.uncertaintyMs = estimate_.claimUncertaintyMs();

@@ -5,6 +5,7 @@
 #include "HistoryPlacement.h"
 #include "WindowTexts.h"
 
+#include "base/QtTimeBridge.h"
 #include "log/SyncHistory.h"
 #include "platform/linux/PosixLogFileSystem.h"
 
@@ -95,7 +96,8 @@ struct FrmHistory::Read {
 // Works on nothing but `read`, so that it can run beside the window.
 void FrmHistory::readInto(Read& read) {
     platform::PosixLogFileSystem files;
-    log::HistoryTally tally(log::ReadingBounds::until(QDateTime::currentDateTimeUtc()));
+    log::HistoryTally tally(
+        log::ReadingBounds::until(base::toUtcTime(QDateTime::currentDateTimeUtc())));
     read.found = log::SyncHistory::scan(
         files, read.path,
         [&](const log::SyncRecord& record) {

@@ -3,6 +3,7 @@
 #include "WindowTexts.h"
 
 #include <QAccessibleWidget>
+#include <QDateTime>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
@@ -387,7 +388,7 @@ QAccessibleInterface* chartAccessible(const QString& className, QObject* object)
 
 ChartMark ChartMark::of(const log::SyncRecord& record) {
     ChartMark mark;
-    mark.utcMs = record.utc.toMSecsSinceEpoch();
+    mark.utcMs = record.utc.time_since_epoch().count();
     mark.offsetMs = record.offsetMs.value_or(0);
     mark.uncertaintyMs = qint32(std::min<qint64>(record.uncertaintyMs, INT32_MAX));
     mark.outcomeCode = quint8(record.outcome);

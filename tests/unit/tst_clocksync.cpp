@@ -1,3 +1,4 @@
+#include "base/QtTextBridge.h"
 #include "base/QtTimeBridge.h"
 #include "fakes/FakeSync.h"
 #include "sync/BuildDate.h"
@@ -8,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace base = quellmoor::base;
 using namespace quellmoor::platform;
 using namespace quellmoor::log;
 using namespace quellmoor::sync;
@@ -981,13 +983,13 @@ private slots:
         QCOMPARE(records.size(), 1);
         const SyncRecord& record = records.constFirst();
         QCOMPARE(int(record.outcome), outcome);
-        QCOMPARE(record.server, QString::fromStdString(ServerTable::builtIn().at(0).host));
+        QCOMPARE(record.server, ServerTable::builtIn().at(0).host);
         QCOMPARE(record.offsetMs.value_or(-1), offsetMs);
         QCOMPARE(record.uncertaintyMs, offsetMs == -1 ? 0 : 540);
         QCOMPARE(record.roundTripMs.value_or(-1), 80);
         QCOMPARE(record.clockSet, clockSet);
-        QCOMPARE(record.message, rig.logMessages().constFirst().mid(4));
-        QCOMPARE(record.utc, rig.clock.utcQDateTime());
+        QCOMPARE(base::fromUtf8(record.message), rig.logMessages().constFirst().mid(4));
+        QCOMPARE(record.utc, base::toUtcTime(rig.clock.utcQDateTime()));
         QVERIFY(!record.logFailed);
     }
 

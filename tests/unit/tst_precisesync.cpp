@@ -2,6 +2,8 @@
 // given offset from this one: it narrows the offset to milliseconds, spaces its queries, sets
 // the clock once, and ends any failed query the way the one-query sync reports it.
 
+#include "base/QtTextBridge.h"
+#include "base/QtTimeBridge.h"
 #include "fakes/FakeSync.h"
 #include "sync/PreciseSync.h"
 
@@ -12,6 +14,7 @@
 
 #include <cstdlib>
 
+namespace base = quellmoor::base;
 using namespace quellmoor::platform;
 using namespace quellmoor::log;
 using namespace quellmoor::sync;
@@ -130,7 +133,7 @@ private slots:
         QCOMPARE(recorded.size(), 1);
         const SyncRecord record = recorded.constFirst().at(0).value<SyncRecord>();
         QVERIFY2(std::llabs(*record.offsetMs - offsetMs) <= record.uncertaintyMs,
-                 qPrintable(record.message));
+                 record.message.c_str());
         // At most eight queries, never two within four seconds.
         QVERIFY(rig.connectedAtMs.size() >= 2 && rig.connectedAtMs.size() <= 8);
         for (qsizetype i = 1; i < rig.connectedAtMs.size(); ++i)
@@ -168,7 +171,7 @@ private slots:
         QSignalSpy recorded(&rig.precise, &PreciseSync::recorded);
         QCOMPARE(rig.run(500), SyncOutcome::Completed);
         QCOMPARE(recorded.size(), 1);
-        QCOMPARE(recorded.constFirst().at(0).value<SyncRecord>().server, expected);
+        QCOMPARE(base::fromUtf8(recorded.constFirst().at(0).value<SyncRecord>().server), expected);
     }
 
     // A query that fails ends the whole sync with that query's outcome, as the one-query sync
@@ -231,7 +234,7 @@ private slots:
         QCOMPARE(recorded.size(), 1);
         const SyncRecord record = recorded.constFirst().at(0).value<SyncRecord>();
         QVERIFY2(std::llabs(*record.offsetMs - offsetMs) <= record.uncertaintyMs,
-                 qPrintable(record.message));
+                 record.message.c_str());
         const qint64 error = rig.errorOfTheSetClock(before, offsetMs);
         QVERIFY2(std::llabs(error) <= record.uncertaintyMs, qPrintable(QString::number(error)));
     }
@@ -265,15 +268,14 @@ private slots:
             QCOMPARE(outcome, SyncOutcome::InvalidReply);
             QCOMPARE(QString::fromStdString(rig.display.text(DisplayFields::Field::Status)),
                      QStringLiteral("Server Clock Stepped"));
-            QVERIFY2(
-                record.message.startsWith(QStringLiteral("Server Clock Stepped, Nothing Set: ")),
-                qPrintable(record.message));
+            QVERIFY2(record.message.starts_with("Server Clock Stepped, Nothing Set: "),
+                     record.message.c_str());
             return;
         }
         QCOMPARE(outcome, SyncOutcome::Completed);
         const qint64 finalOffset = offsetMs + (rig.connectedAtMs.size() >= atQuery ? stepMs : 0);
         QVERIFY2(std::llabs(*record.offsetMs - finalOffset) <= record.uncertaintyMs,
-                 qPrintable(record.message));
+                 record.message.c_str());
         const qint64 error = rig.errorOfTheSetClock(before, finalOffset);
         QVERIFY2(std::llabs(error) <= record.uncertaintyMs, qPrintable(QString::number(error)));
     }

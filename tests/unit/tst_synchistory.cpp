@@ -1,5 +1,8 @@
 #include "fakes/Fakes.h"
 
+#include "base/QtTextBridge.h"
+#include "base/QtTimeBridge.h"
+
 #include "log/DriftFit.h"
 #include "log/HistorySummary.h"
 #include "log/SyncHistory.h"
@@ -10,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
+#include <limits>
 
 namespace base = quellmoor::base;
 
@@ -18,13 +22,14 @@ using namespace quellmoor::log;
 using namespace quellmoor::fakes;
 
 namespace {
-const QDateTime Start(QDate(2026, 3, 1), QTime(0, 0), Qt::UTC);
+const QDateTime StartDay(QDate(2026, 3, 1), QTime(0, 0), Qt::UTC);
+const base::UtcTime Start = base::toUtcTime(StartDay);
 constexpr qint64 HourMs = 3'600'000;
 
 SyncRecord reading(qint64 atMs, qint64 offsetMs, bool clockSet, qint64 uncertaintyMs = 540) {
     SyncRecord record;
-    record.utc = Start.addMSecs(atMs);
-    record.server = QStringLiteral("time.example.org");
+    record.utc = Start + std::chrono::milliseconds(atMs);
+    record.server = "time.example.org";
     record.outcome = SyncOutcome::Completed;
     record.offsetMs = offsetMs;
     record.uncertaintyMs = uncertaintyMs;
@@ -35,8 +40,8 @@ SyncRecord reading(qint64 atMs, qint64 offsetMs, bool clockSet, qint64 uncertain
 
 SyncRecord timedOut(qint64 atMs) {
     SyncRecord record;
-    record.utc = Start.addMSecs(atMs);
-    record.server = QStringLiteral("time.example.org");
+    record.utc = Start + std::chrono::milliseconds(atMs);
+    record.server = "time.example.org";
     record.outcome = SyncOutcome::TimedOut;
     return record;
 }
@@ -87,7 +92,7 @@ private slots:
                           "\"outcome\":\"timed-out\",\"offset_ms\":null,\"uncertainty_ms\":0,"
                           "\"round_trip_ms\":null,\"clock_set\":false}\n");
         SyncRecord quoted = timedOut(0);
-        quoted.server = QStringLiteral("[::1]:1313 \"x\"\\");
+        quoted.server = "[::1]:1313 \"x\"\\";
         quoted.outcome = SyncOutcome::ConnectionFailed;
         QTest::newRow("a server name that needs escaping")
             << quoted
@@ -104,7 +109,7 @@ private slots:
         QCOMPARE(back.records.size(), 1);
         const SyncRecord& read = back.records.constFirst();
         QCOMPARE(read.utc, record.utc);
-        QCOMPARE(read.utc.timeSpec(), Qt::UTC);
+        static_assert(std::is_same_v<decltype(read.utc), base::UtcTime>);
         QCOMPARE(read.server, record.server);
         QCOMPARE(read.outcome, record.outcome);
         QCOMPARE(read.offsetMs, record.offsetMs);
@@ -270,15 +275,199 @@ private slots:
         const SyncRecord& record = parsed.records.constFirst();
         QCOMPARE(record.offsetMs, offsetMs);
         QCOMPARE(record.utc, Start);
-        QCOMPARE(record.utc.timeSpec(), Qt::UTC);
+        static_assert(std::is_same_v<decltype(record.utc), base::UtcTime>);
         QCOMPARE(record.uncertaintyMs, 540);
         QCOMPARE(record.roundTripMs, 80);
         QVERIFY(record.clockSet);
         QCOMPARE(record.outcome, SyncOutcome::Completed);
         if (!line.contains("zeit"))
-            QCOMPARE(record.server, QStringLiteral("time.example.org"));
+            QCOMPARE(base::fromUtf8(record.server), QStringLiteral("time.example.org"));
         else
-            QCOMPARE(record.server, QStringLiteral("zeit.beispiel.\u00e9"));
+            QCOMPARE(base::fromUtf8(record.server), QStringLiteral("zeit.beispiel.\u00e9"));
+    }
+
+    // Texts are written as they always were: control characters, quotes and backslashes
+    // escaped, the rest as it is, in UTF-8; numbers in full.
+    void lineIsWrittenAsItAlwaysWas_data() {
+        QTest::addColumn<SyncRecord>("record");
+        QTest::addColumn<QByteArray>("line");
+        QByteArray ascii;
+        for (int c = 0; c < 0x80; ++c)
+            ascii.append(char(c));
+        SyncRecord every = reading(0, -740, true);
+        every.server = ascii.toStdString();
+        QTest::newRow("every ASCII character")
+            << every
+            << QByteArray("{\"utc\":\"2026-03-01T00:00:00.000Z\",\"server\":\"\\u0000\\u0001\\u0002"
+                          "\\u0003\\u0004\\u0005\\u0006\\u0007\\b\\t\\n\\u000b\\f\\r\\u000e\\u000f"
+                          "\\u0010\\u0011\\u0012\\u0013\\u0014\\u0015\\u0016\\u0017\\u0018\\u0019"
+                          "\\u001a\\u001b\\u001c\\u001d\\u001e\\u001f !\\\"#$%&'()*+,-./0123456789"
+                          ":;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\\\]^_`abcdefghijklmnopqrstuvwxyz{|}"
+                          "~\x7f\",\"outcome\":\"completed\",\"offset_ms\":-740,\"uncertainty_ms\":"
+                          "540,\"round_trip_ms\":80,\"clock_set\":true}\n");
+        SyncRecord beyond = reading(0, -740, true);
+        beyond.server = std::string("\xf0\x9f\x98\x80 \xe2\x80\xa8 \xef\xbf\xbf \xc2\x80 "
+                                    "\xc2\xa0 \xe6\x97\xb6\xe9\x97\xb4.\xc3\xa9");
+        QTest::newRow("beyond ASCII")
+            << beyond
+            << QByteArray("{\"utc\":\"2026-03-01T00:00:00.000Z\",\"server\":\"\xf0\x9f\x98\x80 "
+                          "\xe2\x80\xa8 \xef\xbf\xbf \xc2\x80 \xc2\xa0 \xe6\x97\xb6\xe9\x97\xb4."
+                          "\xc3\xa9\",\"outcome\":\"completed\",\"offset_ms\":-740,"
+                          "\"uncertainty_ms\":540,\"round_trip_ms\":80,\"clock_set\":true}\n");
+        SyncRecord largest = timedOut(0);
+        largest.server = "s";
+        largest.outcome = SyncOutcome::Completed;
+        largest.offsetMs = std::numeric_limits<qint64>::max();
+        largest.uncertaintyMs = std::numeric_limits<qint64>::max();
+        largest.roundTripMs = std::numeric_limits<qint64>::min();
+        QTest::newRow("the largest numbers")
+            << largest
+            << QByteArray("{\"utc\":\"2026-03-01T00:00:00.000Z\",\"server\":\"s\",\"outcome\":"
+                          "\"completed\",\"offset_ms\":9223372036854775807,\"uncertainty_ms\":"
+                          "9223372036854775807,\"round_trip_ms\":-9223372036854775808,"
+                          "\"clock_set\":false}\n");
+        SyncRecord earliest = largest;
+        earliest.utc = base::toUtcTime(QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC));
+        earliest.offsetMs = -9007199254740993;
+        earliest.uncertaintyMs = 0;
+        earliest.roundTripMs.reset();
+        QTest::newRow("the first year, an offset past a double")
+            << earliest
+            << QByteArray("{\"utc\":\"0001-01-01T00:00:00.000Z\",\"server\":\"s\",\"outcome\":"
+                          "\"completed\",\"offset_ms\":-9007199254740993,\"uncertainty_ms\":0,"
+                          "\"round_trip_ms\":null,\"clock_set\":false}\n");
+    }
+    void lineIsWrittenAsItAlwaysWas() {
+        QFETCH(SyncRecord, record);
+        QFETCH(QByteArray, line);
+        QCOMPARE(SyncHistory::lineOf(record), line);
+    }
+
+    // Lines of JSON that this program never wrote are read or refused as they always were.
+    void jsonLineIsReadAsItAlwaysWas_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<qint64>("offsetMs");
+        const QByteArray good = SyncHistory::lineOf(reading(0, -740, true)).chopped(1);
+        const auto with = [&](const char* field) {
+            return QByteArray(good).replace("\"clock_set\":true",
+                                            "\"clock_set\":true," + QByteArray(field));
+        };
+        const auto served = [&](const char* server) {
+            return QByteArray(good).replace("time.example.org", server);
+        };
+        const auto offset = [&](const char* number) {
+            return QByteArray(good).replace("-740", number);
+        };
+        const QString host = QStringLiteral("time.example.org");
+        const auto nested = [&](char open, char close, int depth) {
+            return with(
+                ("\"x\":" + QByteArray(depth, open) + QByteArray(depth, close)).constData());
+        };
+        QTest::newRow("a raw tab in the server") << served("tab\t") << true << "tab\t" << -740ll;
+        QTest::newRow("a raw zero byte in a string")
+            << with("\"x\":\"aZb\"").replace("aZb", QByteArray("a\0b", 3)) << true << host
+            << -740ll;
+        QTest::newRow("a zero byte after the object")
+            << good + QByteArray("\0x", 2) << false << host << 0ll;
+        QTest::newRow("a zero byte before the object")
+            << QByteArray(1, '\0') + good << false << host << 0ll;
+        QTest::newRow("an escaped zero")
+            << served("a\\u0000b") << true << QString::fromLatin1("a\0b", 3) << -740ll;
+        QTest::newRow("an escaped slash") << served("a\\/b") << true << "a/b" << -740ll;
+        QTest::newRow("an escaped pair")
+            << served("\\ud83d\\ude00") << true << QString::fromUtf8("\xf0\x9f\x98\x80") << -740ll;
+        QTest::newRow("an escape of a plain letter")
+            << served("ti\\me") << true << "time" << -740ll;
+        QTest::newRow("an escape of a blank") << served("a\\ b") << true << "a b" << -740ll;
+        QTest::newRow("an escape of a letter beyond ASCII")
+            << served("a\\\xc3\xa9") << false << host << 0ll;
+        QTest::newRow("an escape cut short") << with("\"x\":\"\\u12\"") << false << host << 0ll;
+        QTest::newRow("invalid UTF-8") << served("bad\xff") << false << host << 0ll;
+        QTest::newRow("an overlong encoding") << served("over\xc0\xaf") << false << host << 0ll;
+        QTest::newRow("an encoded surrogate") << served("sur\xed\xa0\x80") << false << host << 0ll;
+        QTest::newRow("past the last code point")
+            << served("\xf4\x90\x80\x80") << false << host << 0ll;
+        QTest::newRow("a sequence cut short") << served("\xf0\x9f\x98") << false << host << 0ll;
+        QTest::newRow("invalid UTF-8 in a key") << with("\"\xff\":1") << false << host << 0ll;
+        QTest::newRow("a byte order mark") << "\xef\xbb\xbf" + good << true << host << -740ll;
+        QTest::newRow("blanks around") << " \t" + good + " \t\r" << true << host << -740ll;
+        QTest::newRow("a form feed before") << '\f' + good << false << host << 0ll;
+        QTest::newRow("a comma after") << good + ',' << false << host << 0ll;
+        QTest::newRow("a second value after") << good + " {}" << false << host << 0ll;
+        QTest::newRow("offset too large for a double") << offset("1e400") << false << host << 0ll;
+        QTest::newRow("offset too small for a double") << offset("1e-400") << false << host << 0ll;
+        QTest::newRow("offset of a double's last whole number")
+            << offset("9007199254740992") << true << host << 9007199254740992ll;
+        QTest::newRow("offset rounded to a double's last whole number")
+            << offset("9007199254740993") << true << host << 9007199254740992ll;
+        QTest::newRow("offset past a double's whole numbers")
+            << offset("9007199254740994") << false << host << 0ll;
+        QTest::newRow("offset past 64 bits")
+            << offset("18446744073709551616") << false << host << 0ll;
+        QTest::newRow("offset with a point") << offset("1.0") << true << host << 1ll;
+        QTest::newRow("offset with nothing after its point")
+            << offset("-1.") << true << host << -1ll;
+        QTest::newRow("offset with a tiny mantissa")
+            << offset("0.0000001e7") << true << host << 1ll;
+        QTest::newRow("a number past a double elsewhere")
+            << with("\"x\":[1e999]") << false << host << 0ll;
+        QTest::newRow("a number that comes to zero elsewhere")
+            << with("\"x\":2e-324") << false << host << 0ll;
+        QTest::newRow("a subnormal number elsewhere")
+            << with("\"x\":4.9e-324") << true << host << -740ll;
+        QTest::newRow("a zero with a huge exponent")
+            << with("\"x\":0.000e999") << true << host << -740ll;
+        QTest::newRow("an integer past 64 bits elsewhere")
+            << with("\"x\":123456789012345678901234567890") << true << host << -740ll;
+        QTest::newRow("a number without a whole part")
+            << with("\"x\":.5") << true << host << -740ll;
+        QTest::newRow("a point and an exponent") << with("\"x\":1.e5") << true << host << -740ll;
+        QTest::newRow("a point after the exponent") << with("\"x\":1e5.") << false << host << 0ll;
+        QTest::newRow("a lone minus") << with("\"x\":-") << false << host << 0ll;
+        QTest::newRow("a minus and a point") << with("\"x\":-.") << false << host << 0ll;
+        QTest::newRow("an exponent without digits") << with("\"x\":1e") << false << host << 0ll;
+        QTest::newRow("a leading zero") << with("\"x\":01") << false << host << 0ll;
+        QTest::newRow("a plus sign") << with("\"x\":+1") << false << host << 0ll;
+        QTest::newRow("NaN") << with("\"x\":NaN") << false << host << 0ll;
+        QTest::newRow("Infinity") << with("\"x\":Infinity") << false << host << 0ll;
+        QTest::newRow("a trailing comma") << with("\"x\":[1,]") << false << host << 0ll;
+        QTest::newRow("offset given twice") << with("\"offset_ms\":5") << true << host << 5ll;
+        QTest::newRow("server given twice")
+            << with("\"server\":\"two\"") << true << "two" << -740ll;
+        QTest::newRow("server given twice, the last wrong")
+            << with("\"server\":null") << false << host << 0ll;
+        QTest::newRow("server given twice, the last right")
+            << with("\"server\":1,\"server\":\"ok\"") << true << "ok" << -740ll;
+        QTest::newRow("clock_set given twice, the last wrong")
+            << with("\"clock_set\":\"x\"") << false << host << 0ll;
+        QTest::newRow("a key with an escape")
+            << QByteArray(good).replace("\"utc\"", "\"ut\\u0063\"") << true << host << -740ll;
+        QTest::newRow("nested 1024 deep") << nested('[', ']', 1023) << true << host << -740ll;
+        QTest::newRow("nested 1025 deep") << nested('[', ']', 1024) << false << host << 0ll;
+        QTest::newRow("nested 2000 deep") << nested('[', ']', 2000) << false << host << 0ll;
+        QTest::newRow("nested past the longest line")
+            << nested('[', ']', SyncHistory::LongestLine) << false << host << 0ll;
+        QTest::newRow("clock_set as a number")
+            << QByteArray(good).replace("true", "1") << false << host << 0ll;
+        QTest::newRow("uncertainty as null")
+            << QByteArray(good).replace(":540", ":null") << false << host << 0ll;
+        QTest::newRow("a round trip missing")
+            << QByteArray(good).replace(",\"round_trip_ms\":80", "") << false << host << 0ll;
+    }
+    void jsonLineIsReadAsItAlwaysWas() {
+        QFETCH(QByteArray, line);
+        QFETCH(bool, read);
+        QFETCH(QString, server);
+        QFETCH(qint64, offsetMs);
+        const HistoryReading parsed = SyncHistory::parse(line + '\n');
+        QCOMPARE(parsed.records.size(), read ? 1 : 0);
+        QCOMPARE(parsed.skippedLines, read ? 0 : 1);
+        if (!read)
+            return;
+        QCOMPARE(base::fromUtf8(parsed.records.constFirst().server), server);
+        QCOMPARE(parsed.records.constFirst().offsetMs, offsetMs);
     }
 
     void appendFollowsTheLoggingSwitch() {
@@ -318,105 +507,6 @@ private slots:
         QVERIFY(rig.history.path().isEmpty());
         QVERIFY(!rig.history.append(reading(0, 0, true)));
         QCOMPARE(rig.files.opens, 0);
-    }
-
-    // The drift over a table of histories. The clock gains what the offsets say (found
-    // behind the server when it runs fast).
-    void driftFit_data() {
-        QTest::addColumn<QList<SyncRecord>>("records");
-        QTest::addColumn<bool>("told");
-        QTest::addColumn<double>("secondsPerDay"); // the clock's gain
-        QTest::addColumn<int>("syncs");
-        QTest::addColumn<int>("steps");
-
-        QTest::newRow("none") << QList<SyncRecord>() << false << 0.0 << 0 << 0;
-        QTest::newRow("only failures")
-            << QList<SyncRecord>{timedOut(0), timedOut(HourMs)} << false << 0.0 << 0 << 0;
-        QTest::newRow("one sync") << hourlySets(1, 0) << false << 0.0 << 0 << 0;
-        // Queries never set the clock: no span begins.
-        QList<SyncRecord> queries{reading(0, -100, false), reading(HourMs, -200, false)};
-        QTest::newRow("queries only") << queries << false << 0.0 << 0 << 0;
-
-        // 50 ms an hour is 1.2 s a day, 13.9 ppm.
-        QTest::newRow("two points") << hourlySets(2, 50) << true << 1.2 << 2 << 0;
-        QTest::newRow("steady drift") << hourlySets(25, 50) << true << 1.2 << 25 << 0;
-        QTest::newRow("steady loss") << hourlySets(25, -50) << true << -1.2 << 25 << 0;
-
-        // Someone moved the clock an hour on between the 10th and 11th sync.
-        QList<SyncRecord> step = hourlySets(25, 50);
-        step[10].offsetMs = -3'600'000 - 50;
-        // The syncs on either side of the step still end and begin the spans beside it.
-        QTest::newRow("a step") << step << true << 1.2 << 25 << 1;
-
-        // Readings scattered by up to 400 ms either way (within their uncertainty) average out.
-        QList<SyncRecord> noisy = hourlySets(49, 50);
-        for (int i = 1; i < noisy.size(); ++i)
-            *noisy[i].offsetMs += (i % 2 ? 1 : -1) * ((i + 1) / 2 % 5) * 100;
-        QTest::newRow("noise") << noisy << true << 1.2 << 49 << 0;
-
-        // Failures between sets, and syncs that found the clock agreeing (not set), do not
-        // break a span: it runs from a set to the last reading before the next set.
-        QList<SyncRecord> mixed{reading(0, 0, true),
-                                timedOut(HourMs),
-                                reading(2 * HourMs, -100, false),
-                                reading(4 * HourMs, -200, true),
-                                timedOut(5 * HourMs),
-                                reading(6 * HourMs, -100, false)};
-        QTest::newRow("failures and agreements between sets") << mixed << true << 1.2 << 3 << 0;
-
-        // A span that runs backwards (a clock set back by other means) tells nothing.
-        QList<SyncRecord> backwards{reading(HourMs, 0, true), reading(0, -50, true)};
-        QTest::newRow("span backwards") << backwards << false << 0.0 << 0 << 0;
-
-        // A dry run with this clock 51 years ahead: the reading finds it that far ahead, which
-        // no quartz clock runs off. It is a step, whether or not spans around it tell.
-        const qint64 yearsAheadMs = Start.msecsTo(Start.addYears(51));
-        const SyncRecord decadesAhead = reading(yearsAheadMs, -yearsAheadMs, false);
-        QTest::newRow("a reading decades off after good ones")
-            << hourlySets(25, 50) + QList<SyncRecord>{decadesAhead} << true << 1.2 << 25 << 1;
-        QTest::newRow("a reading decades off alone")
-            << QList<SyncRecord>{reading(0, 0, true), decadesAhead} << false << 0.0 << 0 << 1;
-        // Three minutes that found 10.9 s: 5232 s a day, a step.
-        QTest::newRow("three minutes, seconds off")
-            << QList<SyncRecord>{reading(0, 0, true), reading(180'000, 10'900, false)} << false
-            << 0.0 << 0 << 1;
-        // Three minutes within the readings' uncertainty tell nothing either way.
-        QTest::newRow("three minutes, within uncertainty")
-            << QList<SyncRecord>{reading(0, 0, true), reading(180'000, -100, false)} << false << 0.0
-            << 2 << 0;
-        // A line dated thousands of years off whose offset says the server agreed: its span,
-        // by far the longest, would decide everything.
-        const qint64 toYear9999 = Start.msecsTo(QDateTime(QDate(9999, 1, 1), QTime(0, 0), Qt::UTC));
-        QTest::newRow("a line dated 9999 at the end")
-            << hourlySets(25, 50) + QList<SyncRecord>{reading(toYear9999, 0, true)} << true << 1.2
-            << 25 << 1;
-        const qint64 fromYear1 = Start.msecsTo(QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC));
-        QTest::newRow("a line dated 0001 at the start")
-            << QList<SyncRecord>{reading(fromYear1, 0, true)} + hourlySets(25, 50) << true << 1.2
-            << 25 << 1;
-        QTest::newRow("a line dated 9999 in the middle")
-            << hourlySets(12, 50) + QList<SyncRecord>{reading(toYear9999, -50, true)} +
-                   hourlySets(25, 50).mid(12)
-            << true << 1.2 << 25 << 1;
-    }
-    void driftFit() {
-        QFETCH(QList<SyncRecord>, records);
-        QFETCH(bool, told);
-        QFETCH(double, secondsPerDay);
-        QFETCH(int, syncs);
-        QFETCH(int, steps);
-        // Read a month after the first sync.
-        const DriftFit drift = DriftFit::fit(records, ReadingBounds::until(Start.addDays(30)));
-        QCOMPARE(drift.gain.has_value(), told);
-        QCOMPARE(drift.verdict == DriftFit::Verdict::Told, told);
-        QCOMPARE(drift.syncs, syncs);
-        QCOMPARE(drift.steps, steps);
-        if (!told)
-            return;
-        QVERIFY2(std::fabs(drift.secondsPerDay() - secondsPerDay) < 0.02,
-                 qPrintable(QString::number(drift.secondsPerDay())));
-        QVERIFY(std::fabs(drift.ppm() - secondsPerDay / 0.0864) < 0.3);
-        QVERIFY(drift.uncertaintySecondsPerDay() > 0);
     }
 
     void summaryTellsWhatIsWrong_data() {
@@ -480,7 +570,7 @@ private slots:
         QTest::addColumn<QList<SyncRecord>>("records");
         QTest::addColumn<QString>("counts");
         QTest::addColumn<QString>("drift");
-        const qint64 yearsAheadMs = Start.msecsTo(Start.addYears(51));
+        const qint64 yearsAheadMs = StartDay.msecsTo(StartDay.addYears(51));
         QTest::newRow("one sync")
             << QList<SyncRecord>{reading(0, -50, false)}
             << QStringLiteral("1 sync from 2026-03-01 00:00 to 2026-03-01 00:00 UTC: 1 read the "

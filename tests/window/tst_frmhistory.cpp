@@ -1,3 +1,5 @@
+#include "base/QtTextBridge.h"
+#include "base/QtTimeBridge.h"
 #include "log/SyncHistory.h"
 #include "window/FrmHistory.h"
 #include "window/HistoryChart.h"
@@ -18,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace base = quellmoor::base;
 using namespace quellmoor::log;
 using namespace quellmoor::window;
 
@@ -37,8 +40,8 @@ QList<SyncRecord> threeDays() {
     qint64 errorMs = 0;
     for (int hour = 0; hour < 72; ++hour) {
         SyncRecord record;
-        record.utc = start.addMSecs(hour * HourMs + (hour * 7919) % 60'000);
-        record.server = QStringLiteral("time-%1.example.org").arg(hour % 3);
+        record.utc = base::toUtcTime(start.addMSecs(hour * HourMs + (hour * 7919) % 60'000));
+        record.server = base::toUtf8(QStringLiteral("time-%1.example.org").arg(hour % 3));
         errorMs += 62;
         if (hour == 17 || hour == 40 || hour == 55) {
             record.outcome = hour == 55 ? SyncOutcome::ConnectionFailed : SyncOutcome::TimedOut;
@@ -91,7 +94,7 @@ QString largestOffset(const QList<SyncRecord>& records, bool positive) {
     return QStringLiteral("%1%2 s at %3")
         .arg(*largest->offsetMs >= 0 ? QStringLiteral("+") : QString())
         .arg(*largest->offsetMs / 1000.0, 0, 'f', 3)
-        .arg(largest->utc.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+        .arg(base::toQDateTime(largest->utc).toString(QStringLiteral("yyyy-MM-dd HH:mm")));
 }
 
 QList<QAccessibleInterface*> descendants(QAccessibleInterface* node) {
@@ -449,7 +452,7 @@ private slots:
         for (int copy = 0; copy < copies; ++copy) {
             for (SyncRecord record : days) {
                 // Five years, all before the fixture's days: none lies in the future.
-                record.utc = record.utc.addDays(3 * (copy - copies));
+                record.utc += std::chrono::days(3 * (copy - copies));
                 records.append(record);
             }
         }
@@ -486,7 +489,7 @@ private slots:
         const int count = 20'000;
         for (int i = 0; i < count; ++i) {
             SyncRecord record = threeDays().at(1);
-            record.utc = record.utc.addSecs(60 * i);
+            record.utc += std::chrono::seconds(60 * i);
             record.offsetMs = i == count / 2 ? 12'000 : 0;
             record.uncertaintyMs = 50;
             marks.append(ChartMark::of(record));
