@@ -14,7 +14,6 @@
 #include "platform/SingleShotTimer.h"
 #include "platform/TimeZoneInfo.h"
 #include "ui/MessageBox.h"
-#include "ui/TickSource.h"
 
 #include <QFile>
 #include <QList>
@@ -260,23 +259,6 @@ private:
     int writes_ = 0;
     Handle lockHolder_ = NoHandle;
     QString waitingPath_;
-};
-
-// A tick source that only remembers how it was switched; tests deliver the ticks themselves.
-class FakeTickSource : public ui::TickSource {
-public:
-    void start() override {
-        active = true;
-        ++starts;
-    }
-    void stop() override {
-        active = false;
-        ++stops;
-    }
-    bool isActive() const override { return active; }
-    bool active = false;
-    int starts = 0;
-    int stops = 0;
 };
 
 } // namespace quellmoor::fakes
