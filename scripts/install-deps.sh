@@ -15,6 +15,8 @@ packages=(
     # time service, locale sources, desktop file checks, capability dropping
     xvfb openbox trayer xdotool x11-utils imagemagick python3-dbusmock locales libc-bin
     desktop-file-utils appstream util-linux clang-format
+    # test: the stacks of a desktop test's window manager when it stops answering
+    gdb
     # the Debian package: cpack computes Depends with dpkg-shlibdeps and file; lintian checks it,
     # hardening-check (devscripts) its binaries
     dpkg-dev file lintian devscripts

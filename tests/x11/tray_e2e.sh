@@ -32,9 +32,7 @@ failure_details() {
             echo "window $window:"
             xwininfo -id "$window" | grep -E 'Map State|geometry|Absolute' || true
             xprop -id "$window" WM_STATE _NET_WM_STATE WM_HINTS _NET_WM_PID || true
-            xwininfo -root -tree | grep -i quellmoor || true
-            echo "openbox:"
-            cat "$work/openbox.log" || true
+            window_manager_report
         } >&2
     fi
 }

@@ -9,6 +9,7 @@ artefacts=$2
 desktop_file=$3
 here=$(cd "$(dirname "$0")" && pwd)
 
+failure_details() { window_manager_report >&2; }
 source "$here/x_desktop.sh"
 begin_x_test wmclass
 

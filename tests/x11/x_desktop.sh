@@ -51,9 +51,11 @@ start_x_desktop() {
     export DISPLAY=:$(head -n1 "$work/display")
     grep -v debian-menu /etc/xdg/openbox/rc.xml >"$work/rc.xml"
     openbox --config-file "$work/rc.xml" >"$work/openbox.log" 2>&1 &
-    pids+=($!)
+    wm_pid=$!
+    pids+=($wm_pid)
     wait_for 300 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
         fail "no window manager"
+    wait_for 20 window_manager_takes_windows || fail "the window manager manages no window"
 }
 
 # A session bus of the test's own, with the accessibility bus on it; sets
@@ -119,4 +121,40 @@ menu_open() {
         xwininfo -id "$id" | grep -q IsViewable && return 0
     done
     return 1
+}
+
+# What the window manager is doing, for a failure's report: whether it runs, its state and
+# where it waits, and the windows on the screen.
+window_manager_report() {
+    echo "window manager (pid ${wm_pid:-none}):"
+    if [ -n "${wm_pid:-}" ] && [ -e "/proc/$wm_pid/stat" ]; then
+        ps -o pid,stat,wchan:24,time,cmd -p "$wm_pid" || true
+        timeout 20 gdb -p "$wm_pid" -batch -ex "thread apply all bt 15" 2>/dev/null |
+            grep -E '^(#|Thread)' || true
+    else
+        echo "  it is not running"
+    fi
+    cat "$work/openbox.log" 2>/dev/null || true
+    xwininfo -root -tree 2>/dev/null | head -n 40 || true
+}
+
+# Openbox shows that it has the screen (its check window) a moment before it handles windows: a
+# window mapped in between is never managed and stays unmapped. A probe window is mapped afresh
+# until the window manager has taken one (it gives it a WM_STATE), so that whatever the test
+# maps after it is managed.
+window_manager_takes_windows() {
+    local probe id taken=1 j
+    xev -name quellmoor-wm-probe >/dev/null 2>&1 &
+    probe=$!
+    for ((j = 0; j < 10; j++)); do
+        id=$(xdotool search --name '^quellmoor-wm-probe$' 2>/dev/null | head -n1)
+        if [ -n "$id" ] && xprop -id "$id" WM_STATE 2>/dev/null | grep -q 'window state'; then
+            taken=0
+            break
+        fi
+        sleep 0.1
+    done
+    kill "$probe" 2>/dev/null
+    wait "$probe" 2>/dev/null
+    return $taken
 }
