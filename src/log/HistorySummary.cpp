@@ -40,10 +40,33 @@ std::string minuteOf(base::UtcTime utc) {
     return std::string(text, std::size_t(length));
 }
 
-// Fixed-point, of a number not below zero, with no grouping and '.' for the point whatever
-// the user's locale, and a tie rounded up (0.0625 to 0.063), as the summary always wrote it:
-// the C library rounds a tie to even. Forty places hold any double near a tie exactly.
-std::string decimal(double value, int decimals) {
+std::string countsLine(const HistoryTally& tally) {
+    return base::fillPlaceholders(tally.syncs == 1 ? HistoryTexts::CountsOne : HistoryTexts::Counts,
+                                  tally.syncs, minuteOf(tally.first), minuteOf(tally.last),
+                                  tally.readTheTime, tally.clockSet, tally.failed);
+}
+
+std::string driftLine(const DriftFit& drift) {
+    switch (drift.verdict) {
+    case DriftFit::Verdict::TooFew:
+        return std::string(HistoryTexts::TooFew);
+    case DriftFit::Verdict::AllSteps:
+        return std::string(HistoryTexts::OnlySteps);
+    case DriftFit::Verdict::TooShort:
+        return std::string(HistoryTexts::TooShort);
+    case DriftFit::Verdict::Told:
+        break;
+    }
+    const double perDay = drift.secondsPerDay();
+    return base::fillPlaceholders(
+        HistoryTexts::Drift, perDay < 0 ? HistoryTexts::Loses : HistoryTexts::Gains,
+        fixedPoint(std::abs(perDay), SecondsDecimals),
+        fixedPoint(std::abs(drift.ppm()), PpmDecimals),
+        fixedPoint(drift.uncertaintySecondsPerDay(), SecondsDecimals), drift.syncs);
+}
+} // namespace
+
+std::string fixedPoint(double value, int decimals) {
     constexpr int ExactPlaces = 40;
     std::string text(512, '\0');
     const int length = std::snprintf(text.data(), text.size(), "%.*f", ExactPlaces, value);
@@ -68,31 +91,6 @@ std::string decimal(double value, int decimals) {
         text.pop_back();
     return text;
 }
-
-std::string countsLine(const HistoryTally& tally) {
-    return base::fillPlaceholders(tally.syncs == 1 ? HistoryTexts::CountsOne : HistoryTexts::Counts,
-                                  tally.syncs, minuteOf(tally.first), minuteOf(tally.last),
-                                  tally.readTheTime, tally.clockSet, tally.failed);
-}
-
-std::string driftLine(const DriftFit& drift) {
-    switch (drift.verdict) {
-    case DriftFit::Verdict::TooFew:
-        return std::string(HistoryTexts::TooFew);
-    case DriftFit::Verdict::AllSteps:
-        return std::string(HistoryTexts::OnlySteps);
-    case DriftFit::Verdict::TooShort:
-        return std::string(HistoryTexts::TooShort);
-    case DriftFit::Verdict::Told:
-        break;
-    }
-    const double perDay = drift.secondsPerDay();
-    return base::fillPlaceholders(
-        HistoryTexts::Drift, perDay < 0 ? HistoryTexts::Loses : HistoryTexts::Gains,
-        decimal(std::abs(perDay), SecondsDecimals), decimal(std::abs(drift.ppm()), PpmDecimals),
-        decimal(drift.uncertaintySecondsPerDay(), SecondsDecimals), drift.syncs);
-}
-} // namespace
 
 bool readTheTime(const SyncRecord& record) {
     return record.offsetMs.has_value();

@@ -46,6 +46,12 @@ struct HistorySummary {
                                const ReadingBounds& bounds = {});
 };
 
+// The number to so many decimals, of a number not below zero, with no grouping and '.' for
+// the point whatever the user's locale, and a tie rounded up (0.0625 to 0.063), as the
+// summary always wrote it: the C library would round a tie to even. Forty places hold any
+// double near a tie exactly.
+std::string fixedPoint(double value, int decimals);
+
 // Did the sync read the time, and did it end well?
 bool readTheTime(const SyncRecord& record);
 bool failed(const SyncRecord& record);

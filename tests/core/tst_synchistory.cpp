@@ -578,3 +578,29 @@ TEST_CASE("the summary says when there are too few") {
     REQUIRE(summary.lines.size() == 2);
     CHECK(summary.lines.at(1).rfind("Drift: too few syncs to tell.", 0) == 0);
 }
+
+// The summary's numbers: a tie rounds up, as it always did, whatever the C library does.
+TEST_CASE("the summary's numbers are rounded as they always were") {
+    struct Case {
+        double value;
+        int decimals;
+        const char* text;
+    };
+    const std::vector<Case> cases{
+        {0.0625, 3, "0.063"},
+        {0.125, 2, "0.13"},
+        {0.375, 2, "0.38"},
+        {1162.625, 2, "1162.63"},
+        {0.0624, 3, "0.062"},
+        {9.9996, 3, "10.000"},
+        {999.9996, 3, "1000.000"},
+        {0.0, 3, "0.000"},
+        {2.5, 0, "3"},
+        {13.888888, 2, "13.89"},
+        {1e20, 2, "100000000000000000000.00"},
+    };
+    for (const Case& c : cases) {
+        INFO(c.text);
+        CHECK(fixedPoint(c.value, c.decimals) == c.text);
+    }
+}
