@@ -51,7 +51,7 @@ bool writeHistory(const QString& path, int lines) {
             record.roundTripMs = 40 + (i * 37) % 80;
             record.clockSet = true;
         }
-        text += log::SyncHistory::lineOf(record);
+        text += QByteArray::fromStdString(log::SyncHistory::lineOf(record));
         if (text.size() > (1 << 22)) {
             file.write(text);
             text.clear();

@@ -213,7 +213,7 @@ struct InProcessSync {
           log(services.clock, services.locale, services.logFiles, services.textEncoding),
           sync({services.connection, services.clock, *services.clockSetter, *services.deadlineTimer,
                 services.random, zone, services.locale, messages, display, log}) {
-        log.LogPath = logFolder + QStringLiteral("/log.dat");
+        log.LogPath = (logFolder + QStringLiteral("/log.dat")).toStdString();
     }
 
     PlatformServices services;

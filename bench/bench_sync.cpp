@@ -65,7 +65,7 @@ struct InProcessSync {
         : log(clock, locale, logFiles, encoding),
           sync({connection, clock, clockSetter, deadlineTimer, random, timeZone, locale, messages,
                 display, log}) {
-        log.LogPath = logFolder + QStringLiteral("/log.dat");
+        log.LogPath = (logFolder + QStringLiteral("/log.dat")).toStdString();
     }
 
     QtEventLoop loop;
@@ -194,7 +194,7 @@ int main(int argc, char** argv) {
             timed(floor, [&] { return PlainDaytime::fetchOnce(server.port) >= 24; }) ? 0 : 1;
     }
     inProcess.log.LogEnabled = true;
-    const qint64 logBytes = QFile(inProcess.log.LogPath).size();
+    const qint64 logBytes = QFile(QString::fromStdString(inProcess.log.LogPath)).size();
 
     std::printf("(a) %d rounds of each, in turns, against a plain Daytime server in another "
                 "process\n",

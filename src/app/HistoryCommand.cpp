@@ -19,7 +19,7 @@ namespace quellmoor::app {
 
 QString HistoryCommand::historyPath(const platform::LogFileSystem& files) {
     const QString folder = base::fromUtf8(log::AppFolder(files, platform::ProcessUserFolders()));
-    return folder.isEmpty() ? QString() : folder + log::SyncHistory::FileName;
+    return folder.isEmpty() ? QString() : folder + base::fromUtf8(log::SyncHistory::FileName);
 }
 
 int HistoryCommand::print(platform::LogFileSystem& files, const QString& path) {
@@ -28,15 +28,17 @@ int HistoryCommand::print(platform::LogFileSystem& files, const QString& path) {
         return ExitCode::NoUsableTime;
     }
     const log::HistorySummary summary = log::HistorySummary::read(
-        files, path, log::ReadingBounds::until(base::toUtcTime(QDateTime::currentDateTimeUtc())));
+        files, base::toUtf8(path),
+        log::ReadingBounds::until(base::toUtcTime(QDateTime::currentDateTimeUtc())));
     if (summary.problem) {
-        QTextStream(stderr) << platform::VisibleText::visible(*summary.problem) << Qt::endl;
+        QTextStream(stderr) << platform::VisibleText::visible(base::fromUtf8(*summary.problem))
+                            << Qt::endl;
         return ExitCode::NoUsableTime;
     }
     // The path comes from the environment: no character of it may act on the terminal.
     QString text;
-    for (const QString& line :
-         QStringList{QString(CommandLineTexts::HistoryFile).arg(path)} + summary.lines)
+    for (const QString& line : QStringList{QString(CommandLineTexts::HistoryFile).arg(path)} +
+                                   base::qtTextList(summary.lines))
         text += platform::VisibleText::visible(line) + u'\n';
     return ConsoleOutput::writeOrReport(text) ? ExitCode::Synced : ExitCode::OutputFailed;
 }

@@ -161,7 +161,7 @@ void MainWindowApp::preciseSyncCommand() {
 // One History window at a time: a second click brings the open one forward.
 void MainWindowApp::mnuHistory_Click() {
     if (!historyWindow_) {
-        historyWindow_ = new window::FrmHistory(history_.path(), &frmMain_);
+        historyWindow_ = new window::FrmHistory(base::fromUtf8(history_.path()), &frmMain_);
         historyWindow_->placeNextTo(frmMain_);
         historyWindow_->show();
     }

@@ -43,7 +43,7 @@ int runCommandLineSync(const CommandLine& options) {
     ui::MemoryDisplayFields display;
     UnnamedTimeZone zone;
     log::SyncLog log(services.clock, services.locale, services.logFiles, services.textEncoding);
-    log.placeIn(base::fromUtf8(log::AppFolder(services.logFiles, services.userFolders)));
+    log.placeIn(log::AppFolder(services.logFiles, services.userFolders));
     const sync::SyncServices syncServices{services.connection,
                                           services.clock,
                                           *services.clockSetter,

@@ -2,9 +2,11 @@
 
 #include "LogTexts.h"
 
-#include "base/QtTimeBridge.h"
+#include "base/Placeholders.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 namespace quellmoor::log {
 
@@ -12,50 +14,83 @@ namespace {
 constexpr int SecondsDecimals = 3;
 constexpr int PpmDecimals = 2;
 
-std::optional<QString> problemOf(const HistoryReading& reading, qint64 syncs, const QString& path) {
+std::optional<std::string> problemOf(const HistoryReading& reading, std::int64_t syncs,
+                                     const std::string& path) {
     switch (reading.found) {
     case HistoryReading::Found::Missing:
-        return QString(HistoryTexts::Missing).arg(path);
+        return base::fillPlaceholders(HistoryTexts::Missing, path);
     case HistoryReading::Found::Unreadable:
-        return QString(HistoryTexts::CannotRead).arg(path, reading.error);
+        return base::fillPlaceholders(HistoryTexts::CannotRead, path, reading.error);
     case HistoryReading::Found::Read:
         break;
     }
     if (syncs > 0)
         return std::nullopt;
     if (reading.skippedLines > 0)
-        return QString(HistoryTexts::NothingReadable).arg(path);
-    return QString(HistoryTexts::Empty).arg(path);
+        return base::fillPlaceholders(HistoryTexts::NothingReadable, path);
+    return base::fillPlaceholders(HistoryTexts::Empty, path);
 }
 
-QString countsLine(const HistoryTally& tally) {
-    const QString format = HistoryTexts::TimeFormat;
-    return QString(tally.syncs == 1 ? HistoryTexts::CountsOne : HistoryTexts::Counts)
-        .arg(QString::number(tally.syncs), base::toQDateTime(tally.first).toString(format),
-             base::toQDateTime(tally.last).toString(format), QString::number(tally.readTheTime),
-             QString::number(tally.clockSet), QString::number(tally.failed));
+// yyyy-MM-dd HH:mm, in UTC, as HistoryTexts::TimeFormat reads.
+std::string minuteOf(base::UtcTime utc) {
+    const base::DateTime at(utc);
+    char text[32];
+    const int length = std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", at.year(),
+                                     at.month(), at.day(), at.hour(), at.minute());
+    return std::string(text, std::size_t(length));
 }
 
-QString driftLine(const DriftFit& drift) {
+std::string countsLine(const HistoryTally& tally) {
+    return base::fillPlaceholders(tally.syncs == 1 ? HistoryTexts::CountsOne : HistoryTexts::Counts,
+                                  tally.syncs, minuteOf(tally.first), minuteOf(tally.last),
+                                  tally.readTheTime, tally.clockSet, tally.failed);
+}
+
+std::string driftLine(const DriftFit& drift) {
     switch (drift.verdict) {
     case DriftFit::Verdict::TooFew:
-        return HistoryTexts::TooFew;
+        return std::string(HistoryTexts::TooFew);
     case DriftFit::Verdict::AllSteps:
-        return HistoryTexts::OnlySteps;
+        return std::string(HistoryTexts::OnlySteps);
     case DriftFit::Verdict::TooShort:
-        return HistoryTexts::TooShort;
+        return std::string(HistoryTexts::TooShort);
     case DriftFit::Verdict::Told:
         break;
     }
     const double perDay = drift.secondsPerDay();
-    return QString(HistoryTexts::Drift)
-        .arg(perDay < 0 ? HistoryTexts::Loses : HistoryTexts::Gains,
-             QString::number(std::abs(perDay), 'f', SecondsDecimals),
-             QString::number(std::abs(drift.ppm()), 'f', PpmDecimals),
-             QString::number(drift.uncertaintySecondsPerDay(), 'f', SecondsDecimals),
-             QString::number(drift.syncs));
+    return base::fillPlaceholders(
+        HistoryTexts::Drift, perDay < 0 ? HistoryTexts::Loses : HistoryTexts::Gains,
+        fixedPoint(std::abs(perDay), SecondsDecimals),
+        fixedPoint(std::abs(drift.ppm()), PpmDecimals),
+        fixedPoint(drift.uncertaintySecondsPerDay(), SecondsDecimals), drift.syncs);
 }
 } // namespace
+
+std::string fixedPoint(double value, int decimals) {
+    constexpr int ExactPlaces = 40;
+    std::string text(512, '\0');
+    const int length = std::snprintf(text.data(), text.size(), "%.*f", ExactPlaces, value);
+    text.resize(std::size_t(std::clamp(length, 0, int(text.size()) - 1)));
+    const std::size_t point = text.find('.');
+    if (point == std::string::npos || decimals >= ExactPlaces)
+        return text; // inf, nan
+    const bool up = text[point + std::size_t(decimals) + 1] >= '5';
+    text.resize(point + std::size_t(decimals) + 1);
+    for (std::size_t at = text.size(); up && at-- > 0;) {
+        if (text[at] == '.')
+            continue;
+        if (text[at] != '9') {
+            ++text[at];
+            break;
+        }
+        text[at] = '0';
+        if (at == 0)
+            text.insert(0, 1, '1');
+    }
+    if (decimals == 0)
+        text.pop_back();
+    return text;
+}
 
 bool readTheTime(const SyncRecord& record) {
     return record.offsetMs.has_value();
@@ -75,7 +110,7 @@ void HistoryTally::add(const SyncRecord& record) {
     drift_.add(record);
 }
 
-HistorySummary HistorySummary::of(const HistoryReading& reading, const QString& path,
+HistorySummary HistorySummary::of(const HistoryReading& reading, const std::string& path,
                                   const ReadingBounds& bounds) {
     HistoryTally tally(bounds);
     for (const SyncRecord& record : reading.records)
@@ -84,21 +119,24 @@ HistorySummary HistorySummary::of(const HistoryReading& reading, const QString& 
 }
 
 HistorySummary HistorySummary::of(const HistoryReading& reading, HistoryTally& tally,
-                                  const QString& path) {
+                                  const std::string& path) {
     HistorySummary summary;
     summary.problem = problemOf(reading, tally.syncs, path);
     if (!summary.problem) {
         summary.drift = tally.finishDrift();
-        summary.lines << countsLine(tally) << driftLine(summary.drift);
+        summary.lines.push_back(countsLine(tally));
+        summary.lines.push_back(driftLine(summary.drift));
         if (summary.drift.steps > 0)
-            summary.lines << QString(HistoryTexts::StepsLeftOut).arg(summary.drift.steps);
+            summary.lines.push_back(
+                base::fillPlaceholders(HistoryTexts::StepsLeftOut, summary.drift.steps));
     }
     if (reading.skippedLines > 0)
-        summary.lines << QString(HistoryTexts::Skipped).arg(reading.skippedLines);
+        summary.lines.push_back(
+            base::fillPlaceholders(HistoryTexts::Skipped, reading.skippedLines));
     return summary;
 }
 
-HistorySummary HistorySummary::read(platform::LogFileSystem& files, const QString& path,
+HistorySummary HistorySummary::read(platform::LogFileSystem& files, const std::string& path,
                                     const ReadingBounds& bounds) {
     HistoryTally tally(bounds);
     const HistoryReading reading =

@@ -3,8 +3,10 @@
 #include "DriftFit.h"
 #include "SyncHistory.h"
 
-#include <QStringList>
+#include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace quellmoor::log {
 
@@ -17,7 +19,7 @@ public:
     void add(const SyncRecord& record);
     DriftFit finishDrift() { return drift_.finish(); }
 
-    qint64 syncs = 0, readTheTime = 0, clockSet = 0, failed = 0;
+    std::int64_t syncs = 0, readTheTime = 0, clockSet = 0, failed = 0;
     base::UtcTime first, last; // in the order they were appended
 
 private:
@@ -28,20 +30,27 @@ private:
 struct HistorySummary {
     // Why there is nothing to show: the history is missing, unreadable, empty or damaged
     // throughout. None when at least one sync could be read.
-    std::optional<QString> problem;
+    // In UTF-8, as every text here.
+    std::optional<std::string> problem;
     DriftFit drift;
     // The counts, the drift, the steps left out and the lines skipped, one a line.
-    QStringList lines;
+    std::vector<std::string> lines;
 
-    static HistorySummary of(const HistoryReading& reading, const QString& path,
+    static HistorySummary of(const HistoryReading& reading, const std::string& path,
                              const ReadingBounds& bounds = {});
     // The reading's records are not looked at: the tally holds what they came to.
     static HistorySummary of(const HistoryReading& reading, HistoryTally& tally,
-                             const QString& path);
+                             const std::string& path);
     // Reads the history at path in one pass, holding none of its records.
-    static HistorySummary read(platform::LogFileSystem& files, const QString& path,
+    static HistorySummary read(platform::LogFileSystem& files, const std::string& path,
                                const ReadingBounds& bounds = {});
 };
+
+// The number to so many decimals, of a number not below zero, with no grouping and '.' for
+// the point whatever the user's locale, and a tie rounded up (0.0625 to 0.063), as the
+// summary always wrote it: the C library would round a tie to even. Forty places hold any
+// double near a tie exactly.
+std::string fixedPoint(double value, int decimals);
 
 // Did the sync read the time, and did it end well?
 bool readTheTime(const SyncRecord& record);

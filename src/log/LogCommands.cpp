@@ -2,11 +2,20 @@
 
 #include "LogTexts.h"
 
-#include "base/QtTextBridge.h"
-
-#include <QFileInfo>
+#include <filesystem>
+#include <system_error>
 
 namespace quellmoor::log {
+
+namespace {
+// Follows a symbolic link, and is false for a folder, an empty path and a path that cannot
+// be reached; permissions play no part.
+bool isFile(const std::string& utf8Path) {
+    std::error_code unreachable;
+    const std::filesystem::path path(std::u8string(utf8Path.begin(), utf8Path.end()));
+    return !utf8Path.empty() && std::filesystem::is_regular_file(path, unreachable);
+}
+} // namespace
 
 LogCommands::LogCommands(SyncLog& log, ui::CheckMark& mnuLog, ui::MessageBox& messageBox,
                          platform::TextEditorLauncher& editor)
@@ -24,13 +33,11 @@ void LogCommands::mnuLog_Click() {
 }
 
 void LogCommands::mnuOpenLog_Click() {
-    // isFile() follows a symbolic link and is false for a folder, an empty path and a path
-    // that cannot be reached; permissions play no part.
-    if (!QFileInfo(log_.LogPath).isFile()) {
+    if (!isFile(log_.LogPath)) {
         reportError(std::string(LogCommandTexts::NoLogFile));
         return;
     }
-    RunShellExecute(base::toUtf8(log_.LogPath));
+    RunShellExecute(log_.LogPath);
 }
 
 void LogCommands::RunShellExecute(const std::string& path) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QLatin1StringView>
 #include <string_view>
 
 namespace quellmoor::log {
@@ -27,39 +26,40 @@ inline constexpr std::string_view NoLocation{
 // Every text of the clock's history: its file's failures, and the summary that the History
 // window and --history show.
 namespace HistoryTexts {
-inline constexpr QLatin1StringView CannotWrite{"Cannot write to the history file %1: %2"};
-inline constexpr QLatin1StringView CannotRead{"The history file %1 cannot be read: %2"};
-inline constexpr QLatin1StringView Missing{
+inline constexpr std::string_view CannotWrite{"Cannot write to the history file %1: %2"};
+inline constexpr std::string_view CannotRead{"The history file %1 cannot be read: %2"};
+inline constexpr std::string_view Missing{
     "There is no history yet: %1 does not exist. Every sync adds a line to it while Logging "
     "is on."};
-inline constexpr QLatin1StringView Empty{
+inline constexpr std::string_view Empty{
     "The history %1 holds no syncs yet. Every sync adds a line to it while Logging is on."};
-inline constexpr QLatin1StringView NothingReadable{
+inline constexpr std::string_view NothingReadable{
     "No line of the history %1 could be read: it is damaged."};
 // %1 syncs, %2 the first's time, %3 the last's, %4 read the time, %5 set the clock, %6 failed.
-inline constexpr QLatin1StringView Counts{
+inline constexpr std::string_view Counts{
     "%1 syncs from %2 to %3 UTC: %4 read the time, %5 set the clock, %6 failed."};
-inline constexpr QLatin1StringView CountsOne{
+inline constexpr std::string_view CountsOne{
     "%1 sync from %2 to %3 UTC: %4 read the time, %5 set the clock, %6 failed."};
-inline constexpr QLatin1StringView Gains{"gains"};
-inline constexpr QLatin1StringView Loses{"loses"};
+inline constexpr std::string_view Gains{"gains"};
+inline constexpr std::string_view Loses{"loses"};
 // %1 gains or loses, %2 seconds a day, %3 ppm, %4 the uncertainty in seconds a day, %5 syncs.
-inline constexpr QLatin1StringView Drift{
+inline constexpr std::string_view Drift{
     "Drift: the clock %1 %2 s a day (%3 ppm), within %4 s a day; fitted from %5 syncs."};
-inline constexpr QLatin1StringView TooFew{
+inline constexpr std::string_view TooFew{
     "Drift: too few syncs to tell. It takes a sync that set the clock followed by one that "
     "read the time."};
-inline constexpr QLatin1StringView OnlySteps{
+inline constexpr std::string_view OnlySteps{
     "Drift: too little to go on. Every span between syncs was a step: the clock moved more "
     "than any drift explains, or a reading is off by years."};
-inline constexpr QLatin1StringView TooShort{
+inline constexpr std::string_view TooShort{
     "Drift: too little to go on. The syncs span too short a time to tell the drift from "
     "their uncertainty."};
-inline constexpr QLatin1StringView StepsLeftOut{
+inline constexpr std::string_view StepsLeftOut{
     "%1 span(s) between syncs left out as steps: the clock moved more than drift explains."};
-inline constexpr QLatin1StringView Skipped{"%1 line(s) of the history could not be read and "
-                                           "were skipped."};
-inline constexpr QLatin1StringView TimeFormat{"yyyy-MM-dd HH:mm"};
+inline constexpr std::string_view Skipped{"%1 line(s) of the history could not be read and "
+                                          "were skipped."};
+// A sync's time in the window's date pattern; the summary writes its times the same way.
+inline constexpr std::string_view TimeFormat{"yyyy-MM-dd HH:mm"};
 } // namespace HistoryTexts
 
 // Every text the log commands show or hand on.

@@ -1,13 +1,10 @@
 #include "SyncHistory.h"
 
 #include "HistoryJson.h"
+#include "IsoUtcTime.h"
 #include "LogTexts.h"
 #include "WholeAppend.h"
 
-#include "base/QtTextBridge.h"
-#include "base/QtTimeBridge.h"
-
-#include <QFileInfo>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -18,54 +15,42 @@
 namespace quellmoor::log {
 
 namespace {
-constexpr std::array<std::pair<SyncOutcome, QLatin1StringView>, 7> OutcomeWords{{
-    {SyncOutcome::Completed, QLatin1StringView("completed")},
-    {SyncOutcome::Queried, QLatin1StringView("queried")},
-    {SyncOutcome::Aborted, QLatin1StringView("aborted")},
-    {SyncOutcome::TimedOut, QLatin1StringView("timed-out")},
-    {SyncOutcome::ConnectionFailed, QLatin1StringView("connection-failed")},
-    {SyncOutcome::InvalidReply, QLatin1StringView("invalid-reply")},
-    {SyncOutcome::Failed, QLatin1StringView("failed")},
+constexpr std::array<std::pair<SyncOutcome, std::string_view>, 7> OutcomeWords{{
+    {SyncOutcome::Completed, "completed"},
+    {SyncOutcome::Queried, "queried"},
+    {SyncOutcome::Aborted, "aborted"},
+    {SyncOutcome::TimedOut, "timed-out"},
+    {SyncOutcome::ConnectionFailed, "connection-failed"},
+    {SyncOutcome::InvalidReply, "invalid-reply"},
+    {SyncOutcome::Failed, "failed"},
 }};
 
-constexpr QLatin1StringView UtcKey{"utc"};
-constexpr QLatin1StringView ServerKey{"server"};
-constexpr QLatin1StringView OutcomeKey{"outcome"};
-constexpr QLatin1StringView OffsetKey{"offset_ms"};
-constexpr QLatin1StringView UncertaintyKey{"uncertainty_ms"};
-constexpr QLatin1StringView RoundTripKey{"round_trip_ms"};
-constexpr QLatin1StringView ClockSetKey{"clock_set"};
-
-QByteArray jsonString(std::string_view utf8) {
-    return QByteArray::fromStdString(jsonQuoted(utf8));
-}
+constexpr std::string_view UtcKey{"utc"};
+constexpr std::string_view ServerKey{"server"};
+constexpr std::string_view OutcomeKey{"outcome"};
+constexpr std::string_view OffsetKey{"offset_ms"};
+constexpr std::string_view UncertaintyKey{"uncertainty_ms"};
+constexpr std::string_view RoundTripKey{"round_trip_ms"};
+constexpr std::string_view ClockSetKey{"clock_set"};
 
 // yyyy-MM-ddTHH:mm:ss.zzzZ
-QByteArray isoUtc(base::UtcTime utc) {
+std::string isoUtc(base::UtcTime utc) {
     const base::DateTime at(utc);
     char text[32];
     const int length =
         std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", at.year(),
                       at.month(), at.day(), at.hour(), at.minute(), at.second(), at.millisecond());
-    return QByteArray(text, length);
+    return std::string(text, std::size_t(length));
 }
 
-QByteArray jsonNumber(const std::optional<std::int64_t>& value) {
-    return value ? QByteArray::number(*value) : QByteArrayLiteral("null");
+std::string jsonNumber(const std::optional<std::int64_t>& value) {
+    return value ? std::to_string(*value) : std::string("null");
 }
 
-QByteArray field(QLatin1StringView key, const QByteArray& value) {
-    return '"' + QByteArray(key.data(), key.size()) + "\":" + value;
-}
-
-std::optional<base::UtcTime> readUtc(const std::string& utf8) {
-    const QString text = base::fromUtf8(utf8);
-    if (!text.endsWith(u'Z'))
-        return std::nullopt;
-    const QDateTime utc = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!utc.isValid())
-        return std::nullopt;
-    return base::toUtcTime(utc);
+void addField(std::string& line, std::string_view key, std::string_view value) {
+    if (line.size() > 1)
+        line += ',';
+    line.append("\"").append(key).append("\":").append(value);
 }
 
 // A clock set without a time read, or a negative trip, is no record this program wrote.
@@ -75,13 +60,12 @@ std::optional<SyncRecord> wellFormed(const SyncRecord& record) {
     return record;
 }
 
-std::optional<SyncRecord> recordOfAnyJson(QByteArrayView line) {
-    const std::optional<HistoryJsonFields> fields =
-        historyJsonFieldsOf(std::string_view(line.data(), std::size_t(line.size())));
+std::optional<SyncRecord> recordOfAnyJson(std::string_view line) {
+    const std::optional<HistoryJsonFields> fields = historyJsonFieldsOf(line);
     if (!fields || fields->uncertaintyMs < 0)
         return std::nullopt;
-    const std::optional<base::UtcTime> utc = readUtc(fields->utc);
-    const std::optional<SyncOutcome> outcome = outcomeOfWord(base::fromUtf8(fields->outcome));
+    const std::optional<base::UtcTime> utc = isoUtcTimeOf(fields->utc);
+    const std::optional<SyncOutcome> outcome = outcomeOfWord(fields->outcome);
     if (!utc || !outcome)
         return std::nullopt;
     SyncRecord record;
@@ -100,10 +84,11 @@ std::optional<SyncRecord> recordOfAnyJson(QByteArrayView line) {
 // line is left to the JSON reader, which decides it as before.
 class LineCursor {
 public:
-    explicit LineCursor(QByteArrayView line) : at_(line.data()), end_(line.data() + line.size()) {}
+    explicit LineCursor(std::string_view line)
+        : at_(line.data()), end_(line.data() + line.size()) {}
 
     bool literal(std::string_view text) {
-        if (end_ - at_ < qsizetype(text.size()) || std::memcmp(at_, text.data(), text.size()))
+        if (std::size_t(end_ - at_) < text.size() || std::memcmp(at_, text.data(), text.size()))
             return false;
         at_ += text.size();
         return true;
@@ -111,7 +96,7 @@ public:
     bool atEnd() const { return at_ == end_; }
 
     // Plain printable ASCII up to the closing quote.
-    bool plainString(QByteArrayView* out) {
+    bool plainString(std::string_view* out) {
         const char* start = at_;
         while (at_ != end_ && *at_ != '"') {
             if (*at_ < 0x20 || *at_ > 0x7e || *at_ == '\\')
@@ -120,7 +105,7 @@ public:
         }
         if (at_ == end_)
             return false;
-        *out = QByteArrayView(start, at_ - start);
+        *out = std::string_view(start, std::size_t(at_ - start));
         ++at_;
         return true;
     }
@@ -133,7 +118,7 @@ public:
         std::int64_t value = 0;
         while (p != end_ && *p >= '0' && *p <= '9' && p - digits < 16)
             value = value * 10 + (*p++ - '0');
-        const qsizetype count = p - digits;
+        const std::ptrdiff_t count = p - digits;
         if (count == 0 || count > 15 || (count > 1 && *digits == '0'))
             return false;
         if (p != end_ && (*p == '.' || *p == 'e' || *p == 'E'))
@@ -157,7 +142,7 @@ public:
 
     // yyyy-MM-ddTHH:mm:ss.zzzZ, a valid day and time.
     std::optional<base::UtcTime> utc() {
-        constexpr qsizetype Length = 24;
+        constexpr std::ptrdiff_t Length = 24;
         if (end_ - at_ < Length)
             return std::nullopt;
         const char* t = at_;
@@ -191,10 +176,10 @@ private:
     const char* end_;
 };
 
-std::optional<SyncRecord> recordOfOwnLayout(QByteArrayView line) {
+std::optional<SyncRecord> recordOfOwnLayout(std::string_view line) {
     LineCursor cursor(line);
     SyncRecord record;
-    QByteArrayView server, outcome;
+    std::string_view server, outcome;
     std::optional<std::int64_t> uncertainty;
     if (!cursor.literal("{\"utc\":\""))
         return std::nullopt;
@@ -210,32 +195,33 @@ std::optional<SyncRecord> recordOfOwnLayout(QByteArrayView line) {
         record.clockSet = true;
     else if (!cursor.literal("false"))
         return std::nullopt;
-    const std::optional<SyncOutcome> known = outcomeOfWord(QString::fromLatin1(outcome));
+    const std::optional<SyncOutcome> known = outcomeOfWord(outcome);
     if (!cursor.literal("}") || !cursor.atEnd() || !known || *uncertainty < 0)
         return std::nullopt;
     record.utc = *utc;
-    record.server = std::string(server.data(), std::size_t(server.size()));
+    record.server = std::string(server);
     record.outcome = *known;
     record.uncertaintyMs = *uncertainty;
     return record;
 }
 
-std::optional<SyncRecord> recordOf(QByteArrayView line) {
+std::optional<SyncRecord> recordOf(std::string_view line) {
     if (std::optional<SyncRecord> record = recordOfOwnLayout(line))
         return wellFormed(*record);
     return recordOfAnyJson(line);
 }
 } // namespace
 
-QLatin1StringView outcomeWord(SyncOutcome outcome) {
+std::string_view outcomeWord(SyncOutcome outcome) {
     for (const auto& [known, word] : OutcomeWords) {
         if (known == outcome)
             return word;
     }
-    Q_UNREACHABLE();
+    // Every outcome has its word: this is never reached.
+    return OutcomeWords.back().second;
 }
 
-std::optional<SyncOutcome> outcomeOfWord(const QString& word) {
+std::optional<SyncOutcome> outcomeOfWord(std::string_view word) {
     for (const auto& [outcome, known] : OutcomeWords) {
         if (word == known)
             return outcome;
@@ -246,32 +232,29 @@ std::optional<SyncOutcome> outcomeOfWord(const QString& word) {
 SyncHistory::SyncHistory(const SyncLog& log, platform::LogFileSystem& files)
     : log_(log), files_(files) {}
 
-QString SyncHistory::path() const {
-    if (log_.LogPath.isEmpty())
+std::string SyncHistory::path() const {
+    if (log_.LogPath.empty())
         return {};
-    return QFileInfo(log_.LogPath).path() + u'/' + FileName;
+    return folderOf(log_.LogPath) + '/' + std::string(FileName);
 }
 
 platform::MaybeError SyncHistory::append(const SyncRecord& record) const {
-    const QString file = path();
-    if (!log_.LogEnabled || file.isEmpty())
+    const std::string file = path();
+    if (!log_.LogEnabled || file.empty())
         return std::nullopt;
     return WholeAppend(files_, HistoryTexts::CannotWrite).append(file, lineOf(record));
 }
 
-QByteArray SyncHistory::lineOf(const SyncRecord& record) {
-    const QLatin1StringView outcome = outcomeWord(record.outcome);
-    const QList<QByteArray> fields{
-        field(UtcKey, '"' + isoUtc(record.utc) + '"'),
-        field(ServerKey, jsonString(record.server)),
-        field(OutcomeKey,
-              jsonString(std::string_view(outcome.data(), std::size_t(outcome.size())))),
-        field(OffsetKey, jsonNumber(record.offsetMs)),
-        field(UncertaintyKey, QByteArray::number(record.uncertaintyMs)),
-        field(RoundTripKey, jsonNumber(record.roundTripMs)),
-        field(ClockSetKey, record.clockSet ? QByteArrayLiteral("true") : "false"),
-    };
-    return '{' + fields.join(',') + "}\n";
+std::string SyncHistory::lineOf(const SyncRecord& record) {
+    std::string line = "{";
+    addField(line, UtcKey, '"' + isoUtc(record.utc) + '"');
+    addField(line, ServerKey, jsonQuoted(record.server));
+    addField(line, OutcomeKey, jsonQuoted(outcomeWord(record.outcome)));
+    addField(line, OffsetKey, jsonNumber(record.offsetMs));
+    addField(line, UncertaintyKey, std::to_string(record.uncertaintyMs));
+    addField(line, RoundTripKey, jsonNumber(record.roundTripMs));
+    addField(line, ClockSetKey, record.clockSet ? "true" : "false");
+    return line + "}\n";
 }
 
 namespace {
@@ -283,15 +266,15 @@ public:
     explicit LineSplitter(HistoryReading& reading, const SyncHistory::RecordTaker& take)
         : reading_(reading), take_(take) {}
 
-    void feed(QByteArrayView bytes) {
-        while (!bytes.isEmpty()) {
-            const qsizetype feed = bytes.indexOf('\n');
-            if (feed < 0) {
+    void feed(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const std::size_t feed = bytes.find('\n');
+            if (feed == std::string_view::npos) {
                 gather(bytes);
                 return;
             }
-            const QByteArrayView line = bytes.first(feed);
-            if (pending_.isEmpty() && !overlong_) {
+            const std::string_view line = bytes.substr(0, feed);
+            if (pending_.empty() && !overlong_) {
                 if (line.size() > SyncHistory::LongestLine)
                     ++reading_.skippedLines;
                 else
@@ -302,7 +285,7 @@ public:
                     take(pending_);
                 endLine();
             }
-            bytes = bytes.sliced(feed + 1);
+            bytes.remove_prefix(feed + 1);
         }
     }
 
@@ -310,18 +293,18 @@ public:
     void finish() {
         if (overlong_)
             endLine();
-        else if (!pending_.isEmpty())
+        else if (!pending_.empty())
             take(pending_);
         pending_.clear();
     }
 
 private:
-    void gather(QByteArrayView bytes) {
+    void gather(std::string_view bytes) {
         if (overlong_)
             return;
         if (pending_.size() + bytes.size() > SyncHistory::LongestLine) {
             overlong_ = true;
-            pending_ = QByteArray();
+            std::string().swap(pending_);
             return;
         }
         pending_.append(bytes);
@@ -332,7 +315,7 @@ private:
         overlong_ = false;
         pending_.clear();
     }
-    void take(QByteArrayView line) {
+    void take(std::string_view line) {
         if (std::optional<SyncRecord> record = recordOf(line))
             take_(*record);
         else
@@ -341,7 +324,7 @@ private:
 
     HistoryReading& reading_;
     const SyncHistory::RecordTaker& take_;
-    QByteArray pending_;
+    std::string pending_;
     bool overlong_ = false;
 };
 
@@ -353,27 +336,27 @@ HistoryReading unreadable(const platform::LogFileSystem::Opened& opened) {
     reading.found = HistoryReading::Found::Unreadable;
     reading.error = opened.kind == platform::LogFileSystem::Kind::Regular ||
                             opened.kind == platform::LogFileSystem::Kind::Other
-                        ? base::fromUtf8(opened.error.value_or(std::string()))
-                        : notRegular(opened.kind);
+                        ? opened.error.value_or(std::string())
+                        : notRegularReason(opened.kind);
     return reading;
 }
 
-constexpr qint64 ChunkBytes = 256 * 1024;
+constexpr std::size_t ChunkBytes = 256 * 1024;
 } // namespace
 
-HistoryReading SyncHistory::parse(const QByteArray& text) {
+HistoryReading SyncHistory::parse(std::string_view text) {
     HistoryReading reading;
     reading.found = HistoryReading::Found::Read;
-    const RecordTaker keep = [&](const SyncRecord& record) { reading.records.append(record); };
+    const RecordTaker keep = [&](const SyncRecord& record) { reading.records.push_back(record); };
     LineSplitter lines(reading, keep);
     lines.feed(text);
     lines.finish();
     return reading;
 }
 
-HistoryReading SyncHistory::scan(platform::LogFileSystem& files, const QString& path,
+HistoryReading SyncHistory::scan(platform::LogFileSystem& files, const std::string& path,
                                  const RecordTaker& take, const std::atomic<bool>* stop) {
-    const platform::LogFileSystem::Opened opened = files.openForReading(base::toUtf8(path));
+    const platform::LogFileSystem::Opened opened = files.openForReading(path);
     if (opened.error || opened.handle == platform::LogFileSystem::NoHandle)
         return unreadable(opened);
     HistoryReading reading;
@@ -384,24 +367,24 @@ HistoryReading SyncHistory::scan(platform::LogFileSystem& files, const QString& 
         if (stop && stop->load(std::memory_order_relaxed))
             break;
         const platform::LogFileSystem::Read got =
-            files.read(opened.handle, chunk.data(), qint64(chunk.size()));
+            files.read(opened.handle, chunk.data(), std::int64_t(chunk.size()));
         if (got.error) {
             reading.found = HistoryReading::Found::Unreadable;
-            reading.error = base::fromUtf8(*got.error);
+            reading.error = *got.error;
             break;
         }
         if (got.bytes == 0)
             break;
-        lines.feed(QByteArrayView(chunk.data(), got.bytes));
+        lines.feed(std::string_view(chunk.data(), std::size_t(got.bytes)));
     }
     lines.finish();
     files.close(opened.handle);
     return reading;
 }
 
-HistoryReading SyncHistory::read(platform::LogFileSystem& files, const QString& path) {
+HistoryReading SyncHistory::read(platform::LogFileSystem& files, const std::string& path) {
     HistoryReading reading;
-    const RecordTaker keep = [&](const SyncRecord& record) { reading.records.append(record); };
+    const RecordTaker keep = [&](const SyncRecord& record) { reading.records.push_back(record); };
     const HistoryReading scanned = scan(files, path, keep);
     reading.found = scanned.found;
     reading.skippedLines = scanned.skippedLines;

@@ -6,13 +6,13 @@
 #include "platform/LogFileSystem.h"
 #include "platform/MaybeError.h"
 
-#include <QByteArray>
-#include <QByteArrayView>
-#include <QList>
-#include <QString>
-
 #include <atomic>
+#include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace quellmoor::log {
 
@@ -22,9 +22,9 @@ struct HistoryReading {
     Found found = Found::Missing;
     // In the order they were appended, without a message; read() and parse() keep them, scan()
     // hands them on instead.
-    QList<SyncRecord> records;
-    qint64 skippedLines = 0; // lines that could not be read
-    QString error;           // why the file could not be read
+    std::vector<SyncRecord> records;
+    std::int64_t skippedLines = 0; // lines that could not be read
+    std::string error;             // why the file could not be read, in UTF-8
 };
 
 // The clock's history beside the log: one JSON object a line for every sync, appended whole
@@ -35,31 +35,31 @@ struct HistoryReading {
 // with null for an offset that was not found and a round trip that never came.
 class SyncHistory {
 public:
-    static constexpr QLatin1StringView FileName{"history.jsonl"};
+    static constexpr std::string_view FileName{"history.jsonl"};
 
     SyncHistory(const SyncLog& log, platform::LogFileSystem& files);
 
-    // Beside the log; empty while the log has no place.
-    QString path() const;
+    // Beside the log; empty while the log has no place. UTF-8, as the log's path.
+    std::string path() const;
     // Does nothing while logging is off, or while the log has no place (the log says so).
     platform::MaybeError append(const SyncRecord& record) const;
 
     // The longest line read: far more than any line this program writes, so that a file with
     // no line feeds (a device's endless bytes copied in) is skipped a line at a time instead
     // of filling the memory.
-    static constexpr qsizetype LongestLine = 64 * 1024;
+    static constexpr std::size_t LongestLine = 64 * 1024;
 
     using RecordTaker = std::function<void(const SyncRecord&)>;
 
-    static QByteArray lineOf(const SyncRecord& record);
-    static HistoryReading parse(const QByteArray& text);
+    static std::string lineOf(const SyncRecord& record);
+    static HistoryReading parse(std::string_view text);
     // Reads the history at path as the log is written: only a regular file, never through a
     // symbolic link, never waiting. The records are handed to take one by one, as they are
     // read, and are not kept; a set stop ends the reading early.
-    static HistoryReading scan(platform::LogFileSystem& files, const QString& path,
+    static HistoryReading scan(platform::LogFileSystem& files, const std::string& path,
                                const RecordTaker& take, const std::atomic<bool>* stop = nullptr);
     // The same, with the records kept.
-    static HistoryReading read(platform::LogFileSystem& files, const QString& path);
+    static HistoryReading read(platform::LogFileSystem& files, const std::string& path);
 
 private:
     const SyncLog& log_;
@@ -67,7 +67,7 @@ private:
 };
 
 // The outcome's word in the history, and back.
-QLatin1StringView outcomeWord(SyncOutcome outcome);
-std::optional<SyncOutcome> outcomeOfWord(const QString& word);
+std::string_view outcomeWord(SyncOutcome outcome);
+std::optional<SyncOutcome> outcomeOfWord(std::string_view word);
 
 } // namespace quellmoor::log

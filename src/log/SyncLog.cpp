@@ -4,8 +4,6 @@
 #include "LongTimestamp.h"
 #include "WholeAppend.h"
 
-#include "base/QtTextBridge.h"
-
 namespace quellmoor::log {
 
 namespace {
@@ -26,21 +24,21 @@ std::string SyncLog::entryBytes(const base::DateTime& local, const std::string& 
     return encoding_.encode(text, locale_.characterSet());
 }
 
-void SyncLog::placeIn(const QString& folder) {
-    noFolder_ = folder.isEmpty();
-    LogPath = noFolder_ ? QString() : folder + FileName;
+void SyncLog::placeIn(const std::string& folder) {
+    noFolder_ = folder.empty();
+    LogPath = noFolder_ ? std::string() : folder + std::string(FileName);
 }
 
 platform::MaybeError SyncLog::AppendLogEntry(const std::string& message) const {
     if (!LogEnabled)
         return std::nullopt;
-    if (LogPath.isEmpty())
+    if (LogPath.empty())
         return std::string(noFolder_ ? LogTexts::NoFolder : LogTexts::NoLocation);
     return appendBytes(entryBytes(clock_.localNow(), message));
 }
 
 platform::MaybeError SyncLog::appendBytes(std::string_view bytes) const {
-    return WholeAppend(files_, LogTexts::CannotWrite).append(base::toUtf8(LogPath), bytes);
+    return WholeAppend(files_, LogTexts::CannotWrite).append(LogPath, bytes);
 }
 
 } // namespace quellmoor::log

@@ -7,7 +7,6 @@
 #include "platform/MaybeError.h"
 #include "platform/TextEncoding.h"
 
-#include <QString>
 #include <string>
 #include <string_view>
 
@@ -16,17 +15,17 @@ namespace quellmoor::log {
 // The sync log: three lines an entry, only ever appended to, each line ending in CR LF.
 class SyncLog {
 public:
-    static constexpr QLatin1StringView FileName{"log.dat"};
+    static constexpr std::string_view FileName{"log.dat"};
 
     SyncLog(const platform::Clock& clock, const platform::LocaleInfo& locale,
             platform::LogFileSystem& files, const platform::TextEncoding& encoding);
 
     bool LogEnabled = true;
-    QString LogPath;
+    std::string LogPath; // UTF-8
 
     // Points LogPath at the log file in `folder` (AppFolder's). With no folder there is no
     // file: every entry is refused with the reason, and nothing is written anywhere.
-    void placeIn(const QString& folder);
+    void placeIn(const std::string& folder);
 
     // Does nothing while logging is off. The file is opened, written and closed in one go.
     // Only a regular file is written to, never through a symbolic link, and an entry goes

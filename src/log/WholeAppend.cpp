@@ -27,15 +27,14 @@ std::string_view kindName(platform::LogFileSystem::Kind kind) {
     }
     return {};
 }
+} // namespace
 
-// The folder a file's path names it in, by the path's text alone.
 std::string folderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
-} // namespace
 
 std::string notRegularReason(platform::LogFileSystem::Kind kind) {
     const std::string_view name = kindName(kind);

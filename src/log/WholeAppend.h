@@ -3,8 +3,6 @@
 #include "platform/LogFileSystem.h"
 #include "platform/MaybeError.h"
 
-#include "base/QtTextBridge.h"
-
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,10 +11,8 @@ namespace quellmoor::log {
 
 // Why a file of this kind is neither written nor read: it is not a regular file.
 std::string notRegularReason(platform::LogFileSystem::Kind kind);
-// The same for the history's code, which holds its texts in Qt's types for now.
-inline QString notRegular(platform::LogFileSystem::Kind kind) {
-    return base::fromUtf8(notRegularReason(kind));
-}
+// The folder a file's path names it in, by the path's text alone: "." for a bare name.
+std::string folderOf(const std::string& path);
 
 // Appends one piece to a file that only ever grows (the log, the history): the folder is made
 // when missing, only a regular file is written, never through a symbolic link, and the piece
@@ -26,13 +22,8 @@ class WholeAppend {
 public:
     // cannotWrite is the error's frame: %1 the file's path, %2 the reason.
     WholeAppend(platform::LogFileSystem& files, std::string_view cannotWrite);
-    WholeAppend(platform::LogFileSystem& files, QLatin1StringView cannotWrite)
-        : WholeAppend(files, std::string_view(base::toUtf8(cannotWrite))) {}
 
     platform::MaybeError append(const std::string& path, std::string_view bytes) const;
-    platform::MaybeError append(const QString& path, const QByteArray& bytes) const {
-        return append(base::toUtf8(path), base::bytesOf(bytes));
-    }
 
 private:
     platform::LogFileSystem::Opened openFile(const std::string& path) const;

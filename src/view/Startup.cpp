@@ -1,7 +1,6 @@
 #include "Startup.h"
 #include "ViewTexts.h"
 
-#include "base/QtTextBridge.h"
 #include "base/Translate.h"
 #include "log/SyncLog.h"
 #include "sync/ClockSync.h"
@@ -58,7 +57,7 @@ Startup::Result Startup::Form_Load() {
     s_.display.setText(Field::Difference, std::string(base::tr(sync::SyncTexts::NoDifference)));
     s_.sync.refreshTimeZoneName();
     tmrTime_Timer();
-    s_.log.placeIn(base::fromUtf8(s_.appFolder()));
+    s_.log.placeIn(s_.appFolder());
     return Result::ShowWindow;
 }
 

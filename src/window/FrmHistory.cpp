@@ -5,6 +5,7 @@
 #include "HistoryPlacement.h"
 #include "WindowTexts.h"
 
+#include "base/QtTextBridge.h"
 #include "base/QtTimeBridge.h"
 #include "log/SyncHistory.h"
 #include "platform/linux/PosixLogFileSystem.h"
@@ -99,13 +100,13 @@ void FrmHistory::readInto(Read& read) {
     log::HistoryTally tally(
         log::ReadingBounds::until(base::toUtcTime(QDateTime::currentDateTimeUtc())));
     read.found = log::SyncHistory::scan(
-        files, read.path,
+        files, base::toUtf8(read.path),
         [&](const log::SyncRecord& record) {
             tally.add(record);
             read.marks.append(ChartMark::of(record));
         },
         &read.stop);
-    read.summary = log::HistorySummary::of(read.found, tally, read.path);
+    read.summary = log::HistorySummary::of(read.found, tally, base::toUtf8(read.path));
 }
 
 FrmHistory::~FrmHistory() {
@@ -127,7 +128,7 @@ void FrmHistory::reload() {
     stopReading();
     if (path_.isEmpty()) {
         Read none;
-        none.summary.problem = QString(HistoryWindowTexts::NoLocation);
+        none.summary.problem = base::toUtf8(HistoryWindowTexts::NoLocation);
         present(none);
         return;
     }
@@ -163,9 +164,9 @@ void FrmHistory::reload() {
 
 void FrmHistory::present(Read& read) {
     summary_ = read.summary;
-    QStringList details = summary_.lines;
+    QStringList details = base::qtTextList(summary_.lines);
     if (summary_.problem) {
-        chart_->setMessage(*summary_.problem);
+        chart_->setMessage(base::fromUtf8(*summary_.problem));
         drift_->clear();
     } else {
         chart_->setMarks(std::move(read.marks));
@@ -179,7 +180,7 @@ void FrmHistory::present(Read& read) {
     // A screen reader opening a dialog reads its name and the labels in it that label nothing,
     // here the drift and the details, then the control with the focus: the chart, by its name
     // and its description.
-    chart_->setAccessibleDescription(summary_.problem ? *summary_.problem
+    chart_->setAccessibleDescription(summary_.problem ? base::fromUtf8(*summary_.problem)
                                                       : describeChart(chart_->marks()));
 }
 

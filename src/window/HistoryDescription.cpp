@@ -1,6 +1,7 @@
 #include "HistoryDescription.h"
 
 #include "WindowTexts.h"
+#include "base/QtTextBridge.h"
 #include "log/LogTexts.h"
 
 #include <QDateTime>
@@ -13,7 +14,8 @@ namespace {
 constexpr int SecondsDecimals = 3;
 
 QString timeText(qint64 utcMs) {
-    return QDateTime::fromMSecsSinceEpoch(utcMs, Qt::UTC).toString(log::HistoryTexts::TimeFormat);
+    return QDateTime::fromMSecsSinceEpoch(utcMs, Qt::UTC)
+        .toString(base::fromUtf8(log::HistoryTexts::TimeFormat));
 }
 
 // The sign is always written: a reader hears "plus" and "minus", not a bare number.

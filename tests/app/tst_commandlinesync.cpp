@@ -26,7 +26,7 @@ QString replyAt(const QString& time) {
 
 struct Rig : FakeSync {
     Rig() : FakeSync(QDateTime(QDate(2026, 3, 5), QTime(10, 0, 0, 200))) {
-        log.LogPath = dir.filePath(QStringLiteral("log.dat"));
+        log.LogPath = dir.filePath(QStringLiteral("log.dat")).toStdString();
     }
     QTemporaryDir dir;
 };
@@ -81,7 +81,7 @@ private slots:
             QCOMPARE(run.run(), 0);
             QCOMPARE(QString::fromStdString(rig.display.text(DisplayFields::Field::TimeZone)),
                      record);
-            QFile log(rig.log.LogPath);
+            QFile log(QString::fromStdString(rig.log.LogPath));
             QVERIFY(log.open(QIODevice::ReadOnly));
             lines << run.outcomeLine();
             logs << QString::fromUtf8(log.readAll());

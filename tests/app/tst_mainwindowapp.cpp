@@ -114,7 +114,8 @@ private slots:
         QCOMPARE(QString::fromStdString(window.text(Field::Difference)), QStringLiteral("--"));
         QCOMPARE(QString::fromStdString(window.text(Field::Status)), QString());
         QVERIFY(!QString::fromStdString(window.text(Field::Time)).isEmpty());
-        QCOMPARE(app.log().LogPath, QCoreApplication::applicationDirPath() + "/log.dat");
+        QCOMPARE(QString::fromStdString(app.log().LogPath),
+                 QCoreApplication::applicationDirPath() + "/log.dat");
         // The clock label follows the clock.
         const QString first = QString::fromStdString(window.text(Field::Time));
         QTRY_VERIFY_WITH_TIMEOUT(QString::fromStdString(window.text(Field::Time)) != first, 3000);
@@ -123,7 +124,7 @@ private slots:
     void syncButtonUpdatesLabelsAndLog() {
         MainWindowApp app(options());
         QVERIFY(app.start());
-        app.log().LogPath = logs_.filePath(QStringLiteral("sync.dat"));
+        app.log().LogPath = logs_.filePath(QStringLiteral("sync.dat")).toStdString();
         FrmMain& window = app.window();
         QTest::mouseClick(window.cmdSync(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(window.text(Field::Status)),
@@ -136,7 +137,8 @@ private slots:
                     .hasMatch());
         QCOMPARE(QString::fromStdString(window.syncCaption()), QStringLiteral("Sync"));
         QCOMPARE(window.cmdSync()->text(), QStringLiteral("Sync"));
-        const QList<QByteArray> lines = readFile(app.log().LogPath).split('\n');
+        const QList<QByteArray> lines =
+            readFile(QString::fromStdString(app.log().LogPath)).split('\n');
         QCOMPARE(lines.size(), 4);
         QCOMPARE(lines.at(1),
                  "    Query Complete with " +
@@ -149,7 +151,7 @@ private slots:
     void historyWindowFollowsTheSyncs() {
         MainWindowApp app(options());
         QVERIFY(app.start());
-        app.log().LogPath = logs_.filePath(QStringLiteral("history-window/log.dat"));
+        app.log().LogPath = logs_.filePath(QStringLiteral("history-window/log.dat")).toStdString();
         QAction* item = app.window().action(QLatin1StringView("mnuHistory"));
         item->trigger();
         QPointer<FrmHistory> history = app.historyWindow();
@@ -193,10 +195,10 @@ private slots:
         QTemporaryDir dir;
         MainWindowApp app(options());
         QVERIFY(app.start());
-        app.log().LogPath = dir.filePath(QStringLiteral("log.dat"));
-        QVERIFY(QDir().mkdir(app.history().path()));
+        app.log().LogPath = dir.filePath(QStringLiteral("log.dat")).toStdString();
+        QVERIFY(QDir().mkdir(QString::fromStdString(app.history().path())));
         if (logFails)
-            QVERIFY(QDir().mkdir(app.log().LogPath));
+            QVERIFY(QDir().mkdir(QString::fromStdString(app.log().LogPath)));
         EveryBox boxes;
         QTest::mouseClick(app.window().cmdSync(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 1, 10000);
@@ -210,7 +212,7 @@ private slots:
     void loggingOffKeepsTheLogUntouched() {
         MainWindowApp app(options());
         QVERIFY(app.start());
-        app.log().LogPath = logs_.filePath(QStringLiteral("off.dat"));
+        app.log().LogPath = logs_.filePath(QStringLiteral("off.dat")).toStdString();
         QAction* logging = app.window().action(QLatin1StringView("mnuLog"));
         logging->trigger();
         QVERIFY(!logging->isChecked());
@@ -218,7 +220,7 @@ private slots:
         QTest::mouseClick(app.window().cmdSync(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(app.window().text(Field::Status)),
                                   QStringLiteral("Query Complete"), 10000);
-        QVERIFY(!QFile::exists(app.log().LogPath));
+        QVERIFY(!QFile::exists(QString::fromStdString(app.log().LogPath)));
         logging->trigger();
         QVERIFY(logging->isChecked());
         QVERIFY(app.log().LogEnabled);
@@ -258,20 +260,21 @@ private slots:
     void dueTickRunsTheSync() {
         MainWindowApp app(options());
         QVERIFY(app.start());
-        app.log().LogPath = logs_.filePath(QStringLiteral("scheduled.dat"));
+        app.log().LogPath = logs_.filePath(QStringLiteral("scheduled.dat")).toStdString();
         app.window().action(QLatin1StringView("mnu1Hour"))->trigger();
         app.schedule().UpdateTicks = UpdateSchedule::HourlyTicks - 2;
         QTimer* tmrUpdate = app.window().tmrUpdate();
         tmrUpdate->start(0);
         QTRY_COMPARE(app.schedule().UpdateTicks, UpdateSchedule::HourlyTicks - 1);
         QVERIFY(tmrUpdate->isActive());
-        QVERIFY(!QFile::exists(app.log().LogPath));
+        QVERIFY(!QFile::exists(QString::fromStdString(app.log().LogPath)));
         tmrUpdate->start(0);
         QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(app.window().text(Field::Status)),
                                   QStringLiteral("Query Complete"), 10000);
         QCOMPARE(app.schedule().UpdateTicks, 0);
         QVERIFY(tmrUpdate->isActive());
-        const QList<QByteArray> lines = readFile(app.log().LogPath).split('\n');
+        const QList<QByteArray> lines =
+            readFile(QString::fromStdString(app.log().LogPath)).split('\n');
         QCOMPARE(lines.size(), 4);
         QVERIFY(lines.at(1).startsWith("    Query Complete with "));
     }
@@ -286,9 +289,9 @@ private slots:
         MainWindowApp app(options());
         QVERIFY(app.start());
         QTemporaryDir dir;
-        app.log().LogPath = dir.filePath(QStringLiteral("log.dat"));
+        app.log().LogPath = dir.filePath(QStringLiteral("log.dat")).toStdString();
         if (folderInstead)
-            QVERIFY(QDir().mkdir(app.log().LogPath));
+            QVERIFY(QDir().mkdir(QString::fromStdString(app.log().LogPath)));
         BoxCatcher box;
         box.arm();
         app.window().action(QLatin1StringView("mnuOpenLog"))->trigger();
@@ -334,13 +337,13 @@ private slots:
         QVERIFY(app.start());
         const QString folder = desktop.filePath(QStringLiteral("My Logs; $HOME 'x'"));
         QVERIFY(QDir().mkpath(folder));
-        app.log().LogPath = folder + QStringLiteral("/log.dat");
-        QFile log(app.log().LogPath);
+        app.log().LogPath = (folder + QStringLiteral("/log.dat")).toStdString();
+        QFile log(QString::fromStdString(app.log().LogPath));
         QVERIFY(log.open(QIODevice::WriteOnly));
         log.close();
         app.window().action(QLatin1StringView("mnuOpenLog"))->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 10000);
-        QCOMPARE(readFile(record), app.log().LogPath.toLocal8Bit() + "\n");
+        QCOMPARE(readFile(record), QString::fromStdString(app.log().LogPath).toLocal8Bit() + "\n");
         qputenv("PATH", oldPath);
     }
 
@@ -514,7 +517,7 @@ private slots:
         QVERIFY(blackhole.start());
         MainWindowApp app(optionsAgainst(blackhole));
         QVERIFY(app.start());
-        app.log().LogPath = logs_.filePath(QStringLiteral("tray-sync.dat"));
+        app.log().LogPath = logs_.filePath(QStringLiteral("tray-sync.dat")).toStdString();
         app.tray().HideToTray();
         QTimer::singleShot(0, &app.window(),
                            [&] { app.window().action(QLatin1StringView("mnuSync"))->trigger(); });
@@ -540,7 +543,7 @@ private slots:
     void theTraySyncShowsTheWindowWithItsClockRunning() {
         MainWindowApp app(options());
         QVERIFY(app.start());
-        app.log().LogPath = logs_.filePath(QStringLiteral("tray-sync-clock.dat"));
+        app.log().LogPath = logs_.filePath(QStringLiteral("tray-sync-clock.dat")).toStdString();
         FrmMain& window = app.window();
         window.setWindowState(Qt::WindowMinimized);
         app.tray().HideToTray();
@@ -583,7 +586,7 @@ private slots:
         QVERIFY(blackhole.start());
         MainWindowApp app(optionsAgainst(blackhole));
         QVERIFY(app.start());
-        app.log().LogPath = logs_.filePath(QStringLiteral("tray-items.dat"));
+        app.log().LogPath = logs_.filePath(QStringLiteral("tray-items.dat")).toStdString();
         app.tray().HideToTray();
         QAction* traySync = app.window().action(QLatin1StringView("mnuSync"));
         QAction* trayHourly = app.window().action(QLatin1StringView("mnuHour"));
@@ -601,7 +604,7 @@ private slots:
         QCOMPARE(status, QStringLiteral("Connecting..."));
         QVERIFY(marked);
         QVERIFY(!app.tray().iconShown());
-        QVERIFY(!QFile::exists(app.log().LogPath));
+        QVERIFY(!QFile::exists(QString::fromStdString(app.log().LogPath)));
     }
 
     // Tools > Precise Sync shows its progress in the status; the Sync button (then reading
@@ -611,7 +614,7 @@ private slots:
         QVERIFY(blackhole.start());
         MainWindowApp app(optionsAgainst(blackhole));
         QVERIFY(app.start());
-        app.log().LogPath = logs_.filePath(QStringLiteral("precise.dat"));
+        app.log().LogPath = logs_.filePath(QStringLiteral("precise.dat")).toStdString();
         QAction* precise = app.window().action(QLatin1StringView("mnuPreciseSync"));
         QCOMPARE(precise->text(), QStringLiteral("&Precise Sync"));
         QString status, caption;
@@ -628,7 +631,7 @@ private slots:
         QCOMPARE(QString::fromStdString(app.window().text(Field::Status)),
                  QStringLiteral("Connection Aborted"));
         QCOMPARE(app.window().cmdSync()->text(), QStringLiteral("Sync"));
-        QFile log(app.log().LogPath);
+        QFile log(QString::fromStdString(app.log().LogPath));
         QVERIFY(log.open(QIODevice::ReadOnly));
         QVERIFY(log.readAll().contains("\r\n    Connection Aborted by User\r\n"));
     }
@@ -646,7 +649,7 @@ private slots:
         MainWindowApp app(optionsAgainst(blackhole));
         QVERIFY(app.start());
         QVERIFY(QTest::qWaitForWindowActive(&app.window()));
-        app.log().LogPath = logs_.filePath(QStringLiteral("told.dat"));
+        app.log().LogPath = logs_.filePath(QStringLiteral("told.dat")).toStdString();
         QTimer::singleShot(0, &app.window(), [&] {
             if (command == QLatin1StringView("cmdSync"))
                 app.window().cmdSync()->click();
@@ -670,13 +673,13 @@ private slots:
         QVERIFY(blackhole.start());
         MainWindowApp app(optionsAgainst(blackhole));
         QVERIFY(app.start());
-        app.log().LogPath = logs_.filePath(QStringLiteral("closed.dat"));
+        app.log().LogPath = logs_.filePath(QStringLiteral("closed.dat")).toStdString();
         QTimer::singleShot(0, &app.window(), [&] { app.window().cmdSync()->click(); });
         QTimer::singleShot(300, &app.window(), [&] { app.window().close(); });
         QCOMPARE(QApplication::exec(), 0);
         QCOMPARE(QString::fromStdString(app.window().text(Field::Status)),
                  QStringLiteral("Connecting..."));
-        QVERIFY(!QFile::exists(app.log().LogPath));
+        QVERIFY(!QFile::exists(QString::fromStdString(app.log().LogPath)));
     }
 };
 

@@ -1,3 +1,4 @@
+#include "HistoryRecords.h"
 #include "log/DriftFit.h"
 
 #include <chrono>
@@ -11,41 +12,7 @@ using namespace std::chrono;
 namespace base = quellmoor::base;
 
 namespace {
-constexpr sys_days StartDay = sys_days(2026y / March / 1);
-const base::UtcTime Start = StartDay;
-constexpr std::int64_t HourMs = 3'600'000;
-
-using Records = std::vector<SyncRecord>;
-
-SyncRecord reading(std::int64_t atMs, std::int64_t offsetMs, bool clockSet,
-                   std::int64_t uncertaintyMs = 540) {
-    SyncRecord record;
-    record.utc = Start + milliseconds(atMs);
-    record.server = "time.example.org";
-    record.outcome = SyncOutcome::Completed;
-    record.offsetMs = offsetMs;
-    record.uncertaintyMs = uncertaintyMs;
-    record.roundTripMs = 80;
-    record.clockSet = clockSet;
-    return record;
-}
-
-SyncRecord timedOut(std::int64_t atMs) {
-    SyncRecord record;
-    record.utc = Start + milliseconds(atMs);
-    record.server = "time.example.org";
-    record.outcome = SyncOutcome::TimedOut;
-    return record;
-}
-
-// A clock that gains gainMsPerHour, synced every hour and set each time: each sync finds it
-// that far ahead (the offset is the server's clock less this one's).
-Records hourlySets(int syncs, std::int64_t gainMsPerHour) {
-    Records records;
-    for (int i = 0; i < syncs; ++i)
-        records.push_back(reading(i * HourMs, i == 0 ? 0 : -gainMsPerHour, true));
-    return records;
-}
+using namespace quellmoor::testing;
 
 Records joined(Records first, const Records& second) {
     first.insert(first.end(), second.begin(), second.end());

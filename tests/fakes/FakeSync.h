@@ -22,6 +22,9 @@ inline QStringList logMessageLines(const QString& path) {
         messages.append(QString::fromUtf8(lines.at(i).chopped(1)));
     return messages;
 }
+inline QStringList logMessageLines(const std::string& utf8Path) {
+    return logMessageLines(QString::fromStdString(utf8Path));
+}
 
 // A ClockSync with every service it talks to faked, for tests of the sync and of what
 // stands on it.

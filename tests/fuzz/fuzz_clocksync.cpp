@@ -95,8 +95,8 @@ void checkSetterCall(const QDateTime& value, qint64 calledAtMs, qint64 timeCameA
 // One faked sync, connected and waiting for its reply, with what has happened to it since.
 struct Run {
     explicit Run(uint8_t settings) : rig(LocalStart) {
-        rig.log.LogPath = logFolder() + QStringLiteral("/log.dat");
-        QFile::remove(rig.log.LogPath);
+        rig.log.LogPath = (logFolder() + QStringLiteral("/log.dat")).toStdString();
+        QFile::remove(QString::fromStdString(rig.log.LogPath));
         rig.log.LogEnabled = (settings & 4) == 0;
         constexpr ClockSetResult::Kind Behaviours[] = {ClockSetResult::Set, ClockSetResult::NotSet,
                                                        ClockSetResult::Refused,
@@ -192,7 +192,7 @@ void checkClock(const Run& run, const Outcome& outcome) {
 }
 
 void checkLogFile(const Run& run, const Outcome& outcome) {
-    QFile log(run.rig.log.LogPath);
+    QFile log(QString::fromStdString(run.rig.log.LogPath));
     if (run.rig.log.LogEnabled) {
         FUZZ_REQUIRE(log.open(QIODevice::ReadOnly), log.errorString());
         checkLog(log.readAll(), outcome.logMessage);

@@ -14,7 +14,7 @@ using namespace quellmoor::fakes;
 namespace {
 struct Rig : FakeSync {
     Rig() : FakeSync(QDateTime(QDate(2026, 3, 5), QTime(10, 0))) {
-        log.LogPath = dir.filePath(QStringLiteral("log.dat"));
+        log.LogPath = dir.filePath(QStringLiteral("log.dat")).toStdString();
     }
     QStringList logMessages() const { return logMessageLines(log.LogPath); }
     QList<SyncOutcome> outcomes() const {

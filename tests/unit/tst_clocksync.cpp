@@ -29,7 +29,7 @@ QString nistReply(const QString& date, const QString& time, char health = '0') {
 struct Rig : FakeSync {
     explicit Rig(const QDateTime& localStart = QDateTime(QDate(2026, 3, 5), QTime(10, 0, 0, 200)))
         : FakeSync(localStart) {
-        log.LogPath = dir.filePath(QStringLiteral("log.dat"));
+        log.LogPath = dir.filePath(QStringLiteral("log.dat")).toStdString();
     }
 
     // The message lines of the log, in order.
@@ -822,12 +822,12 @@ private slots:
         rig.sync.cmdSync_Click();
         rig.passDeadline();
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Connection Timeout"));
-        QVERIFY(!QFile::exists(rig.log.LogPath));
+        QVERIFY(!QFile::exists(QString::fromStdString(rig.log.LogPath)));
     }
 
     void logFailureDuringCommandShowsDescription() {
         Rig rig;
-        QVERIFY(QDir().mkdir(rig.log.LogPath));
+        QVERIFY(QDir().mkdir(QString::fromStdString(rig.log.LogPath)));
         rig.sync.cmdSync_Click();
         rig.passDeadline();
         QCOMPARE(rig.text(Field::Status), QStringLiteral("Connection Timeout"));
@@ -836,7 +836,7 @@ private slots:
         QCOMPARE(
             rig.messages.shown.at(0).text,
             QStringLiteral("Cannot write to the log file %1: it is a folder, not a regular file")
-                .arg(rig.log.LogPath));
+                .arg(QString::fromStdString(rig.log.LogPath)));
         QCOMPARE(rig.messages.shown.at(0).title, QString());
         QCOMPARE(rig.messages.shown.at(0).icon, MessageBox::Icon::None);
     }
@@ -844,7 +844,7 @@ private slots:
     void logFailureOnSuccessEntryIsShownAfterHandler() {
         Rig rig;
         rig.syncConnected();
-        QVERIFY(QDir().mkdir(rig.log.LogPath));
+        QVERIFY(QDir().mkdir(QString::fromStdString(rig.log.LogPath)));
         QString captionWhenShown;
         rig.messages.onShow = [&] {
             captionWhenShown = QString::fromStdString(rig.display.syncCaption());
@@ -879,7 +879,7 @@ private slots:
         if (failure == QLatin1String("refused"))
             rig.setter.behaviour = ClockSetResult::Refused;
         if (failure == QLatin1String("log"))
-            QVERIFY(QDir().mkdir(rig.log.LogPath));
+            QVERIFY(QDir().mkdir(QString::fromStdString(rig.log.LogPath)));
         if (failure == QLatin1String("connect"))
             rig.connection.connectError = "Invalid argument";
         QSignalSpy told(&rig.sync, &ClockSync::errorShown);

@@ -36,7 +36,7 @@ struct Rig : FakeSync {
                                                                                  display, log},
                                                                                 servers,
                                                                                 EarliestReplyDate} {
-        log.LogPath = dir.filePath(QStringLiteral("log.dat"));
+        log.LogPath = dir.filePath(QStringLiteral("log.dat")).toStdString();
     }
 
     // Runs the precise sync to its end against a server `offsetMs` from this clock, answering

@@ -64,7 +64,7 @@ QList<SyncRecord> threeDays() {
 QByteArray linesOf(const QList<SyncRecord>& records) {
     QByteArray text;
     for (const SyncRecord& record : records)
-        text += SyncHistory::lineOf(record);
+        text += QByteArray::fromStdString(SyncHistory::lineOf(record));
     return text;
 }
 

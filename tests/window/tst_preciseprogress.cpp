@@ -63,7 +63,7 @@ struct Rig : FakeSync {
                                        messages, window, log},
                                       {},
                                       EarliestReplyDate} {
-        log.LogPath = dir.filePath(QStringLiteral("log.dat"));
+        log.LogPath = dir.filePath(QStringLiteral("log.dat")).toStdString();
     }
 
     // Runs the precise sync to its end, each query answered within a millisecond or two, and
