@@ -25,7 +25,7 @@ struct Rig : FakeSync {
     }
 
     QTemporaryDir dir;
-    QSignalSpy finished{&sync, &ClockSync::finished};
+    SignalRecorder finished{sync.finished};
 };
 
 const QString Aborted = QStringLiteral("    Connection Aborted by User");

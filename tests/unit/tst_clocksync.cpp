@@ -54,7 +54,7 @@ private slots:
         QCOMPARE(rig.text(Field::LastUpdated), QStringLiteral("_"));
         QCOMPARE(rig.text(Field::Difference), QStringLiteral("--"));
         QCOMPARE(rig.text(Field::TimeZone), QStringLiteral("Central European Standard Time"));
-        QCOMPARE(rig.sync.ConnectTime,
+        QCOMPARE(base::toQDateTime(rig.sync.ConnectTime),
                  QDateTime(QDate(2026, 3, 5), QTime(10, 0, 0), Qt::OffsetFromUTC, 3600));
         QVERIFY(rig.logMessages().isEmpty());
 
@@ -133,7 +133,7 @@ private slots:
     // server that does not answer is a timeout.
     void failedConnectionEndsTheWaitAtOnce() {
         Rig rig;
-        QSignalSpy finished(&rig.sync, &ClockSync::finished);
+        SignalRecorder finished(rig.sync.finished);
         rig.sync.cmdSync_Click();
         rig.clock.advanceMs(3);
         rig.connection.fail(QStringLiteral("Connection refused"));
@@ -393,8 +393,8 @@ private slots:
         const QDateTime trueStart = rig.clock.utcQDateTime();
         const qint64 monotonicStart = rig.clock.monotonicMs();
         QList<SyncRecord> records;
-        connect(&rig.sync, &ClockSync::recorded, this,
-                [&](const SyncRecord& record) { records.append(record); });
+        const quellmoor::base::Subscription recording =
+            rig.sync.recorded.connect([&](const SyncRecord& record) { records.append(record); });
         rig.sync.cmdSync_Click();
         rig.clock.advanceMs(SetUpMs);
         rig.connection.comeUp();
@@ -576,7 +576,7 @@ private slots:
         Rig rig;
         rig.setter.answersLater = true;
         rig.setter.behaviour = ClockSetResult::Refused;
-        QSignalSpy finished(&rig.sync, &ClockSync::finished);
+        SignalRecorder finished(rig.sync.finished);
         rig.syncConnected();
         rig.connection.receive(AheadReply);
         rig.sync.abandon();
@@ -655,7 +655,7 @@ private slots:
         const ClockSync fresh({rig.connection, rig.clock, rig.setter, rig.deadlineTimer, rig.random,
                                rig.timeZone, rig.locale, rig.messages, rig.display, rig.log});
         QVERIFY(BuildInfo::buildDate().ok());
-        QCOMPARE(fresh.earliestReplyDate(), quellmoor::base::toQDate(BuildInfo::buildDate()));
+        QVERIFY(fresh.earliestReplyDate() == BuildInfo::buildDate());
     }
 
     // The reply's day number tells a date before the build from one a century after it.
@@ -675,7 +675,7 @@ private slots:
         QFETCH(QString, dayNumber);
         QFETCH(bool, used);
         Rig rig;
-        rig.sync.setEarliestReplyDate(QDate(2026, 3, 5));
+        rig.sync.setEarliestReplyDate(base::toYearMonthDay(QDate(2026, 3, 5)));
         rig.syncConnected();
         rig.connection.receive(nistReply(date, QStringLiteral("09:00:07"))
                                    .replace(QStringLiteral("61117"), dayNumber));
@@ -882,7 +882,7 @@ private slots:
             QVERIFY(QDir().mkdir(rig.log.LogPath));
         if (failure == QLatin1String("connect"))
             rig.connection.connectError = "Invalid argument";
-        QSignalSpy told(&rig.sync, &ClockSync::errorShown);
+        SignalRecorder told(rig.sync.errorShown);
         automatic ? rig.sync.automaticSync() : rig.sync.cmdSync_Click();
         if (failure == QLatin1String("refused")) {
             rig.connection.comeUp();
@@ -927,7 +927,7 @@ private slots:
         Rig rig;
         rig.timeZone.record = record;
         rig.syncConnected();
-        QCOMPARE(rig.sync.TimeZoneName, name);
+        QCOMPARE(QString::fromStdString(rig.sync.TimeZoneName), name);
         QCOMPARE(rig.text(Field::TimeZone), name);
     }
 
@@ -971,8 +971,8 @@ private slots:
         QFETCH(bool, clockSet);
         Rig rig;
         QList<SyncRecord> records;
-        connect(&rig.sync, &ClockSync::recorded, this,
-                [&](const SyncRecord& record) { records.append(record); });
+        const quellmoor::base::Subscription recording =
+            rig.sync.recorded.connect([&](const SyncRecord& record) { records.append(record); });
         rig.sync.cmdSync_Click();
         rig.clock.advanceMs(80);
         rig.connection.comeUp();
@@ -1006,8 +1006,8 @@ private slots:
         rig.logFiles.failedOpen = LogFileSystem::Opened{
             LogFileSystem::NoHandle, LogFileSystem::Kind::Regular, "Permission denied"};
         QList<SyncRecord> records;
-        connect(&rig.sync, &ClockSync::recorded, this,
-                [&](const SyncRecord& record) { records.append(record); });
+        const quellmoor::base::Subscription recording =
+            rig.sync.recorded.connect([&](const SyncRecord& record) { records.append(record); });
         rig.syncConnected();
         if (replies)
             rig.connection.receive(AheadReply);
@@ -1019,7 +1019,7 @@ private slots:
 
     void finishedReportsOutcome() {
         Rig rig;
-        QSignalSpy spy(&rig.sync, &ClockSync::finished);
+        SignalRecorder spy(rig.sync.finished);
         rig.syncConnected();
         QCOMPARE(spy.size(), 0);
         rig.connection.receive(AheadReply);

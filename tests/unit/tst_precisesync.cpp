@@ -53,7 +53,7 @@ struct Rig : FakeSync {
         std::function<int(int query)> lateMs;
     };
     SyncOutcome run(const Server& server, const std::function<bool(int query)>& misbehave = {}) {
-        QSignalSpy finished(&precise, &PreciseSync::finished);
+        SignalRecorder finished(precise.finished);
         precise.start();
         int query = 0;
         for (int step = 0; step < 100 && finished.isEmpty(); ++step) {
@@ -123,7 +123,7 @@ private slots:
     void setsTheClockToWithinMilliseconds() {
         QFETCH(qint64, offsetMs);
         Rig rig;
-        QSignalSpy recorded(&rig.precise, &PreciseSync::recorded);
+        SignalRecorder recorded(rig.precise.recorded);
         const QDateTime before = rig.clock.utcQDateTime();
         QCOMPARE(rig.run(offsetMs), SyncOutcome::Completed);
         // The clock now reads what the server's would, within what is claimed.
@@ -168,7 +168,7 @@ private slots:
         QFETCH(int, port);
         QFETCH(QString, expected);
         Rig rig({{host.toStdString(), quint16(port)}});
-        QSignalSpy recorded(&rig.precise, &PreciseSync::recorded);
+        SignalRecorder recorded(rig.precise.recorded);
         QCOMPARE(rig.run(500), SyncOutcome::Completed);
         QCOMPARE(recorded.size(), 1);
         QCOMPARE(base::fromUtf8(recorded.constFirst().at(0).value<SyncRecord>().server), expected);
@@ -226,7 +226,7 @@ private slots:
         QFETCH(qint64, offsetMs);
         static const QList<int> Lates{0, 250, 40, 300, 120, 10, 200, 75, 290};
         Rig rig;
-        QSignalSpy recorded(&rig.precise, &PreciseSync::recorded);
+        SignalRecorder recorded(rig.precise.recorded);
         const QDateTime before = rig.clock.utcQDateTime();
         const Rig::Server server{[offsetMs](int) { return offsetMs; },
                                  [](int query) { return Lates.at(query % Lates.size()); }};
@@ -258,7 +258,7 @@ private slots:
         QFETCH(qint64, stepMs);
         QFETCH(int, atQuery);
         Rig rig;
-        QSignalSpy recorded(&rig.precise, &PreciseSync::recorded);
+        SignalRecorder recorded(rig.precise.recorded);
         const QDateTime before = rig.clock.utcQDateTime();
         const SyncOutcome outcome = rig.run(
             Rig::Server{[=](int query) { return offsetMs + (query >= atQuery ? stepMs : 0); }, {}});
@@ -302,7 +302,7 @@ private slots:
         rig.setter.behaviour = ClockSetResult::Refused;
         rig.setter.refusal = reason;
         rig.setter.refusalCause = ClockSetResult::Cause(cause);
-        QSignalSpy recorded(&rig.precise, &PreciseSync::recorded);
+        SignalRecorder recorded(rig.precise.recorded);
         QCOMPARE(rig.run(2'345), SyncOutcome::Failed);
         QCOMPARE(rig.logMessages(), QStringList{"    Sync Failed: " + reason});
         QCOMPARE(rig.messages.shown.size(), 1);
