@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -230,7 +231,7 @@ public:
 };
 
 // The log's files in memory, each a string of bytes at its path, every folder there already;
-// failedOpen, when set, makes every open fail that way.
+// a path in `folders` is a folder, and failedOpen, when set, makes every open fail that way.
 class MemoryLogFiles : public platform::LogFileSystem {
 public:
     bool isOwnWritableFolder(const std::string&) const override { return true; }
@@ -238,12 +239,16 @@ public:
     Opened openForAppend(const std::string& path) override {
         if (failedOpen)
             return *failedOpen;
+        if (folders.contains(path))
+            return {NoHandle, Kind::Folder, "Is a directory"};
         files[path];
         return open(path);
     }
     Opened openForReading(const std::string& path) override {
         if (failedOpen)
             return *failedOpen;
+        if (folders.contains(path))
+            return {NoHandle, Kind::Folder, "Invalid argument"};
         if (!files.contains(path))
             return {NoHandle, Kind::Missing, "No such file or directory"};
         return open(path);
@@ -275,6 +280,7 @@ public:
     }
 
     std::map<std::string, std::string> files;
+    std::set<std::string> folders;
     std::optional<Opened> failedOpen;
 
 private:
