@@ -604,7 +604,6 @@ TEST_CASE("an answer that comes after the sync has gone is not delivered to it")
     SteppedClock clock(localAt(2026, 3, 5, 10, 0, 0, 200));
     SteppingClockSetter setter(clock);
     setter.answersLater = true;
-    std::vector<std::string> log;
     {
         Rig rig;
         // The rig's own setter stands aside: this one outlives the sync.
