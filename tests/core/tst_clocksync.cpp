@@ -599,7 +599,8 @@ TEST_CASE("abandoned while the clock is being set, it logs the answer") {
 }
 
 // The sync is gone before the system answers (the window closed at once): the answer finds
-// nothing to write to.
+// nothing to write to. A sync that still took it would write through services that are gone,
+// which the sanitizer build reports as a use after scope.
 TEST_CASE("an answer that comes after the sync has gone is not delivered to it") {
     SteppedClock clock(localAt(2026, 3, 5, 10, 0, 0, 200));
     SteppingClockSetter setter(clock);
