@@ -16,16 +16,14 @@
 inline std::optional<quellmoor::log::SyncOutcome> runOneSync(quellmoor::sync::ClockSync& sync) {
     std::optional<quellmoor::log::SyncOutcome> outcome;
     QEventLoop loop;
-    const QMetaObject::Connection finished =
-        QObject::connect(&sync, &quellmoor::sync::ClockSync::finished, &loop,
-                         [&](quellmoor::log::SyncOutcome done, const QString&) {
-                             outcome = done;
-                             loop.quit();
-                         });
+    const quellmoor::base::Subscription finished =
+        sync.finished.connect([&](quellmoor::log::SyncOutcome done, const std::string&) {
+            outcome = done;
+            loop.quit();
+        });
     sync.cmdSync_Click();
     if (!outcome)
         loop.exec();
-    QObject::disconnect(finished);
     return outcome;
 }
 

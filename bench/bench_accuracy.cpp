@@ -100,12 +100,11 @@ Rounds runRounds(InProcessSync& run, DaytimeServer& server, int rounds, qint64 m
 
         const qint64 errorBeforeMs = run.clock.errorMs;
         std::optional<qint64> offsetFoundMs;
-        const QMetaObject::Connection recorded =
-            QObject::connect(&run.sync, &ClockSync::recorded,
-                             [&](const SyncRecord& record) { offsetFoundMs = record.offsetMs; });
+        quellmoor::base::Subscription recorded = run.sync.recorded.connect(
+            [&](const SyncRecord& record) { offsetFoundMs = record.offsetMs; });
         const int callsBefore = run.setter.calls;
         const std::optional<SyncOutcome> outcome = runOneSync(run.sync);
-        QObject::disconnect(recorded);
+        recorded.end();
         if (outcome != SyncOutcome::Completed || !offsetFoundMs)
             continue;
         ++result.completed;

@@ -100,7 +100,8 @@ Run simulatedRun(qint64 offsetMs) {
 
     QList<qint64> connects;
     bool finished = false;
-    QObject::connect(&precise, &PreciseSync::finished, [&] { finished = true; });
+    const quellmoor::base::Subscription finishing =
+        precise.finished.connect([&](SyncOutcome, const std::string&) { finished = true; });
     precise.start();
     for (int step = 0; step < 200 && !finished; ++step) {
         switch (precise.state()) {
@@ -166,16 +167,19 @@ Run realRun(DaytimeServer& server, qint64 offsetMs) {
     log.LogEnabled = false;
     PreciseSync precise(
         {connection, clock, setter, timer, random, timeZone, locale, messages, display, log},
-        {{"127.0.0.1", server.port()}}, QDate(2020, 1, 1));
+        {{"127.0.0.1", server.port()}},
+        std::chrono::year_month_day(std::chrono::year(2020), std::chrono::January,
+                                    std::chrono::day(1)));
     QList<qint64> connects;
     const quellmoor::base::Subscription found =
         connection.hostFound.connect([&] { connects.append(clock.monotonicMs()); });
     QEventLoop loop;
     bool completed = false;
-    QObject::connect(&precise, &PreciseSync::finished, [&](SyncOutcome outcome) {
-        completed = outcome == SyncOutcome::Completed;
-        loop.quit();
-    });
+    const quellmoor::base::Subscription finishing =
+        precise.finished.connect([&](SyncOutcome outcome, const std::string&) {
+            completed = outcome == SyncOutcome::Completed;
+            loop.quit();
+        });
     const qint64 start = clock.monotonicMs();
     precise.start();
     loop.exec();

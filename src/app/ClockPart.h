@@ -3,6 +3,8 @@
 #include "platform/Clock.h"
 #include "platform/ClockSetter.h"
 
+#include <QString>
+
 #include <QtGlobal>
 
 #include <memory>

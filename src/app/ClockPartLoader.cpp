@@ -13,7 +13,7 @@ class MissingClockSetter : public platform::ClockSetter {
 public:
     explicit MissingClockSetter(const QString& problem) : problem_(problem) {}
     platform::ClockSetResult setUtc(base::UtcTime) override {
-        return platform::ClockSetResult::refused(problem_);
+        return platform::ClockSetResult::refused(problem_.toStdString());
     }
 
 private:

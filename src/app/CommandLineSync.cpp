@@ -3,6 +3,8 @@
 #include "CommandLine.h"
 #include "ConsoleOutput.h"
 
+#include "base/QtTextBridge.h"
+
 #include <QEventLoop>
 
 namespace quellmoor::app {
@@ -28,19 +30,21 @@ int exitCodeFor(log::SyncOutcome outcome) {
 CommandLineSync::CommandLineSync(sync::ClockSync& sync)
     : start_([&sync] { sync.cmdSync_Click(); }),
       running_([&sync] { return sync.state() != sync::ClockSync::State::Idle; }) {
-    connect(&sync, &sync::ClockSync::finished, this, &CommandLineSync::onFinished);
+    finishing_ = sync.finished.connect(
+        [this](log::SyncOutcome outcome, const std::string& line) { onFinished(outcome, line); });
 }
 
 CommandLineSync::CommandLineSync(sync::PreciseSync& sync)
     : start_([&sync] { sync.start(); }),
       running_([&sync] { return sync.state() != sync::PreciseSync::State::Idle; }) {
-    connect(&sync, &sync::PreciseSync::finished, this, &CommandLineSync::onFinished);
+    finishing_ = sync.finished.connect(
+        [this](log::SyncOutcome outcome, const std::string& line) { onFinished(outcome, line); });
 }
 
-void CommandLineSync::onFinished(log::SyncOutcome outcome, const QString& line) {
+void CommandLineSync::onFinished(log::SyncOutcome outcome, const std::string& line) {
     finished_ = true;
     outcome_ = outcome;
-    message_ = line;
+    message_ = base::fromUtf8(line);
     emit done();
 }
 

@@ -3,6 +3,9 @@
 #include "sync/ClockSync.h"
 #include "sync/PreciseSync.h"
 
+#include <QObject>
+#include <QString>
+
 #include <functional>
 
 namespace quellmoor::app {
@@ -32,7 +35,7 @@ signals:
     void done();
 
 private:
-    void onFinished(log::SyncOutcome outcome, const QString& line);
+    void onFinished(log::SyncOutcome outcome, const std::string& line);
 
     std::function<void()> start_;
     // Whether the sync, once started, is still to end: one that could not start has said why.
@@ -40,6 +43,7 @@ private:
     bool finished_ = false;
     log::SyncOutcome outcome_ = log::SyncOutcome::TimedOut;
     QString message_;
+    base::Subscription finishing_;
 };
 
 } // namespace quellmoor::app

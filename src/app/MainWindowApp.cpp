@@ -27,7 +27,7 @@ MainWindowApp::MainWindowApp(const CommandLine& options)
              messages_, frmMain_, log_}),
       precise_({services_.connection, services_.clock, *services_.clockSetter, *preciseTimer_,
                 services_.random, services_.timeZone, services_.locale, messages_, frmMain_, log_},
-               options.servers, base::toQDate(sync::BuildInfo::buildDate())),
+               options.servers, sync::BuildInfo::buildDate()),
       logMark_(frmMain_.action(MenuNames::mnuLog)),
       logCommands_(log_, logMark_, messages_, editor_),
       startup_(
@@ -79,10 +79,10 @@ void MainWindowApp::connectSignals() {
     onTriggeredLater(MenuNames::mnuOpenLog, [this] { logCommands_.mnuOpenLog_Click(); });
     onTriggeredLater(MenuNames::mnuAbout, [this] { window::mnuAbout_Click(&frmMain_); });
     onTriggered(MenuNames::mnuHistory, [this] { mnuHistory_Click(); });
-    QObject::connect(&sync_, &sync::ClockSync::recorded, &frmMain_,
-                     [this](const log::SyncRecord& record) { recordHistory(record); });
-    QObject::connect(&precise_, &sync::PreciseSync::recorded, &frmMain_,
-                     [this](const log::SyncRecord& record) { recordHistory(record); });
+    subscriptions_ +=
+        sync_.recorded.connect([this](const log::SyncRecord& record) { recordHistory(record); });
+    subscriptions_ +=
+        precise_.recorded.connect([this](const log::SyncRecord& record) { recordHistory(record); });
     onTriggered(MenuNames::mnu1Hour, [this] { schedule_.mnu1Hour_Click(); });
     onTriggered(MenuNames::mnu2Hour, [this] { schedule_.mnu2Hour_Click(); });
     // The tray menu's pair opens no box, so it runs at once, under the tray's guard all the same.
@@ -94,16 +94,15 @@ void MainWindowApp::connectSignals() {
     subscriptions_ += updateTicks_.ticked.connect([this] { schedule_.tmrUpdate_Timer(); });
     subscriptions_ +=
         updateTicks_.missed.connect([this](int ticks) { schedule_.ticksMissed(ticks); });
-    QObject::connect(
-        &sync_, &sync::ClockSync::finished, &frmMain_, [this](log::SyncOutcome outcome) {
-            schedule_.automaticSyncEnded(outcome == log::SyncOutcome::ConnectionFailed);
-        });
+    subscriptions_ += sync_.finished.connect([this](log::SyncOutcome outcome, const std::string&) {
+        schedule_.automaticSyncEnded(outcome == log::SyncOutcome::ConnectionFailed);
+    });
     // The fields change without a word to a screen reader; the outcome is told once they hold it,
     // whichever sync wrote it.
-    QObject::connect(&sync_, &sync::ClockSync::finished, &frmMain_,
-                     &window::FrmMain::tellSyncOutcome);
-    QObject::connect(&precise_, &sync::PreciseSync::finished, &frmMain_,
-                     &window::FrmMain::tellSyncOutcome);
+    subscriptions_ += sync_.finished.connect(
+        [this](log::SyncOutcome, const std::string&) { frmMain_.tellSyncOutcome(); });
+    subscriptions_ += precise_.finished.connect(
+        [this](log::SyncOutcome, const std::string&) { frmMain_.tellSyncOutcome(); });
 
     // Quit, File > Exit and the tray menu's Close all end the program as the close box does:
     // through the window's one close.
@@ -126,10 +125,13 @@ void MainWindowApp::connectSignals() {
             return;
         }
         frmMain_.hide();
-        QObject::connect(&sync_, &sync::ClockSync::finished, &frmMain_, &QCoreApplication::quit,
-                         Qt::QueuedConnection);
-        QObject::connect(&precise_, &sync::PreciseSync::finished, &frmMain_,
-                         &QCoreApplication::quit, Qt::QueuedConnection);
+        // From the event loop, once the sync that answered has returned.
+        const auto quitLater = [this](log::SyncOutcome, const std::string&) {
+            QMetaObject::invokeMethod(
+                &frmMain_, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+        };
+        subscriptions_ += sync_.finished.connect(quitLater);
+        subscriptions_ += precise_.finished.connect(quitLater);
     });
 
     QObject::connect(&frmMain_, &window::FrmMain::windowMinimised, &frmMain_,

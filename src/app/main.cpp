@@ -63,14 +63,13 @@ int runCommandLineSync(const CommandLine& options) {
             static_cast<ui::MessageBox&>(messages).show(*error);
     };
     if (options.precise) {
-        sync::PreciseSync precise(syncServices, options.servers,
-                                  base::toQDate(sync::BuildInfo::buildDate()));
-        QObject::connect(&precise, &sync::PreciseSync::recorded, recordHistory);
+        sync::PreciseSync precise(syncServices, options.servers, sync::BuildInfo::buildDate());
+        const base::Subscription recording = precise.recorded.connect(recordHistory);
         return CommandLineSync(precise).run();
     }
     sync::ClockSync sync(syncServices);
     sync.setServers(options.servers);
-    QObject::connect(&sync, &sync::ClockSync::recorded, recordHistory);
+    const base::Subscription recording = sync.recorded.connect(recordHistory);
     return CommandLineSync(sync).run();
 }
 

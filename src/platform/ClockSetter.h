@@ -1,14 +1,13 @@
 #pragma once
 
 #include "PlatformTexts.h"
-#include "base/QtTextBridge.h"
 #include "base/Translate.h"
 
 #include "base/DateTime.h"
 
-#include <QString>
-
 #include <functional>
+#include <string>
+#include <utility>
 
 namespace quellmoor::platform {
 
@@ -25,13 +24,13 @@ struct ClockSetResult {
         AutomaticTimeSync,
     };
     Kind kind = Refused;
-    QString reason;
+    std::string reason;
     Cause cause = Cause::Other;
 
     static ClockSetResult set() { return {Set, {}}; }
     static ClockSetResult notSet() { return {NotSet, {}}; }
-    static ClockSetResult refused(const QString& why, Cause cause = Cause::Other) {
-        return {Refused, why, cause};
+    static ClockSetResult refused(std::string why, Cause cause = Cause::Other) {
+        return {Refused, std::move(why), cause};
     }
 };
 
@@ -50,8 +49,7 @@ public:
     // Asks the system to stop keeping the clock in step by itself (automatic time, NTP), so
     // that it may be set by hand; Set when it has. Only ever at the user's word.
     virtual void requestAutomaticTimeOff(ClockSetAnswer answer) {
-        answer(
-            ClockSetResult::refused(base::fromUtf8(base::tr(PlatformTexts::NoAutomaticTimeHere))));
+        answer(ClockSetResult::refused(std::string(base::tr(PlatformTexts::NoAutomaticTimeHere))));
     }
     // False for a setter that never changes the clock (the dry run), so that a caller which
     // decides to leave the clock alone can still tell a query from a sync.

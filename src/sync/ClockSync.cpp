@@ -2,18 +2,15 @@
 
 #include "BuildDate.h"
 #include "DaytimeReply.h"
-#include "QtReplyText.h"
-#include "QtSyncTexts.h"
 #include "SecondsFromNow.h"
 #include "SyncTexts.h"
 
-#include "base/QtTextBridge.h"
-#include "base/QtTimeBridge.h"
+#include "base/Placeholders.h"
 #include "log/LongTimestamp.h"
 #include "log/SyncLog.h"
+#include "platform/VisibleTextUtf8.h"
 
-#include <QPointer>
-
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -25,35 +22,55 @@ using Phase = platform::Connection::Phase;
 
 namespace {
 // The system record holds at most this many UTF-16 units of the zone name.
-constexpr int ZoneNameUnits = 32;
-constexpr qint64 MsPerSecond = 1000;
+constexpr std::size_t ZoneNameUnits = 32;
+constexpr std::int64_t MsPerSecond = 1000;
 
-QDateTime wholeSeconds(const QDateTime& value) {
-    return value.addMSecs(-value.time().msec());
+// The date-time as the clock showed it at the start of its second.
+base::DateTime wholeSeconds(const base::DateTime& value) {
+    return value.plus(-std::chrono::milliseconds(value.millisecond()));
 }
 
 // The whole second a moment lies in, counted from the epoch; rounds down before 1970 too.
-qint64 secondOf(qint64 msSinceEpoch) {
+std::int64_t secondOf(std::int64_t msSinceEpoch) {
     return msSinceEpoch >= 0 ? msSinceEpoch / MsPerSecond
                              : -((-msSinceEpoch + MsPerSecond - 1) / MsPerSecond);
 }
 
-QString zoneNameFromRecord(const QString& record) {
-    const qsizetype nul = record.indexOf(QChar(u'\0'));
-    return record.left(nul < 0 ? ZoneNameUnits : std::min<qsizetype>(nul, ZoneNameUnits));
+// The name up to its NUL and at most ZoneNameUnits UTF-16 units long, cut only between
+// characters. A byte that starts no character of UTF-8 is read as U+FFFD, one unit.
+std::string zoneNameFromRecord(std::string_view record) {
+    constexpr std::string_view Replacement{"\xEF\xBF\xBD"};
+    std::string name;
+    std::size_t units = 0;
+    for (std::size_t at = 0; at < record.size();) {
+        const auto decoded = platform::VisibleText::utf8::decodeAt(record, at);
+        if (decoded.length > 0 && decoded.code == 0)
+            break;
+        const std::size_t width = decoded.code >= 0x10000 ? 2 : 1;
+        if (units + width > ZoneNameUnits)
+            break;
+        units += width;
+        if (decoded.length == 0) {
+            name += Replacement;
+            ++at;
+            continue;
+        }
+        name += record.substr(at, decoded.length);
+        at += decoded.length;
+    }
+    return name;
 }
 } // namespace
 
-ClockSync::ClockSync(const SyncServices& services, QObject* parent)
-    : QObject(parent), s_(services), servers_(ServerTable::builtIn()),
-      earliestReplyDate_(base::toQDate(BuildInfo::buildDate())) {
+ClockSync::ClockSync(const SyncServices& services)
+    : s_(services), servers_(ServerTable::builtIn()), earliestReplyDate_(BuildInfo::buildDate()) {
     subscriptions_ += s_.connection.hostFound.connect([this] { onHostFound(); });
     subscriptions_ += s_.connection.connectionUp.connect([this] { onConnectionUp(); });
     subscriptions_ += s_.connection.dataArrival.connect(
         [this](std::int64_t bytesTotal) { Winsock1_DataArrival(bytesTotal); });
     subscriptions_ += s_.connection.closedByPeer.connect([this] { onPeerClosed(); });
     subscriptions_ += s_.connection.failed.connect(
-        [this](const std::string& reason) { onConnectionFailed(QString::fromStdString(reason)); });
+        [this](const std::string& reason) { onConnectionFailed(reason); });
     subscriptions_ += s_.deadlineTimer.timeout.connect([this] { onDeadline(); });
 }
 
@@ -95,31 +112,30 @@ void ClockSync::startSync() {
     s_.random.reseedFromClock();
     const int entry = ServerTable::entryForDraw(s_.random.nextUnit(), int(servers_.size()));
     const ServerAddress& server = servers_.at(entry - 1);
-    server_ = QString::fromStdString(ServerTable::serverName(server));
+    server_ = ServerTable::serverName(server);
     s_.connection.setRemoteHost(server.host);
     s_.connection.setRemotePort(server.port);
-    const qint64 deadline = connectDeadlineMs();
+    const std::int64_t deadline = connectDeadlineMs();
     received_.clear();
     moments_ = {};
     moments_.connectStarted = s_.clock.monotonicMs();
     if (platform::MaybeError error = s_.connection.Connect()) {
         // Nothing is undone: the texts stay, and the next call decides by the connection.
-        reportError(uiText(SyncTexts::ConnectFailed)
-                        .arg(QString::fromStdString(ServerTable::serverName(server)),
-                             base::fromUtf8(*error)));
+        reportError(base::fillPlaceholders(uiText(SyncTexts::ConnectFailed),
+                                           ServerTable::serverName(server), *error));
         return;
     }
-    connectWaits_.append(deadline);
+    connectWaits_.push_back(deadline);
     state_ = State::Connecting;
     armDeadline();
 }
 
 // The deadline is the whole second SecondsFromNow(5) names; the wait compares the real time
 // of day against it, carried onto the monotonic clock.
-qint64 ClockSync::connectDeadlineMs() const {
-    const QDateTime now = base::toQDateTime(s_.clock.localNow());
-    const qint64 monotonicNow = s_.clock.monotonicMs();
-    const double timeOfDay = timeOfDaySeconds(base::toDateTime(now));
+std::int64_t ClockSync::connectDeadlineMs() const {
+    const base::DateTime now = s_.clock.localNow();
+    const std::int64_t monotonicNow = s_.clock.monotonicMs();
+    const double timeOfDay = timeOfDaySeconds(now);
     const int deadline = secondsFromTimeOfDay(timeOfDay, ConnectWaitSeconds);
     double unwrapped = deadline;
     if (deadline < std::nearbyint(timeOfDay))
@@ -130,19 +146,19 @@ qint64 ClockSync::connectDeadlineMs() const {
 // The newest connect wait is the one that runs; a wait ends once the time is past its
 // deadline, not at it.
 void ClockSync::armDeadline() {
-    if (connectWaits_.isEmpty()) {
+    if (connectWaits_.empty()) {
         s_.deadlineTimer.stop();
         return;
     }
-    const qint64 rest = connectWaits_.last() - s_.clock.monotonicMs() + 1;
-    s_.deadlineTimer.start(std::chrono::milliseconds(std::max<qint64>(0, rest)));
+    const std::int64_t rest = connectWaits_.back() - s_.clock.monotonicMs() + 1;
+    s_.deadlineTimer.start(std::chrono::milliseconds(std::max<std::int64_t>(0, rest)));
 }
 
 void ClockSync::onDeadline() {
     if (abandoned_)
         return;
-    if (!connectWaits_.isEmpty()) {
-        if (s_.clock.monotonicMs() <= connectWaits_.last())
+    if (!connectWaits_.empty()) {
+        if (s_.clock.monotonicMs() <= connectWaits_.back())
             armDeadline(); // a timer may fire a little early
         else
             endConnectWaits();
@@ -151,7 +167,7 @@ void ClockSync::onDeadline() {
     if (state_ != State::AwaitingReply)
         return;
     takeArrivingBytes();
-    if (received_.isEmpty()) {
+    if (received_.empty()) {
         timeoutPath();
         return;
     }
@@ -164,11 +180,11 @@ void ClockSync::onDeadline() {
 // passed too, and otherwise goes on waiting for the rest of its time. Each that ends writes
 // what it found: "Connected" again, or a timeout of its own in the log.
 void ClockSync::endConnectWaits() {
-    while (!connectWaits_.isEmpty()) {
+    while (!connectWaits_.empty()) {
         const bool up = s_.connection.State() == Phase::Connected;
-        if (!up && s_.clock.monotonicMs() <= connectWaits_.last())
+        if (!up && s_.clock.monotonicMs() <= connectWaits_.back())
             break;
-        connectWaits_.removeLast();
+        connectWaits_.pop_back();
         if (up)
             connectedPath();
         else
@@ -201,7 +217,7 @@ void ClockSync::timeoutPath() {
     end(log::SyncOutcome::TimedOut, logText(SyncTexts::TimedOutEntry));
 }
 
-void ClockSync::failedPath(const QString& reason) {
+void ClockSync::failedPath(const std::string& reason) {
     setText(Field::Status, uiText(SyncTexts::ConnectionFailed));
     closeConnection();
     s_.display.setSyncCaption(std::string(base::tr(SyncTexts::SyncCaption)));
@@ -211,7 +227,7 @@ void ClockSync::failedPath(const QString& reason) {
 
 void ClockSync::connectedPath() {
     setText(Field::Status, uiText(SyncTexts::Connected));
-    ConnectTime = wholeSeconds(base::toQDateTime(s_.clock.localNow()));
+    ConnectTime = wholeSeconds(s_.clock.localNow());
     refreshTimeZoneName();
     if (state_ != State::Connecting)
         return;
@@ -235,21 +251,21 @@ void ClockSync::onConnectionUp() {
 
 // A connection that has failed for good ends its wait at once, in the system's words, rather
 // than as a timeout at the deadline. A cancelled wait beneath it goes on to its own deadline.
-void ClockSync::onConnectionFailed(const QString& reason) {
+void ClockSync::onConnectionFailed(const std::string& reason) {
     if (abandoned_ || state_ != State::Connecting)
         return;
-    connectWaits_.removeLast();
+    connectWaits_.pop_back();
     failedPath(reason);
     endConnectWaits();
 }
 
-void ClockSync::Winsock1_DataArrival(qint64 /*bytesTotal*/) {
+void ClockSync::Winsock1_DataArrival(std::int64_t /*bytesTotal*/) {
     if (state_ != State::AwaitingReply)
         return;
     takeArrivingBytes();
     // Judged only once the line has ended (or the peer has closed, or the reply wait has run
     // out): a field that has not come yet, such as a health digit, cannot be judged.
-    if (!DaytimeReply::lineHasEnded(replyBytes(received_)) && received_.size() < MaxReplyBytes)
+    if (!DaytimeReply::lineHasEnded(received_) && received_.size() < std::size_t(MaxReplyBytes))
         return;
     handleReply();
 }
@@ -263,7 +279,7 @@ void ClockSync::onPeerClosed() {
 
 void ClockSync::handleReply() {
     s_.deadlineTimer.stop();
-    const QString NetTime = std::exchange(received_, {});
+    const std::string NetTime = std::exchange(received_, {});
     // The reply is read: nothing more is wanted from the server while the clock is set.
     closeConnection();
     ReplyOutcome reading = FormatDateTime(NetTime);
@@ -274,12 +290,12 @@ void ClockSync::handleReply() {
     state_ = State::SettingClock;
     if (s_.clockSetter.changesClock())
         setText(Field::Status, uiText(SyncTexts::SettingClock));
-    s_.clockSetter.requestUtc(
-        base::toUtcTime(reading.clockValue),
-        [self = QPointer<ClockSync>(this), reading](const platform::ClockSetResult& result) {
-            if (self)
-                self->finishReply(self->settled(reading, result));
-        });
+    s_.clockSetter.requestUtc(reading.clockValue,
+                              [this, alive = std::weak_ptr<const bool>(alive_),
+                               reading](const platform::ClockSetResult& result) {
+                                  if (!alive.expired())
+                                      finishReply(settled(reading, result));
+                              });
 }
 
 void ClockSync::finishReply(const ReplyOutcome& outcome) {
@@ -287,47 +303,45 @@ void ClockSync::finishReply(const ReplyOutcome& outcome) {
     setText(Field::Status, outcome.status);
     const platform::MaybeError logError = appendLog(outcome.message);
     if (outcome.readTheTime())
-        setText(Field::LastUpdated,
-                base::fromUtf8(log::longTimestamp(s_.clock.localNow(), s_.locale)));
+        setText(Field::LastUpdated, log::longTimestamp(s_.clock.localNow(), s_.locale));
     s_.display.setSyncCaption(std::string(base::tr(SyncTexts::SyncCaption)));
     state_ = State::Idle;
     record(outcome.outcome, outcome.message, logError, &outcome);
-    emit finished(outcome.outcome, outcome.message);
+    finished(outcome.outcome, outcome.message);
     // Told only now, when the sync has ended: a box runs an event loop of its own. A program
     // that is ending shows none.
     if (abandoned_)
         return;
-    if (!outcome.boxText.isEmpty())
+    if (!outcome.boxText.empty())
         tellRefusal(outcome);
     if (logError)
-        reportError(base::fromUtf8(*logError)); // the log's own words name the file
+        reportError(*logError); // the log's own words name the file
 }
 
 // The clock being corrected has no say in how the reply is read: it may be decades off, as
 // after a reset to the epoch. The earliest day a reply may name chooses the century.
-std::optional<QDateTime> ClockSync::usableTime(const QString& NetTime) const {
-    const std::optional<base::DateTime> value =
-        DaytimeReply::readUtc(replyBytes(NetTime), base::toYearMonthDay(earliestReplyDate_));
+std::optional<base::UtcTime> ClockSync::usableTime(const std::string& NetTime) const {
+    const std::optional<base::DateTime> value = DaytimeReply::readUtc(NetTime, earliestReplyDate_);
     if (!value)
         return std::nullopt;
-    return base::toQDateTime(value->utc());
+    return value->utc();
 }
 
 // A server may send its first bytes before it reads its clock (NIST's leading line end, say):
 // the latest it can have read it is when the bytes that complete the time of day left it.
 void ClockSync::takeArrivingBytes() {
-    const QString data = takeReceived();
-    if (data.isEmpty())
+    const std::string data = takeReceived();
+    if (data.empty())
         return;
     received_ += data;
     moments_.lastBytes = s_.clock.monotonicMs();
-    if (moments_.timeArrived < 0 && received_.size() >= qsizetype(DaytimeReply::TimeOfDayEnd))
+    if (moments_.timeArrived < 0 && received_.size() >= std::size_t(DaytimeReply::TimeOfDayEnd))
         moments_.timeArrived = moments_.lastBytes;
 }
 
 // When the reply's time of day came: with its 24th character, or, for a shorter reply, with
 // its last bytes.
-qint64 ClockSync::timeArrivedMs() const {
+std::int64_t ClockSync::timeArrivedMs() const {
     if (moments_.timeArrived >= 0)
         return moments_.timeArrived;
     return moments_.lastBytes >= 0 ? moments_.lastBytes : s_.clock.monotonicMs();
@@ -335,40 +349,42 @@ qint64 ClockSync::timeArrivedMs() const {
 
 // How long ago the server read its clock, as best it can be told: the one-way trip, half the
 // connection's set-up time, plus what has passed since the time of day arrived.
-qint64 ClockSync::replyAgeMs() const {
-    return setUpMs() / 2 + std::max<qint64>(0, s_.clock.monotonicMs() - timeArrivedMs());
+std::int64_t ClockSync::replyAgeMs() const {
+    return setUpMs() / 2 + std::max<std::int64_t>(0, s_.clock.monotonicMs() - timeArrivedMs());
 }
 
 // The server read its clock after the connection reached it and before the time of day left
 // it. Dated by the age above, the reading is off by at most the one-way trip one way and by
 // the rest of the time from the connection up to the time's arrival the other, on top of
 // the half second the reply cuts off.
-qint64 ClockSync::uncertaintyMs() const {
-    const qint64 oneWay = setUpMs() / 2;
-    const qint64 upToTime = std::max<qint64>(0, timeArrivedMs() - moments_.connectionUp);
+std::int64_t ClockSync::uncertaintyMs() const {
+    const std::int64_t oneWay = setUpMs() / 2;
+    const std::int64_t upToTime =
+        std::max<std::int64_t>(0, timeArrivedMs() - moments_.connectionUp);
     return HalfSecondMs + std::max(oneWay, upToTime - oneWay);
 }
 
-qint64 ClockSync::setUpMs() const {
-    return std::max<qint64>(0, moments_.connectionUp - moments_.connectStarted);
+std::int64_t ClockSync::setUpMs() const {
+    return std::max<std::int64_t>(0, moments_.connectionUp - moments_.connectStarted);
 }
 
 // What the reply comes to. When the clock is to be set, the outcome is not known before the
 // system has answered: setsClock is true, and settled() makes the outcome from the answer.
-ReplyOutcome ClockSync::FormatDateTime(const QString& NetTime) {
-    const std::optional<QDateTime> value = usableTime(NetTime);
+ReplyOutcome ClockSync::FormatDateTime(const std::string& NetTime) {
+    const std::optional<base::UtcTime> value = usableTime(NetTime);
     if (!value)
         return invalidReply(NetTime);
 
     // The reply names the second the server read its clock in, cut off. The local clock
     // agrees with it when, at that moment, it read the same second: then it stays as it is.
-    const qint64 ageMs = replyAgeMs();
-    const qint64 localMs = s_.clock.utcNow().msSinceEpoch();
-    const qint64 secondsOff = value->toSecsSinceEpoch() - secondOf(localMs - ageMs);
+    const std::int64_t ageMs = replyAgeMs();
+    const std::int64_t localMs = s_.clock.utcNow().msSinceEpoch();
+    const std::int64_t valueMs = value->time_since_epoch().count();
+    const std::int64_t secondsOff = valueMs / MsPerSecond - secondOf(localMs - ageMs);
     // As best the reply tells: the middle of its second against this clock at that moment,
     // within the half second the reply cuts off and the time the reading may lie in.
-    const qint64 offsetMs = value->toMSecsSinceEpoch() + HalfSecondMs - (localMs - ageMs);
-    const qint64 uncertainty = uncertaintyMs();
+    const std::int64_t offsetMs = valueMs + HalfSecondMs - (localMs - ageMs);
+    const std::int64_t uncertainty = uncertaintyMs();
     if (secondsOff == 0) {
         ReplyOutcome outcome = readTime(s_.clockSetter.changesClock() ? log::SyncOutcome::Completed
                                                                       : log::SyncOutcome::Queried,
@@ -382,7 +398,7 @@ ReplyOutcome ClockSync::FormatDateTime(const QString& NetTime) {
     // The middle of the named second is the best guess at the server's reading; the time
     // since then is added, so the clock is off by at most half a second either way.
     ReplyOutcome outcome = readTime(log::SyncOutcome::Queried, std::llabs(secondsOff));
-    outcome.clockValue = value->addMSecs(HalfSecondMs + ageMs);
+    outcome.clockValue = *value + std::chrono::milliseconds(HalfSecondMs + ageMs);
     outcome.setsClock = true;
     outcome.offsetMs = offsetMs;
     outcome.uncertaintyMs = uncertainty;
@@ -406,15 +422,15 @@ ReplyOutcome ClockSync::settled(const ReplyOutcome& reading,
 // How far the clock moved: the seconds from ConnectTime to what the clock, as it reads now,
 // read at that moment. The time since then (the reply's pieces, a time service that asked the
 // user first) is no part of the move.
-qint64 ClockSync::secondsMoved() const {
-    const qint64 sinceConnectTime = s_.clock.monotonicMs() - moments_.connectTime;
-    const QDateTime then =
-        wholeSeconds(base::toQDateTime(s_.clock.localNow()).addMSecs(-sinceConnectTime));
-    return std::llabs(ConnectTime.secsTo(then));
+std::int64_t ClockSync::secondsMoved() const {
+    const std::int64_t sinceConnectTime = s_.clock.monotonicMs() - moments_.connectTime;
+    const base::DateTime then =
+        wholeSeconds(s_.clock.localNow().plus(-std::chrono::milliseconds(sinceConnectTime)));
+    return std::llabs((then.msSinceEpoch() - ConnectTime.msSinceEpoch()) / MsPerSecond);
 }
 
 // The message is built from the outcome's own texts, as the window shows them.
-ReplyOutcome ClockSync::readTime(log::SyncOutcome outcome, qint64 differenceSeconds) const {
+ReplyOutcome ClockSync::readTime(log::SyncOutcome outcome, std::int64_t differenceSeconds) const {
     ReplyOutcome read;
     read.outcome = outcome;
     read.status = outcome == log::SyncOutcome::Queried ? uiText(SyncTexts::QueryComplete)
@@ -425,12 +441,12 @@ ReplyOutcome ClockSync::readTime(log::SyncOutcome outcome, qint64 differenceSeco
     return read;
 }
 
-ReplyOutcome ClockSync::invalidReply(const QString& NetTime) const {
+ReplyOutcome ClockSync::invalidReply(const std::string& NetTime) const {
     ReplyOutcome invalid;
     invalid.outcome = log::SyncOutcome::InvalidReply;
     invalid.status = uiText(SyncTexts::InvalidReply);
     invalid.difference = uiText(SyncTexts::NoDifference);
-    invalid.message = logText(SyncTexts::InvalidReplyEntry) + shownReply(NetTime);
+    invalid.message = logText(SyncTexts::InvalidReplyEntry) + DaytimeReply::printable(NetTime);
     return invalid;
 }
 
@@ -441,19 +457,21 @@ ReplyOutcome ClockSync::refusedClockChange(const platform::ClockSetResult& resul
     refused.status = uiText(SyncTexts::SyncFailed);
     refused.difference = uiText(SyncTexts::NoDifference);
     refused.message = logText(SyncTexts::SyncFailedEntry) + result.reason;
-    refused.boxText = result.cause == platform::ClockSetResult::Cause::AutomaticTimeSync
-                          ? uiText(SyncTexts::ClockSyncedBySystem).arg(result.reason)
-                          : uiText(SyncTexts::ClockNotSet).arg(result.reason);
+    refused.boxText = base::fillPlaceholders(
+        uiText(result.cause == platform::ClockSetResult::Cause::AutomaticTimeSync
+                   ? SyncTexts::ClockSyncedBySystem
+                   : SyncTexts::ClockNotSet),
+        result.reason);
     refused.boxIcon = ui::MessageBox::Icon::Warning;
     if (result.cause == platform::ClockSetResult::Cause::AutomaticTimeSync)
-        refused.offerText =
-            uiText(SyncTexts::AutomaticTimeOffer).arg(result.reason, reading.difference);
+        refused.offerText = base::fillPlaceholders(uiText(SyncTexts::AutomaticTimeOffer),
+                                                   result.reason, reading.difference);
     return refused;
 }
 
 void ClockSync::refreshTimeZoneName() {
-    TimeZoneName = QString();
-    TimeZoneName = zoneNameFromRecord(base::fromUtf8(s_.timeZone.standardNameRecord()));
+    TimeZoneName.clear();
+    TimeZoneName = zoneNameFromRecord(s_.timeZone.standardNameRecord());
     setText(Field::TimeZone, TimeZoneName);
 }
 
@@ -468,21 +486,21 @@ void ClockSync::abandon() {
 }
 
 // The outcome is told before any box about it opens: a box runs an event loop of its own.
-void ClockSync::end(log::SyncOutcome outcome, const QString& message) {
+void ClockSync::end(log::SyncOutcome outcome, const std::string& message) {
     const platform::MaybeError logError = appendLog(message);
     record(outcome, message, logError);
-    emit finished(outcome, message);
+    finished(outcome, message);
     if (logError)
-        reportError(base::fromUtf8(*logError)); // the log's own words name the file
+        reportError(*logError); // the log's own words name the file
 }
 
-void ClockSync::record(log::SyncOutcome outcome, const QString& message,
+void ClockSync::record(log::SyncOutcome outcome, const std::string& message,
                        const platform::MaybeError& logError, const ReplyOutcome* reading) {
     log::SyncRecord found;
     found.utc = s_.clock.utcNow().utc();
-    found.server = base::toUtf8(server_);
+    found.server = server_;
     found.outcome = outcome;
-    found.message = base::toUtf8(message);
+    found.message = message;
     found.logFailed = logError.has_value();
     if (moments_.connectionUp > 0)
         found.roundTripMs = moments_.connectionUp - moments_.connectStarted;
@@ -491,27 +509,27 @@ void ClockSync::record(log::SyncOutcome outcome, const QString& message,
         found.uncertaintyMs = reading->uncertaintyMs;
         found.clockSet = reading->clockWasSet;
     }
-    emit recorded(found);
+    recorded(found);
 }
 
-platform::MaybeError ClockSync::appendLog(const QString& message) {
-    return s_.log.AppendLogEntry(base::toUtf8(logText(SyncTexts::EntryIndent) + message));
+platform::MaybeError ClockSync::appendLog(const std::string& message) {
+    return s_.log.AppendLogEntry(logText(SyncTexts::EntryIndent) + message);
 }
 
 // Where the system keeps the clock in step itself, the user who asked for the sync may let
 // this program switch that off and set the clock: only at the user's word, never for the
 // schedule. Where nobody can be asked, the refusal is told as it is.
 void ClockSync::tellRefusal(const ReplyOutcome& outcome) {
-    if (outcome.offerText.isEmpty() || !showsBoxes_) {
+    if (outcome.offerText.empty() || !showsBoxes_) {
         reportError(outcome.boxText, outcome.boxIcon);
         return;
     }
-    emit errorShown(outcome.boxText);
-    const std::optional<bool> agreed = s_.messageBox.ask(
-        base::toUtf8(outcome.offerText), std::string(base::tr(SyncTexts::SwitchAutomaticTimeOff)),
-        std::string(base::tr(SyncTexts::LeaveAutomaticTime)), outcome.boxIcon);
+    errorShown(outcome.boxText);
+    const std::optional<bool> agreed =
+        s_.messageBox.ask(outcome.offerText, uiText(SyncTexts::SwitchAutomaticTimeOff),
+                          uiText(SyncTexts::LeaveAutomaticTime), outcome.boxIcon);
     if (!agreed)
-        s_.messageBox.show(base::toUtf8(outcome.boxText), {}, outcome.boxIcon);
+        s_.messageBox.show(outcome.boxText, {}, outcome.boxIcon);
     else if (*agreed)
         switchAutomaticTimeOff();
 }
@@ -520,24 +538,25 @@ void ClockSync::tellRefusal(const ReplyOutcome& outcome) {
 // aged meanwhile (the user read the box, the time service may have asked for a password).
 void ClockSync::switchAutomaticTimeOff() {
     s_.clockSetter.requestAutomaticTimeOff(
-        [self = QPointer<ClockSync>(this)](const platform::ClockSetResult& result) {
-            if (!self || self->abandoned_)
+        [this, alive = std::weak_ptr<const bool>(alive_)](const platform::ClockSetResult& result) {
+            if (alive.expired() || abandoned_)
                 return;
             if (result.kind != platform::ClockSetResult::Set) {
-                self->reportError(uiText(SyncTexts::AutomaticTimeNotOff).arg(result.reason),
-                                  ui::MessageBox::Icon::Warning);
+                reportError(
+                    base::fillPlaceholders(uiText(SyncTexts::AutomaticTimeNotOff), result.reason),
+                    ui::MessageBox::Icon::Warning);
                 return;
             }
             // A sync the user started meanwhile sets the clock itself.
-            if (self->state_ == State::Idle && self->connectWaits_.isEmpty())
-                self->cmdSync_Click();
+            if (state_ == State::Idle && connectWaits_.empty())
+                cmdSync_Click();
         });
 }
 
-void ClockSync::reportError(const QString& text, ui::MessageBox::Icon icon) {
-    emit errorShown(text);
+void ClockSync::reportError(const std::string& text, ui::MessageBox::Icon icon) {
+    errorShown(text);
     if (showsBoxes_)
-        s_.messageBox.show(base::toUtf8(text), {}, icon);
+        s_.messageBox.show(text, {}, icon);
 }
 
 void ClockSync::closeConnection() {
@@ -545,19 +564,22 @@ void ClockSync::closeConnection() {
     received_.clear();
 }
 
-QString ClockSync::takeReceived() {
-    // One character per byte: a reply is judged by its bytes.
-    const std::string bytes = s_.connection.GetData();
-    const QString data = QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
-    return data.left(std::max<qsizetype>(0, MaxReplyBytes - received_.size()));
+// A reply is judged by its bytes; those past MaxReplyBytes are not kept.
+std::string ClockSync::takeReceived() {
+    std::string bytes = s_.connection.GetData();
+    const std::size_t room =
+        received_.size() < std::size_t(MaxReplyBytes) ? MaxReplyBytes - received_.size() : 0;
+    if (bytes.size() > room)
+        bytes.resize(room);
+    return bytes;
 }
 
-QString ClockSync::differenceText(qint64 seconds) {
-    return QString::number(seconds) + uiText(SyncTexts::SecondsSuffix);
+std::string ClockSync::differenceText(std::int64_t seconds) {
+    return std::to_string(seconds) + uiText(SyncTexts::SecondsSuffix);
 }
 
-void ClockSync::setText(Field field, const QString& text) {
-    s_.display.setText(field, base::toUtf8(text));
+void ClockSync::setText(Field field, const std::string& text) {
+    s_.display.setText(field, text);
 }
 
 } // namespace quellmoor::sync

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ServerTable.h"
+#include "base/DateTime.h"
+#include "base/Signal.h"
 #include "log/SyncRecord.h"
 
 #include "platform/Clock.h"
@@ -13,9 +15,11 @@
 #include "ui/DisplayFields.h"
 #include "ui/MessageBox.h"
 
-#include <QDateTime>
-#include <QObject>
+#include <chrono>
+#include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace quellmoor::log {
@@ -43,19 +47,19 @@ struct SyncServices {
 // While setsClock is true the clock is still to be set, and the texts are those of a query.
 struct ReplyOutcome {
     log::SyncOutcome outcome = log::SyncOutcome::InvalidReply;
-    QString status;
-    QString difference;
-    QString message;
-    QDateTime clockValue;
-    QString boxText;
+    std::string status;
+    std::string difference;
+    std::string message;
+    base::UtcTime clockValue;
+    std::string boxText;
     ui::MessageBox::Icon boxIcon = ui::MessageBox::Icon::None;
     // When not empty, the user may be asked this instead: to switch automatic time off.
-    QString offerText;
+    std::string offerText;
     bool setsClock = false;
     bool clockWasSet = false;
     // What the reply said of the two clocks (see SyncRecord).
-    std::optional<qint64> offsetMs;
-    qint64 uncertaintyMs = 0;
+    std::optional<std::int64_t> offsetMs;
+    std::int64_t uncertaintyMs = 0;
 
     bool readTheTime() const {
         return outcome == log::SyncOutcome::Completed || outcome == log::SyncOutcome::Queried;
@@ -66,34 +70,37 @@ struct ReplyOutcome {
 // the setting of the clock. The command returns at once; the connection's signals and one
 // deadline timer move the sync from state to state on the caller's thread. Whether a call
 // starts or cancels is told by the state of the connection alone.
-class ClockSync : public QObject {
-    Q_OBJECT
+class ClockSync {
 public:
     enum class State { Idle, Connecting, AwaitingReply, SettingClock };
-    Q_ENUM(State)
 
     static constexpr int ConnectWaitSeconds = 5;
     static constexpr int ReplyWaitMs = 5000;
     // More than any Daytime reply; a peer that keeps sending is not read further.
     static constexpr int MaxReplyBytes = 4096;
     // Half a second: a Daytime reply names the second it was read in, cut off.
-    static constexpr qint64 HalfSecondMs = 500;
+    static constexpr std::int64_t HalfSecondMs = 500;
 
-    explicit ClockSync(const SyncServices& services, QObject* parent = nullptr);
+    explicit ClockSync(const SyncServices& services);
+    ClockSync(const ClockSync&) = delete;
+    ClockSync& operator=(const ClockSync&) = delete;
 
     void setServers(const std::vector<ServerAddress>& servers);
     const std::vector<ServerAddress>& servers() const { return servers_; }
 
     // A reply dated before this day cannot be true and is not used; the default is the day
     // this program was built.
-    void setEarliestReplyDate(const QDate& date) { earliestReplyDate_ = date; }
-    QDate earliestReplyDate() const { return earliestReplyDate_; }
+    void setEarliestReplyDate(const std::chrono::year_month_day& date) {
+        earliestReplyDate_ = date;
+    }
+    std::chrono::year_month_day earliestReplyDate() const { return earliestReplyDate_; }
 
     void cmdSync_Click();
     // The same command for the schedule: the sync it starts or cancels opens no box.
     void automaticSync();
-    void Winsock1_DataArrival(qint64 bytesTotal);
-    ReplyOutcome FormatDateTime(const QString& NetTime);
+    void Winsock1_DataArrival(std::int64_t bytesTotal);
+    // NetTime holds the reply's bytes as they came.
+    ReplyOutcome FormatDateTime(const std::string& NetTime);
 
     // Reads the zone's standard-time name into TimeZoneName and shows it.
     void refreshTimeZoneName();
@@ -107,17 +114,17 @@ public:
     // Connect waits that have not ended yet, cancelled ones included.
     int pendingConnectWaits() const { return int(connectWaits_.size()); }
 
-    QString TimeZoneName;
+    // UTF-8.
+    std::string TimeZoneName;
     // The local date-time, in whole seconds, at which the last connection was seen up.
-    QDateTime ConnectTime;
+    base::DateTime ConnectTime;
 
-signals:
     // What the sync found, for the history; comes just before finished.
-    void recorded(const log::SyncRecord& record);
+    base::Signal<const log::SyncRecord&> recorded;
     // message is the log entry's message line without its indent.
-    void finished(log::SyncOutcome outcome, const QString& message);
+    base::Signal<log::SyncOutcome, const std::string&> finished;
     // An error was told: in a message box, unless the schedule started the sync.
-    void errorShown(const QString& text);
+    base::Signal<const std::string&> errorShown;
 
 private:
     void syncCommand(bool showsBoxes);
@@ -125,66 +132,69 @@ private:
     void onHostFound();
     void onConnectionUp();
     void onPeerClosed();
-    void onConnectionFailed(const QString& reason);
+    void onConnectionFailed(const std::string& reason);
     void onDeadline();
     void endConnectWaits();
     void armDeadline();
     void handleReply();
     void finishReply(const ReplyOutcome& outcome);
     ReplyOutcome settled(const ReplyOutcome& reading, const platform::ClockSetResult& result) const;
-    qint64 secondsMoved() const;
+    std::int64_t secondsMoved() const;
 
     void connectedPath();
     void abortPath();
     void timeoutPath();
-    void failedPath(const QString& reason);
-    qint64 connectDeadlineMs() const;
+    void failedPath(const std::string& reason);
+    std::int64_t connectDeadlineMs() const;
 
-    std::optional<QDateTime> usableTime(const QString& NetTime) const;
+    std::optional<base::UtcTime> usableTime(const std::string& NetTime) const;
     void takeArrivingBytes();
-    qint64 timeArrivedMs() const;
-    qint64 replyAgeMs() const;
-    qint64 setUpMs() const;
-    qint64 uncertaintyMs() const;
-    ReplyOutcome readTime(log::SyncOutcome outcome, qint64 differenceSeconds) const;
-    ReplyOutcome invalidReply(const QString& NetTime) const;
+    std::int64_t timeArrivedMs() const;
+    std::int64_t replyAgeMs() const;
+    std::int64_t setUpMs() const;
+    std::int64_t uncertaintyMs() const;
+    ReplyOutcome readTime(log::SyncOutcome outcome, std::int64_t differenceSeconds) const;
+    ReplyOutcome invalidReply(const std::string& NetTime) const;
     static ReplyOutcome refusedClockChange(const platform::ClockSetResult& result,
                                            const ReplyOutcome& reading);
     void tellRefusal(const ReplyOutcome& outcome);
     void switchAutomaticTimeOff();
-    void end(log::SyncOutcome outcome, const QString& message);
-    void record(log::SyncOutcome outcome, const QString& message,
+    void end(log::SyncOutcome outcome, const std::string& message);
+    void record(log::SyncOutcome outcome, const std::string& message,
                 const platform::MaybeError& logError, const ReplyOutcome* reading = nullptr);
-    platform::MaybeError appendLog(const QString& message);
-    void reportError(const QString& text, ui::MessageBox::Icon icon = ui::MessageBox::Icon::None);
+    platform::MaybeError appendLog(const std::string& message);
+    void reportError(const std::string& text,
+                     ui::MessageBox::Icon icon = ui::MessageBox::Icon::None);
     void closeConnection();
-    QString takeReceived();
-    static QString differenceText(qint64 seconds);
-    void setText(ui::DisplayFields::Field field, const QString& text);
+    std::string takeReceived();
+    static std::string differenceText(std::int64_t seconds);
+    void setText(ui::DisplayFields::Field field, const std::string& text);
 
     SyncServices s_;
     std::vector<ServerAddress> servers_;
-    QString server_; // the one asked now, or last
-    QDate earliestReplyDate_;
+    std::string server_; // the one asked now, or last
+    std::chrono::year_month_day earliestReplyDate_;
     State state_ = State::Idle;
     bool abandoned_ = false;
     bool showsBoxes_ = true;
 
     // The deadlines (monotonic ms) of the connect waits not yet ended, oldest first. The last
     // belongs to the sync now connecting, or to a cancelled one whose wait still runs out.
-    QList<qint64> connectWaits_;
+    std::vector<std::int64_t> connectWaits_;
 
     // The reply of the connection now open, and the moments on the monotonic clock (which no
     // setting of the wall clock moves) that date it: connecting begun, the connection seen up,
     // the reply's time of day come in full, its last bytes come, and ConnectTime taken.
-    QString received_;
+    std::string received_;
     struct Moments {
-        qint64 connectStarted = 0;
-        qint64 connectionUp = 0;
-        qint64 timeArrived = -1;
-        qint64 lastBytes = -1;
-        qint64 connectTime = 0; // when ConnectTime was taken
+        std::int64_t connectStarted = 0;
+        std::int64_t connectionUp = 0;
+        std::int64_t timeArrived = -1;
+        std::int64_t lastBytes = -1;
+        std::int64_t connectTime = 0; // when ConnectTime was taken
     } moments_;
+    // An answer of the clock setter that comes after the sync has gone finds this gone.
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
     // Last, so that no event reaches a half-destroyed sync.
     base::Subscriptions subscriptions_;
 };

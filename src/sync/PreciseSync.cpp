@@ -1,19 +1,17 @@
 #include "PreciseSync.h"
 
 #include "DaytimeReply.h"
-#include "QtReplyText.h"
-#include "QtSyncTexts.h"
 #include "SyncTexts.h"
 
-#include "base/QtTextBridge.h"
-#include "base/QtTimeBridge.h"
+#include "base/Placeholders.h"
 #include "log/LongTimestamp.h"
 #include "log/SyncLog.h"
 
-#include <QPointer>
-
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace quellmoor::sync {
 
@@ -23,37 +21,39 @@ using Phase = platform::Connection::Phase;
 namespace {
 constexpr int ConnectWaitMs = ClockSync::ConnectWaitSeconds * 1000;
 
-// Seconds with a sign and three decimals: "+3.372".
-QString signedSeconds(qint64 ms) {
-    return (ms < 0 ? QStringLiteral("-") : QStringLiteral("+")) +
-           QString::number(std::llabs(ms) / 1000.0, 'f', 3);
+// Seconds with three decimals, rounded as written out in full: "3.372".
+std::string seconds(std::int64_t ms) {
+    char text[64];
+    const auto written =
+        std::to_chars(std::begin(text), std::end(text), ms / 1000.0, std::chars_format::fixed, 3);
+    return std::string(text, written.ptr);
 }
 
-QString seconds(qint64 ms) {
-    return QString::number(ms / 1000.0, 'f', 3);
+// Seconds with a sign and three decimals: "+3.372".
+std::string signedSeconds(std::int64_t ms) {
+    return (ms < 0 ? "-" : "+") + seconds(std::llabs(ms));
 }
 
 // Milliseconds tell something of a clock a few seconds out; of one that is days or years out
 // they would only push the field's text past its edge.
-QString offsetSoFar(qint64 ms) {
-    constexpr qint64 DayMs = 86'400'000;
+std::string offsetSoFar(std::int64_t ms) {
+    constexpr std::int64_t DayMs = 86'400'000;
     if (std::llabs(ms) < DayMs)
         return signedSeconds(ms);
-    return (ms < 0 ? QStringLiteral("-") : QStringLiteral("+")) +
-           QString::number(std::llround(std::llabs(ms) / 1000.0));
+    return (ms < 0 ? "-" : "+") + std::to_string(std::llround(std::llabs(ms) / 1000.0));
 }
 } // namespace
 
 PreciseSync::PreciseSync(const SyncServices& services, const std::vector<ServerAddress>& servers,
-                         const QDate& earliestReplyDate, QObject* parent)
-    : QObject(parent), s_(services), servers_(servers.empty() ? ServerTable::builtIn() : servers),
+                         const std::chrono::year_month_day& earliestReplyDate)
+    : s_(services), servers_(servers.empty() ? ServerTable::builtIn() : servers),
       earliestReplyDate_(earliestReplyDate) {
     subscriptions_ += s_.connection.hostFound.connect([this] { onHostFound(); });
     subscriptions_ += s_.connection.connectionUp.connect([this] { onConnectionUp(); });
     subscriptions_ += s_.connection.dataArrival.connect([this](std::int64_t) { onData(); });
     subscriptions_ += s_.connection.closedByPeer.connect([this] { onPeerClosed(); });
     subscriptions_ += s_.connection.failed.connect(
-        [this](const std::string& reason) { onConnectionFailed(QString::fromStdString(reason)); });
+        [this](const std::string& reason) { onConnectionFailed(reason); });
     subscriptions_ += s_.deadlineTimer.timeout.connect([this] { onTimer(); });
 }
 
@@ -67,14 +67,14 @@ void PreciseSync::start() {
     const ServerAddress& server = servers_.at(entry - 1);
     s_.connection.setRemoteHost(server.host);
     s_.connection.setRemotePort(server.port);
-    server_ = QString::fromStdString(ServerTable::serverName(server));
+    server_ = ServerTable::serverName(server);
     estimate_ = {};
     startToLatestMs_ = 0;
     startToReadSumMs_ = 0;
     confirming_ = false;
     s_.display.setSyncCaption(std::string(base::tr(SyncTexts::CancelCaption)));
-    s_.display.setText(Field::LastUpdated, std::string(base::tr(SyncTexts::NoLastUpdate)));
-    s_.display.setText(Field::Difference, std::string(base::tr(SyncTexts::NoDifference)));
+    s_.display.setText(Field::LastUpdated, uiText(SyncTexts::NoLastUpdate));
+    s_.display.setText(Field::Difference, uiText(SyncTexts::NoDifference));
     query();
 }
 
@@ -104,7 +104,7 @@ void PreciseSync::query() {
     showProgress();
     if (platform::MaybeError error = s_.connection.Connect()) {
         end(log::SyncOutcome::ConnectionFailed, uiText(SyncTexts::ConnectionFailed),
-            logText(SyncTexts::ConnectionFailedEntry) + base::fromUtf8(*error));
+            logText(SyncTexts::ConnectionFailedEntry) + *error);
         return;
     }
     s_.deadlineTimer.start(std::chrono::milliseconds(ConnectWaitMs));
@@ -120,9 +120,9 @@ void PreciseSync::onConnectionUp() {
     if (state_ != State::Connecting)
         return;
     state_ = State::AwaitingReply;
-    const qint64 upMonoMs = s_.clock.monotonicMs();
+    const std::int64_t upMonoMs = s_.clock.monotonicMs();
     upWallMs_ = wallMs();
-    setUpMs_ = std::max<qint64>(0, upMonoMs - lookupDoneMonoMs_);
+    setUpMs_ = std::max<std::int64_t>(0, upMonoMs - lookupDoneMonoMs_);
     s_.deadlineTimer.start(std::chrono::milliseconds(ClockSync::ReplyWaitMs));
 }
 
@@ -130,8 +130,8 @@ void PreciseSync::onData() {
     if (state_ != State::AwaitingReply)
         return;
     takeArrivingBytes();
-    if (DaytimeReply::lineHasEnded(replyBytes(received_)) ||
-        received_.size() >= ClockSync::MaxReplyBytes)
+    if (DaytimeReply::lineHasEnded(received_) ||
+        received_.size() >= std::size_t(ClockSync::MaxReplyBytes))
         judgeReply();
 }
 
@@ -145,20 +145,20 @@ void PreciseSync::onPeerClosed() {
 // A server may send its first bytes before it reads its clock (NIST's leading line end, say):
 // the latest it can have read it is when the bytes that complete the time of day left it.
 void PreciseSync::takeArrivingBytes() {
-    // One character per byte: a reply is judged by its bytes.
-    const std::string bytes = s_.connection.GetData();
-    const QString data =
-        QString::fromLatin1(bytes.data(), qsizetype(bytes.size()))
-            .left(std::max<qsizetype>(0, ClockSync::MaxReplyBytes - received_.size()));
-    if (data.isEmpty())
+    // A reply is judged by its bytes; those past MaxReplyBytes are not kept.
+    std::string data = s_.connection.GetData();
+    const std::size_t maxBytes = ClockSync::MaxReplyBytes;
+    data.resize(
+        std::min(data.size(), received_.size() < maxBytes ? maxBytes - received_.size() : 0));
+    if (data.empty())
         return;
     received_ += data;
     lastBytesWallMs_ = wallMs();
-    if (timeArrivedWallMs_ < 0 && received_.size() >= qsizetype(DaytimeReply::TimeOfDayEnd))
+    if (timeArrivedWallMs_ < 0 && received_.size() >= std::size_t(DaytimeReply::TimeOfDayEnd))
         timeArrivedWallMs_ = lastBytesWallMs_;
 }
 
-void PreciseSync::onConnectionFailed(const QString& reason) {
+void PreciseSync::onConnectionFailed(const std::string& reason) {
     if (state_ == State::Connecting)
         end(log::SyncOutcome::ConnectionFailed, uiText(SyncTexts::ConnectionFailed),
             logText(SyncTexts::ConnectionFailedEntry) + reason);
@@ -172,7 +172,7 @@ void PreciseSync::onTimer() {
         return;
     case State::AwaitingReply:
         takeArrivingBytes();
-        if (received_.isEmpty())
+        if (received_.empty())
             end(log::SyncOutcome::TimedOut, uiText(SyncTexts::TimedOut),
                 logText(SyncTexts::TimedOutEntry));
         else
@@ -194,22 +194,21 @@ void PreciseSync::onTimer() {
 void PreciseSync::judgeReply() {
     s_.deadlineTimer.stop();
     s_.connection.Close();
-    const QString NetTime = std::exchange(received_, {});
-    const std::optional<base::DateTime> value =
-        DaytimeReply::readUtc(replyBytes(NetTime), base::toYearMonthDay(earliestReplyDate_));
+    const std::string NetTime = std::exchange(received_, {});
+    const std::optional<base::DateTime> value = DaytimeReply::readUtc(NetTime, earliestReplyDate_);
     if (!value) {
         end(log::SyncOutcome::InvalidReply, uiText(SyncTexts::InvalidReply),
-            logText(SyncTexts::InvalidReplyEntry) + shownReply(NetTime));
+            logText(SyncTexts::InvalidReplyEntry) + DaytimeReply::printable(NetTime));
         return;
     }
-    const qint64 earliest = upWallMs_;
-    const qint64 latest = std::max(
+    const std::int64_t earliest = upWallMs_;
+    const std::int64_t latest = std::max(
         earliest, timeArrivedWallMs_ >= 0 ? timeArrivedWallMs_
                                           : (lastBytesWallMs_ >= 0 ? lastBytesWallMs_ : wallMs()));
     estimate_.add(value->msSinceEpoch(), earliest, latest);
     if (!estimate_.isConsistent()) {
         end(log::SyncOutcome::InvalidReply, uiText(SyncTexts::ServerClockStepped),
-            logText(SyncTexts::ServerClockSteppedEntry) + shownReply(NetTime));
+            logText(SyncTexts::ServerClockSteppedEntry) + DaytimeReply::printable(NetTime));
         return;
     }
     // The mean over the queries so far: one query's jitter would put the next one's aim off.
@@ -226,56 +225,58 @@ void PreciseSync::judgeReply() {
 // or held in what is claimed.
 void PreciseSync::afterReply() {
     const int replies = estimate_.replies();
-    const bool roundTripWide = estimate_.widthMs() <= std::max<qint64>(1, setUpMs_);
+    const bool roundTripWide = estimate_.widthMs() <= std::max<std::int64_t>(1, setUpMs_);
     const bool bracketed = estimate_.lastTwoBracket();
     if (replies >= MaxQueries || (bracketed && (confirming_ || roundTripWide))) {
         setTheClock();
         return;
     }
     confirming_ = confirming_ || roundTripWide || replies >= MaxQueries - 1;
-    const qint64 earliestStart = queryStartWallMs_ + MinSpacingMs;
+    const std::int64_t earliestStart = queryStartWallMs_ + MinSpacingMs;
     waitForNextQuery(
-        confirming_ ? estimate_.confirmingStartMs(earliestStart, 2 * startToLatestMs_ + 1)
-                    : estimate_.nextStartMs(earliestStart, std::max<qint64>(0, startToReadMs_)));
+        confirming_
+            ? estimate_.confirmingStartMs(earliestStart, 2 * startToLatestMs_ + 1)
+            : estimate_.nextStartMs(earliestStart, std::max<std::int64_t>(0, startToReadMs_)));
 }
 
-void PreciseSync::waitForNextQuery(qint64 startMs) {
+void PreciseSync::waitForNextQuery(std::int64_t startMs) {
     state_ = State::Waiting;
     showProgress();
-    s_.deadlineTimer.start(std::chrono::milliseconds(std::max<qint64>(0, startMs - wallMs())));
+    s_.deadlineTimer.start(
+        std::chrono::milliseconds(std::max<std::int64_t>(0, startMs - wallMs())));
 }
 
 void PreciseSync::setTheClock() {
     state_ = State::SettingClock;
     if (s_.clockSetter.changesClock())
-        s_.display.setText(Field::Status, std::string(base::tr(SyncTexts::SettingClock)));
+        s_.display.setText(Field::Status, uiText(SyncTexts::SettingClock));
     const base::UtcTime target =
         s_.clock.utcNow().utc() + std::chrono::milliseconds(estimate_.claimMs());
-    s_.clockSetter.requestUtc(target, [self = QPointer<PreciseSync>(this)](
+    s_.clockSetter.requestUtc(target, [this, alive = std::weak_ptr<const bool>(alive_)](
                                           const platform::ClockSetResult& result) {
-        if (!self)
+        if (alive.expired())
             return;
-        const qint64 wholeSeconds = std::llround(std::llabs(self->estimate_.claimMs()) / 1000.0);
-        const QString difference = QString::number(wholeSeconds) + uiText(SyncTexts::SecondsSuffix);
-        const auto message = [&](const QString& status) {
+        const std::int64_t wholeSeconds = std::llround(std::llabs(estimate_.claimMs()) / 1000.0);
+        const std::string difference =
+            std::to_string(wholeSeconds) + uiText(SyncTexts::SecondsSuffix);
+        const auto message = [&](const std::string& status) {
             return status + logText(SyncTexts::DifferenceWith) + difference +
-                   logText(SyncTexts::DifferenceTail) + self->estimateText();
+                   logText(SyncTexts::DifferenceTail) + estimateText();
         };
         switch (result.kind) {
         case platform::ClockSetResult::Refused:
-            self->end(log::SyncOutcome::Failed, uiText(SyncTexts::SyncFailed),
-                      logText(SyncTexts::SyncFailedEntry) + result.reason, false,
-                      refusalText(result));
+            end(log::SyncOutcome::Failed, uiText(SyncTexts::SyncFailed),
+                logText(SyncTexts::SyncFailedEntry) + result.reason, false, refusalText(result));
             return;
         case platform::ClockSetResult::NotSet:
-            self->s_.display.setText(Field::Difference, base::toUtf8(difference));
-            self->end(log::SyncOutcome::Queried, uiText(SyncTexts::QueryComplete),
-                      message(uiText(SyncTexts::QueryComplete)));
+            s_.display.setText(Field::Difference, difference);
+            end(log::SyncOutcome::Queried, uiText(SyncTexts::QueryComplete),
+                message(uiText(SyncTexts::QueryComplete)));
             return;
         case platform::ClockSetResult::Set:
-            self->s_.display.setText(Field::Difference, base::toUtf8(difference));
-            self->end(log::SyncOutcome::Completed, uiText(SyncTexts::Complete),
-                      message(uiText(SyncTexts::Complete)), true);
+            s_.display.setText(Field::Difference, difference);
+            end(log::SyncOutcome::Completed, uiText(SyncTexts::Complete),
+                message(uiText(SyncTexts::Complete)), true);
             return;
         }
     });
@@ -284,29 +285,29 @@ void PreciseSync::setTheClock() {
 // The refusal is said after the sync has ended, as the one-query sync says it: a box runs an
 // event loop of its own, and a program that is ending shows none. What was measured is kept
 // for the history all the same.
-void PreciseSync::end(log::SyncOutcome outcome, const QString& status, const QString& message,
-                      bool clockSet, const QString& refusal) {
+void PreciseSync::end(log::SyncOutcome outcome, const std::string& status,
+                      const std::string& message, bool clockSet, const std::string& refusal) {
     const bool readTheTime =
         outcome == log::SyncOutcome::Completed || outcome == log::SyncOutcome::Queried;
-    const bool measured = readTheTime || !refusal.isEmpty();
+    const bool measured = readTheTime || !refusal.empty();
     s_.deadlineTimer.stop();
     s_.connection.Close();
     state_ = State::Idle;
-    s_.display.setText(Field::Status, base::toUtf8(status));
+    s_.display.setText(Field::Status, status);
     s_.display.setSyncCaption(std::string(base::tr(SyncTexts::SyncCaption)));
     if (readTheTime) {
         s_.display.setText(Field::LastUpdated, log::longTimestamp(s_.clock.localNow(), s_.locale));
     } else {
         // The estimate shown while it ran is no outcome.
-        s_.display.setText(Field::Difference, std::string(base::tr(SyncTexts::NoDifference)));
+        s_.display.setText(Field::Difference, uiText(SyncTexts::NoDifference));
     }
     const platform::MaybeError logError =
-        s_.log.AppendLogEntry(base::toUtf8(logText(SyncTexts::EntryIndent) + message));
+        s_.log.AppendLogEntry(logText(SyncTexts::EntryIndent) + message);
     log::SyncRecord record;
     record.utc = s_.clock.utcNow().utc();
-    record.server = base::toUtf8(server_);
+    record.server = server_;
     record.outcome = outcome;
-    record.message = base::toUtf8(message);
+    record.message = message;
     if (measured) {
         record.offsetMs = estimate_.claimMs();
         record.uncertaintyMs = estimate_.claimUncertaintyMs();
@@ -314,42 +315,43 @@ void PreciseSync::end(log::SyncOutcome outcome, const QString& status, const QSt
     record.roundTripMs = setUpMs_;
     record.clockSet = clockSet;
     record.logFailed = logError.has_value();
-    emit recorded(record);
-    emit finished(outcome, message);
+    recorded(record);
+    finished(outcome, message);
     if (abandoned_)
         return;
-    if (!refusal.isEmpty())
-        s_.messageBox.show(base::toUtf8(refusal), {}, ui::MessageBox::Icon::Warning);
+    if (!refusal.empty())
+        s_.messageBox.show(refusal, {}, ui::MessageBox::Icon::Warning);
     if (logError)
         s_.messageBox.show(*logError);
 }
 
-QString PreciseSync::refusalText(const platform::ClockSetResult& result) {
-    return result.cause == platform::ClockSetResult::Cause::AutomaticTimeSync
-               ? uiText(SyncTexts::ClockSyncedBySystem).arg(result.reason)
-               : uiText(SyncTexts::ClockNotSet).arg(result.reason);
+std::string PreciseSync::refusalText(const platform::ClockSetResult& result) {
+    return base::fillPlaceholders(
+        uiText(result.cause == platform::ClockSetResult::Cause::AutomaticTimeSync
+                   ? SyncTexts::ClockSyncedBySystem
+                   : SyncTexts::ClockNotSet),
+        result.reason);
 }
 
 // The count in the status and the estimate in the time difference: neither field holds more
 // than one short line.
 void PreciseSync::showProgress() {
-    s_.display.setText(
-        Field::Status,
-        base::toUtf8(uiText(SyncTexts::PreciseProgress).arg(estimate_.replies()).arg(MaxQueries)));
+    s_.display.setText(Field::Status, base::fillPlaceholders(uiText(SyncTexts::PreciseProgress),
+                                                             estimate_.replies(), MaxQueries));
     if (estimate_.replies() == 0)
         return;
-    s_.display.setText(Field::Difference, base::toUtf8(uiText(SyncTexts::PreciseSoFar)
-                                                           .arg(offsetSoFar(estimate_.middleMs()),
-                                                                seconds(estimate_.widthMs() / 2))));
+    s_.display.setText(Field::Difference, base::fillPlaceholders(uiText(SyncTexts::PreciseSoFar),
+                                                                 offsetSoFar(estimate_.middleMs()),
+                                                                 seconds(estimate_.widthMs() / 2)));
 }
 
-QString PreciseSync::estimateText() const {
-    return logText(SyncTexts::PreciseEstimate)
-        .arg(signedSeconds(estimate_.claimMs()), seconds(estimate_.claimUncertaintyMs()))
-        .arg(estimate_.replies());
+std::string PreciseSync::estimateText() const {
+    return base::fillPlaceholders(logText(SyncTexts::PreciseEstimate),
+                                  signedSeconds(estimate_.claimMs()),
+                                  seconds(estimate_.claimUncertaintyMs()), estimate_.replies());
 }
 
-qint64 PreciseSync::wallMs() const {
+std::int64_t PreciseSync::wallMs() const {
     return s_.clock.utcNow().msSinceEpoch();
 }
 

@@ -3,7 +3,13 @@
 #include "ClockSync.h"
 #include "OffsetEstimate.h"
 
-#include <QObject>
+#include "base/Signal.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace quellmoor::sync {
 
@@ -17,18 +23,18 @@ namespace quellmoor::sync {
 // set once, to the middle of what the last two replies allow, and that is what is claimed.
 // Queries are at least MinSpacingMs apart (public servers refuse clients that ask more
 // often), so a precise sync takes up to about half a minute; the event loop runs throughout.
-class PreciseSync : public QObject {
-    Q_OBJECT
+class PreciseSync {
 public:
     static constexpr int MaxQueries = 8;
-    static constexpr qint64 MinSpacingMs = 4000;
+    static constexpr std::int64_t MinSpacingMs = 4000;
 
     enum class State { Idle, Connecting, AwaitingReply, Waiting, SettingClock };
-    Q_ENUM(State)
 
     // The services are those of the one-query sync; the timer is this sync's own.
     PreciseSync(const SyncServices& services, const std::vector<ServerAddress>& servers,
-                const QDate& earliestReplyDate, QObject* parent = nullptr);
+                const std::chrono::year_month_day& earliestReplyDate);
+    PreciseSync(const PreciseSync&) = delete;
+    PreciseSync& operator=(const PreciseSync&) = delete;
 
     // Starts a precise sync, or cancels the one under way.
     void start();
@@ -38,10 +44,9 @@ public:
     void abandon();
     State state() const { return state_; }
 
-signals:
     // As the one-query sync's, with the estimate in the message.
-    void recorded(const log::SyncRecord& record);
-    void finished(log::SyncOutcome outcome, const QString& message);
+    base::Signal<const log::SyncRecord&> recorded;
+    base::Signal<log::SyncOutcome, const std::string&> finished;
 
 private:
     void query();
@@ -49,45 +54,47 @@ private:
     void onConnectionUp();
     void onData();
     void onPeerClosed();
-    void onConnectionFailed(const QString& reason);
+    void onConnectionFailed(const std::string& reason);
     void onTimer();
     void takeArrivingBytes();
     void judgeReply();
     void afterReply();
-    void waitForNextQuery(qint64 startMs);
+    void waitForNextQuery(std::int64_t startMs);
     void setTheClock();
     // refusal, when not empty, is the box that tells why the system did not set the clock.
-    void end(log::SyncOutcome outcome, const QString& status, const QString& message,
-             bool clockSet = false, const QString& refusal = {});
-    static QString refusalText(const platform::ClockSetResult& result);
+    void end(log::SyncOutcome outcome, const std::string& status, const std::string& message,
+             bool clockSet = false, const std::string& refusal = {});
+    static std::string refusalText(const platform::ClockSetResult& result);
     void showProgress();
-    QString estimateText() const;
-    qint64 wallMs() const;
+    std::string estimateText() const;
+    std::int64_t wallMs() const;
 
     SyncServices s_;
     std::vector<ServerAddress> servers_;
-    QDate earliestReplyDate_;
+    std::chrono::year_month_day earliestReplyDate_;
     State state_ = State::Idle;
     bool abandoned_ = false;
-    QString server_;
+    std::string server_;
     OffsetEstimate estimate_;
 
-    QString received_;
-    qint64 queryStartWallMs_ = 0;
-    qint64 lookupDoneMonoMs_ = 0;
-    qint64 upWallMs_ = 0;
+    std::string received_;
+    std::int64_t queryStartWallMs_ = 0;
+    std::int64_t lookupDoneMonoMs_ = 0;
+    std::int64_t upWallMs_ = 0;
     // When the reply's time of day came in full, and its last bytes.
-    qint64 timeArrivedWallMs_ = -1;
-    qint64 lastBytesWallMs_ = -1;
-    qint64 setUpMs_ = 0;
+    std::int64_t timeArrivedWallMs_ = -1;
+    std::int64_t lastBytesWallMs_ = -1;
+    std::int64_t setUpMs_ = 0;
     // From a query's start to the middle of the moments the server could have read its clock,
     // on average (with its sum), and the longest any query took from its start to its time
     // of day.
-    qint64 startToReadMs_ = 0;
-    qint64 startToReadSumMs_ = 0;
-    qint64 startToLatestMs_ = 0;
+    std::int64_t startToReadMs_ = 0;
+    std::int64_t startToReadSumMs_ = 0;
+    std::int64_t startToLatestMs_ = 0;
     // The query under way is timed to bound the offset from the side the last did not.
     bool confirming_ = false;
+    // An answer of the clock setter that comes after the sync has gone finds this gone.
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
     // Last, so that no event reaches a half-destroyed sync.
     base::Subscriptions subscriptions_;
 };

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "base/Translate.h"
+
+#include <string>
 #include <string_view>
 
 namespace quellmoor::sync {
@@ -76,5 +79,15 @@ inline constexpr std::string_view PreciseProgress{"Precise Sync: %1 of %2"};
 inline constexpr std::string_view PreciseSoFar{"%1 s \xc2\xb1%2 s"};
 inline constexpr std::string_view PreciseEstimate{" (offset %1 s +/- %2 s, %3 queries)"};
 } // namespace SyncTexts
+
+// A text the user reads, through the translation.
+inline std::string uiText(std::string_view text) {
+    return std::string(base::tr(text));
+}
+
+// A text of the log's entries, which stays as it is whatever the user's language.
+inline std::string logText(std::string_view text) {
+    return std::string(text);
+}
 
 } // namespace quellmoor::sync

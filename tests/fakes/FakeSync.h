@@ -7,7 +7,12 @@
 #include "sync/ClockSync.h"
 
 #include <QFile>
+#include <QList>
 #include <QStringList>
+#include <QVariant>
+
+#include <string>
+#include <type_traits>
 
 namespace quellmoor::fakes {
 
@@ -25,6 +30,23 @@ inline QStringList logMessageLines(const QString& path) {
 inline QStringList logMessageLines(const std::string& utf8Path) {
     return logMessageLines(QString::fromStdString(utf8Path));
 }
+
+// Each event of a sync's signal as its list of arguments, as a QSignalSpy holds a Qt signal's:
+// text as QString, everything else as it came.
+class SignalRecorder : public QList<QVariantList> {
+public:
+    template <typename... Args>
+    explicit SignalRecorder(base::Signal<Args...>& signal)
+        : subscription_(signal.connect([this](Args... args) { append({variantOf(args)...}); })) {}
+
+private:
+    static QVariant variantOf(const std::string& text) { return QString::fromStdString(text); }
+    template <typename Value> static QVariant variantOf(const Value& value) {
+        return QVariant::fromValue(value);
+    }
+
+    base::Subscription subscription_;
+};
 
 // A ClockSync with every service it talks to faked, for tests of the sync and of what
 // stands on it.
@@ -49,7 +71,8 @@ struct FakeSync {
         connection.comeUp();
     }
 
-    static inline const QDate EarliestReplyDate{2020, 1, 1};
+    static constexpr std::chrono::year_month_day EarliestReplyDate{
+        std::chrono::year(2020), std::chrono::January, std::chrono::day(1)};
 
     FakeClock clock;
     FakeConnection connection;

@@ -125,7 +125,7 @@ platform::ClockSetResult FakeClockSetter::setUtc(base::UtcTime utcTime) {
     case platform::ClockSetResult::Refused:
         break;
     }
-    return platform::ClockSetResult::refused(refusal, refusalCause);
+    return platform::ClockSetResult::refused(refusal.toStdString(), refusalCause);
 }
 
 void FakeClockSetter::requestUtc(base::UtcTime utc, platform::ClockSetAnswer answer) {
@@ -140,7 +140,7 @@ void FakeClockSetter::requestUtc(base::UtcTime utc, platform::ClockSetAnswer ans
 void FakeClockSetter::requestAutomaticTimeOff(platform::ClockSetAnswer answer) {
     ++automaticTimeOffRequests;
     if (!automaticTimeSwitchable) {
-        answer(platform::ClockSetResult::refused(QStringLiteral("Access denied")));
+        answer(platform::ClockSetResult::refused("Access denied"));
         return;
     }
     behaviour = platform::ClockSetResult::Set;

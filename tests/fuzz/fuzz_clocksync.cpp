@@ -11,7 +11,6 @@
 #include "ReplyOracle.h"
 
 #include "fakes/FakeSync.h"
-#include "sync/QtSyncTexts.h"
 #include "sync/SyncTexts.h"
 
 #include <QFile>
@@ -72,7 +71,7 @@ void checkLog(const QByteArray& log, const QString& message) {
     const QStringList lines = text.chopped(2).split(QLatin1String("\r\n"));
     FUZZ_REQUIRE(lines.size() == 3, text);
     FUZZ_REQUIRE(Stamp.match(lines.at(0)).hasMatch(), text);
-    FUZZ_REQUIRE(lines.at(1) == logText(SyncTexts::EntryIndent) + message,
+    FUZZ_REQUIRE(lines.at(1) == QString::fromStdString(logText(SyncTexts::EntryIndent)) + message,
                  text + " for " + message);
     FUZZ_REQUIRE(lines.at(2) == QString(64, u'-'), text);
     for (QChar c : lines.at(1))
@@ -102,13 +101,12 @@ struct Run {
                                                        ClockSetResult::Refused,
                                                        ClockSetResult::Set};
         rig.setter.behaviour = Behaviours[settings & 3];
-        QObject::connect(&rig.sync, &ClockSync::finished,
-                         [this](SyncOutcome kind, const QString& message) {
-                             outcomes.append({kind, message, delivered});
-                         });
+        finishing = rig.sync.finished.connect([this](SyncOutcome kind, const std::string& message) {
+            outcomes.append({kind, QString::fromStdString(message), delivered});
+        });
         rig.syncConnected();
-        FUZZ_REQUIRE(status() == uiText(SyncTexts::Connected), status());
-        earliest = rig.sync.earliestReplyDate();
+        FUZZ_REQUIRE(status() == QString::fromStdString(uiText(SyncTexts::Connected)), status());
+        earliest = quellmoor::base::toQDate(rig.sync.earliestReplyDate());
         utcAtStart = rig.clock.utcQDateTime();
     }
 
@@ -136,6 +134,7 @@ struct Run {
     }
 
     FakeSync rig;
+    quellmoor::base::Subscription finishing;
     QString delivered;
     QList<Outcome> outcomes;
     QDate earliest;
@@ -187,7 +186,8 @@ void checkClock(const Run& run, const Outcome& outcome) {
                      "a time from a reply that is not well formed: " + outcome.handled);
     if (run.rig.clock.utcQDateTime() != run.utcAtStart.addMSecs(run.elapsedMs)) {
         FUZZ_REQUIRE(outcome.kind == SyncOutcome::Completed, outcome.logMessage);
-        FUZZ_REQUIRE(run.status() == uiText(SyncTexts::Complete), run.status());
+        FUZZ_REQUIRE(run.status() == QString::fromStdString(uiText(SyncTexts::Complete)),
+                     run.status());
     }
 }
 

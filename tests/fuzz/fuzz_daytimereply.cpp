@@ -9,13 +9,21 @@
 
 #include "base/QtTimeBridge.h"
 #include "sync/DaytimeReply.h"
-#include "sync/QtReplyText.h"
 
 #include <QRegularExpression>
 
 using namespace quellmoor::sync;
 
 namespace {
+// The reply's characters are its bytes, one each.
+std::string replyBytes(const QString& reply) {
+    return reply.toLatin1().toStdString();
+}
+
+QString shownReply(const QString& reply) {
+    return QString::fromLatin1(DaytimeReply::printable(replyBytes(reply)));
+}
+
 // Past this many characters a cut no longer changes the reading of any layout a server
 // sends; longer inputs are still read whole.
 constexpr qsizetype CutsUpTo = 96;

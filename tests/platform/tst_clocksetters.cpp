@@ -121,7 +121,7 @@ void ClockSettersTest::nullSetterTouchesNothing() {
     NullClockSetter setter;
     const ClockSetResult result = setter.setUtc(clock_.utcNow().utc() + seconds(3600));
     QCOMPARE(result.kind, ClockSetResult::NotSet);
-    QCOMPARE(result.reason, QString());
+    QCOMPARE(QString::fromStdString(result.reason), QString());
     QCOMPARE(service.setTimeCalls().size(), 0);
 }
 
@@ -131,7 +131,7 @@ void ClockSettersTest::settimeIsRefusedWithoutTheRight() {
     SettimeClockSetter setter;
     const ClockSetResult result = setter.setUtc(floor<seconds>(SystemClock().utcNow().utc()));
     QCOMPARE(result.kind, ClockSetResult::Refused);
-    QCOMPARE(result.reason, QString::fromLocal8Bit(std::strerror(EPERM)));
+    QCOMPARE(QString::fromStdString(result.reason), QString::fromLocal8Bit(std::strerror(EPERM)));
 }
 
 // The first use of the system bus in this process: it must go where the environment says.
@@ -201,7 +201,8 @@ void ClockSettersTest::timedatedRequestIsAnsweredFromTheEventLoop() {
     QVERIFY2(ticks >= 1, "the event loop did not run while the service took its time");
     QCOMPARE(int(answers.constFirst().kind), kind);
     if (kind == ClockSetResult::Refused)
-        QCOMPARE(answers.constFirst().reason, QStringLiteral("Permission denied"));
+        QCOMPARE(QString::fromStdString(answers.constFirst().reason),
+                 QStringLiteral("Permission denied"));
     QTest::qWait(100);
     QCOMPARE(answers.size(), 1);
     QCOMPARE(service.setTimeCalls().size(), 1);
@@ -256,7 +257,7 @@ void ClockSettersTest::timedatedRefusalSaysWhy() {
     const TimedatedClockSetter::Attempt attempt =
         setter.trySetUtc(clock_.utcNow().utc() + seconds(5));
     QCOMPARE(attempt.result.kind, ClockSetResult::Refused);
-    QCOMPARE(attempt.result.reason, reason);
+    QCOMPARE(QString::fromStdString(attempt.result.reason), reason);
     // Only the NTP refusal is told apart, by its error name.
     QCOMPARE(attempt.result.cause,
              ntp ? ClockSetResult::Cause::AutomaticTimeSync : ClockSetResult::Cause::Other);
@@ -292,7 +293,7 @@ void ClockSettersTest::timedatedThatFailsToStartIsMissing() {
         setter.trySetUtc(clock_.utcNow().utc() + seconds(5));
     QCOMPARE(attempt.result.kind, ClockSetResult::Refused);
     QVERIFY(attempt.serviceMissing);
-    QVERIFY(!attempt.result.reason.isEmpty());
+    QVERIFY(!attempt.result.reason.empty());
 }
 
 void ClockSettersTest::realTimedatedRefusal_data() {
@@ -324,7 +325,7 @@ void ClockSettersTest::realTimedatedRefusal() {
     const TimedatedClockSetter::Attempt attempt =
         setter.trySetUtc(clock_.utcNow().utc() + seconds(30));
     QCOMPARE(attempt.result.kind, ClockSetResult::Refused);
-    QCOMPARE(attempt.result.reason, reason);
+    QCOMPARE(QString::fromStdString(attempt.result.reason), reason);
     QCOMPARE(attempt.result.cause, cause);
     QVERIFY(!attempt.serviceMissing);
 }
@@ -363,7 +364,7 @@ void ClockSettersTest::automaticTimeIsSwitchedOff() {
     std::optional<ClockSetResult> answer;
     setter.requestAutomaticTimeOff([&](const ClockSetResult& result) { answer = result; });
     QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 20'000);
-    QVERIFY2(answer->kind == ClockSetResult::Set, qPrintable(answer->reason));
+    QVERIFY2(answer->kind == ClockSetResult::Set, answer->reason.c_str());
     // A plain call: a QDBusInterface would introspect the service and keep what it learnt.
     QDBusMessage get = QDBusMessage::createMethodCall(
         TimedatedClockSetter::Service, TimedatedClockSetter::ObjectPath,
@@ -377,8 +378,8 @@ void ClockSettersTest::automaticTimeIsSwitchedOff() {
     QCOMPARE(after.cause, ClockSetResult::Cause::Other);
     if (real)
         QVERIFY2(after.kind == ClockSetResult::Refused &&
-                     after.reason.contains(QLatin1String("not permitted")),
-                 qPrintable(after.reason));
+                     after.reason.find("not permitted") != std::string::npos,
+                 after.reason.c_str());
     else
         QCOMPARE(after.kind, ClockSetResult::Set);
 }
@@ -415,7 +416,7 @@ void ClockSettersTest::systemSetterUsesTimedatedWhenOffered() {
     SystemClockSetter setter(clock_, service.connection());
     const ClockSetResult result = setter.setUtc(clock_.utcNow().utc() + seconds(3600));
     QCOMPARE(int(result.kind), kind);
-    QCOMPARE(result.reason, reason);
+    QCOMPARE(QString::fromStdString(result.reason), reason);
     const QList<MockTimeService::SetTimeCall> calls = service.setTimeCalls();
     QCOMPARE(calls.size(), 1);
     QCOMPARE(calls[0].usecUtc, 3600 * UsPerSecond);
@@ -442,7 +443,7 @@ void ClockSettersTest::systemSetterFallsBackToSettime() {
     SystemClockSetter setter(systemClock, busExists ? service.connection() : busThatIsNowhere());
     const ClockSetResult result = setter.setUtc(floor<seconds>(systemClock.utcNow().utc()));
     QCOMPARE(result.kind, ClockSetResult::Refused);
-    QCOMPARE(result.reason, QString::fromLocal8Bit(std::strerror(EPERM)));
+    QCOMPARE(QString::fromStdString(result.reason), QString::fromLocal8Bit(std::strerror(EPERM)));
 }
 
 QTEST_GUILESS_MAIN(ClockSettersTest)

@@ -69,7 +69,7 @@ struct Rig : FakeSync {
     // Runs the precise sync to its end, each query answered within a millisecond or two, and
     // after every step notes what the fields show; `misbehave` may take over one query.
     SyncOutcome run(const std::function<bool(int query)>& misbehave = {}) {
-        QSignalSpy finished(&precise, &PreciseSync::finished);
+        SignalRecorder finished(precise.finished);
         precise.start();
         note();
         int query = 0;

@@ -1,5 +1,6 @@
 #include "SettimeClockSetter.h"
 
+#include "base/QtTextBridge.h"
 #include "platform/VisibleText.h"
 
 #include <cerrno>
@@ -18,7 +19,7 @@ ClockSetResult SettimeClockSetter::setUtc(base::UtcTime utc) {
     value.tv_nsec = long(duration_cast<nanoseconds>(utc - whole).count());
     if (clock_settime(CLOCK_REALTIME, &value) != 0)
         return ClockSetResult::refused(
-            VisibleText::visible(QString::fromLocal8Bit(std::strerror(errno))));
+            base::toUtf8(VisibleText::visible(QString::fromLocal8Bit(std::strerror(errno)))));
     return ClockSetResult::set();
 }
 

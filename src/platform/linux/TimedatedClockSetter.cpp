@@ -74,7 +74,8 @@ void TimedatedClockSetter::tryRequestUtc(base::UtcTime utc, AttemptAnswer answer
 
 void TimedatedClockSetter::requestAutomaticTimeOff(ClockSetAnswer answer) {
     if (!bus_.isConnected()) {
-        answer(ClockSetResult::refused(VisibleText::visible(bus_.lastError().message())));
+        answer(ClockSetResult::refused(
+            base::toUtf8(VisibleText::visible(bus_.lastError().message()))));
         return;
     }
     QDBusMessage call =
@@ -94,8 +95,9 @@ void TimedatedClockSetter::requestAutomaticTimeOff(ClockSetAnswer answer) {
 
 std::optional<TimedatedClockSetter::Attempt> TimedatedClockSetter::unaskable() const {
     if (!bus_.isConnected())
-        return Attempt{ClockSetResult::refused(VisibleText::visible(bus_.lastError().message())),
-                       true};
+        return Attempt{
+            ClockSetResult::refused(base::toUtf8(VisibleText::visible(bus_.lastError().message()))),
+            true};
     return std::nullopt;
 }
 
@@ -113,7 +115,7 @@ QDBusMessage TimedatedClockSetter::setTimeCall(base::UtcTime utc) const {
 TimedatedClockSetter::Attempt TimedatedClockSetter::attemptFrom(const QDBusMessage& reply) {
     if (reply.type() == QDBusMessage::ReplyMessage)
         return {ClockSetResult::set()};
-    return {ClockSetResult::refused(reasonOf(reply), causeOf(reply)),
+    return {ClockSetResult::refused(base::toUtf8(reasonOf(reply)), causeOf(reply)),
             meansServiceMissing(reply.errorName())};
 }
 

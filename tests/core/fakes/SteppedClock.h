@@ -31,6 +31,8 @@ public:
         utc_ += std::chrono::milliseconds(ms);
         bootTime_ += ms;
     }
+    // The wall clock is set: only it moves.
+    void setUtc(base::UtcTime utc) { utc_ = utc; }
 
 private:
     base::UtcTime utc_;
