@@ -197,3 +197,23 @@ TEST_CASE("timers and notices that outlive their loop are inert") {
     timer.reset();
     notice.reset();
 }
+
+TEST_CASE("a plain GetMessage loop of the thread, as a window's, delivers the same events") {
+    MessageLoop loop;
+    bool done = false;
+    int notices = 0;
+    const auto notice = loop.makeNotice([&] { ++notices; });
+    CountingTimer timer(loop, [&] { done = true; });
+    CountingTimer guard(loop, [&] { done = true; });
+    std::thread([post = notice->poster()] { post(); }).join();
+    timer.timer->start(milliseconds(10));
+    guard.timer->start(milliseconds(20000));
+    MSG message{};
+    while (!done && GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    CHECK(timer.count == 1);
+    CHECK(guard.count == 0);
+    CHECK(notices == 1);
+}
