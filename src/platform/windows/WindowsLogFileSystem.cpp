@@ -152,8 +152,7 @@ WindowsLogFileSystem::~WindowsLogFileSystem() {
 bool WindowsLogFileSystem::isOwnWritableFolder(const std::string& folder) const {
     const std::wstring path = wideFromUtf8(folder);
     const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
-        (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
         return false;
     const OwnedHandle token = processToken(TOKEN_QUERY | TOKEN_DUPLICATE);
     if (!token)

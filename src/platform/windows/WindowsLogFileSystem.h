@@ -26,7 +26,8 @@ public:
     WindowsLogFileSystem(const WindowsLogFileSystem&) = delete;
     WindowsLogFileSystem& operator=(const WindowsLogFileSystem&) = delete;
 
-    // A folder (no reparse point) whose owner is this user, in which this user may add files.
+    // A folder whose owner is this user, in which this user may add files; a link to a folder
+    // counts as the folder it names, as it does for the program started from it.
     bool isOwnWritableFolder(const std::string& folder) const override;
     // Each folder made is this user's alone: its access list grants only this user.
     MaybeError makeFolders(const std::string& folder) override;
