@@ -23,6 +23,8 @@ inline constexpr std::string_view NoAutomaticTimeHere{"Automatic time cannot be 
 inline constexpr std::string_view FileCutShort{"%1 is cut short: %2 bytes are needed, the file "
                                                "has %3"};
 inline constexpr std::string_view NotARegularFile{"%1 is not a regular file"};
+// A system error code that the system has no words for; %1 is its number.
+inline constexpr std::string_view UnknownSystemError{"system error %1"};
 } // namespace PlatformTexts
 
 // Why no text editor could be started, in words for the user.
