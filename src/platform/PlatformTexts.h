@@ -23,6 +23,8 @@ inline constexpr std::string_view NoAutomaticTimeHere{"Automatic time cannot be 
 inline constexpr std::string_view FileCutShort{"%1 is cut short: %2 bytes are needed, the file "
                                                "has %3"};
 inline constexpr std::string_view NotARegularFile{"%1 is not a regular file"};
+// The system's D-Bus, through which the time service is asked, is not there; %1 says why.
+inline constexpr std::string_view BusNotReached{"The system bus cannot be reached: %1"};
 } // namespace PlatformTexts
 
 // Why no text editor could be started, in words for the user.
