@@ -4,7 +4,7 @@
 #include "platform/ClockSetter.h"
 #include "platform/linux/EventLoop.h"
 
-#include <QtGlobal>
+#include <QString>
 
 #include <memory>
 
@@ -12,7 +12,7 @@
 // setter that really sets the clock (timedated over D-Bus, else clock_settime), answering
 // from the program's event loop. It is a module of its own so that a dry run never loads the
 // D-Bus library.
-extern "C" Q_DECL_EXPORT quellmoor::platform::ClockSetter*
+extern "C" __attribute__((visibility("default"))) quellmoor::platform::ClockSetter*
 quellmoor_make_clock_setter(const quellmoor::platform::Clock* clock,
                             quellmoor::platform::EventLoop* loop);
 

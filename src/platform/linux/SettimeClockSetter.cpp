@@ -1,10 +1,12 @@
 #include "SettimeClockSetter.h"
 
-#include "platform/VisibleText.h"
+#include "SystemError.h"
+
+#include "base/QtTextBridge.h"
+#include "platform/VisibleTextUtf8.h"
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <ctime>
 
 namespace quellmoor::platform {
@@ -17,8 +19,7 @@ ClockSetResult SettimeClockSetter::setUtc(base::UtcTime utc) {
     value.tv_sec = time_t(whole.time_since_epoch().count());
     value.tv_nsec = long(duration_cast<nanoseconds>(utc - whole).count());
     if (clock_settime(CLOCK_REALTIME, &value) != 0)
-        return ClockSetResult::refused(
-            VisibleText::visible(QString::fromLocal8Bit(std::strerror(errno))));
+        return ClockSetResult::refused(base::fromUtf8(VisibleText::visible(systemError(errno))));
     return ClockSetResult::set();
 }
 
