@@ -75,6 +75,8 @@ fi
 [[ ", $window_depends," == *", libqt6widgets6 "* ]] ||
     fail "$window_package does not depend on Qt Widgets: $window_depends"
 [[ ", $cli_depends," == *", libc6 "* ]] || fail "$cli_package lacks libc6: $cli_depends"
+# The clock module asks the time service through sd-bus.
+[[ ", $cli_depends," == *", libsystemd0 "* ]] || fail "$cli_package lacks libsystemd0: $cli_depends"
 for library in libc6 libqt6core6 libqt6widgets6 libglib2.0-0; do
     [[ ", $cli_depends, $window_depends," == *", $library "* ]] ||
         fail "neither package depends on $library: $cli_depends; $window_depends"
