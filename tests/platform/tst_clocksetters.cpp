@@ -126,6 +126,8 @@ private slots:
     void systemSetterUsesTimedatedWhenOffered();
     void systemSetterFallsBackToSettime_data();
     void systemSetterFallsBackToSettime();
+    void systemSetterWhenTheServiceGoesWhileItWaits_data();
+    void systemSetterWhenTheServiceGoesWhileItWaits();
 
 private:
     FakeClock clock_;
@@ -531,6 +533,51 @@ void ClockSettersTest::systemSetterFallsBackToSettime() {
     QVERIFY(loop.waitFor([&] { return requested.has_value(); }, 10'000));
     QCOMPARE(requested->kind, ClockSetResult::Refused);
     QCOMPARE(requested->reason, QString::fromLocal8Bit(std::strerror(EPERM)));
+}
+
+void ClockSettersTest::systemSetterWhenTheServiceGoesWhileItWaits_data() {
+    QTest::addColumn<bool>("busEnds");
+    QTest::addColumn<QString>("reason");
+    // Nothing could answer, so clock_settime is tried, which refuses without the right.
+    QTest::newRow("the bus ends") << true << QString::fromLocal8Bit(std::strerror(EPERM));
+    // The service may have set the clock before it ended: the bus's words stand, as a refusal.
+    QTest::newRow("the service ends")
+        << false
+        << QStringLiteral("Message recipient disconnected from message bus without replying");
+}
+
+// What timedated was asked while it, or the bus, ended. The ended connection is watched no
+// more, and the setter, asked again, goes straight to clock_settime.
+void ClockSettersTest::systemSetterWhenTheServiceGoesWhileItWaits() {
+    QFETCH(bool, busEnds);
+    QFETCH(QString, reason);
+    if (mayChangeTheClock())
+        QSKIP("this process may set the clock; run it under setpriv --bounding-set=-sys_time");
+    MockTimeService::Parameters parameters;
+    // The stand-in answers nothing, not even the test, while it waits.
+    parameters.setTimeDelayMs = 60'000;
+    MockTimeService service(parameters);
+    QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
+
+    LoopUnderTest loop;
+    SystemClock systemClock;
+    SystemClockSetter setter(systemClock, loop.loop(), addressOf(service));
+    std::vector<ClockSetResult> answers;
+    setter.requestUtc(floor<seconds>(systemClock.utcNow().utc()),
+                      [&](const ClockSetResult& answer) { answers.push_back(answer); });
+    QVERIFY(loop.waitFor([&] { return service.setTimeCallsReceived() == 1; }, 20'000));
+    QVERIFY(answers.empty());
+    if (busEnds)
+        service.stopBus();
+    else
+        service.stopService();
+    QVERIFY(loop.waitFor([&] { return !answers.empty(); }, 10'000));
+    QCOMPARE(answers.front().kind, ClockSetResult::Refused);
+    QCOMPARE(answers.front().reason, reason);
+    loop.runFor(200);
+    QCOMPARE(answers.size(), std::size_t(1));
+    if (busEnds)
+        QCOMPARE(setter.setUtc(floor<seconds>(systemClock.utcNow().utc())).reason, reason);
 }
 
 QTEST_GUILESS_MAIN(ClockSettersTest)
