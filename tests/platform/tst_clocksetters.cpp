@@ -117,6 +117,7 @@ private slots:
     void timedatedAvailability();
     void activatableTimedatedIsStartedByTheCall();
     void timedatedThatFailsToStartIsMissing();
+    void timedatedOnNoBusIsMissing();
     void realTimedatedRefusal_data();
     void realTimedatedRefusal();
     void automaticTimeIsSwitchedOff_data();
@@ -357,6 +358,31 @@ void ClockSettersTest::timedatedThatFailsToStartIsMissing() {
     QCOMPARE(attempt.result.kind, ClockSetResult::Refused);
     QVERIFY(attempt.serviceMissing);
     QVERIFY(!attempt.result.reason.isEmpty());
+}
+
+// Nothing is asked where there is no bus: the attempt says so, and the request and the switch
+// of automatic time answer at once with the same words.
+void ClockSettersTest::timedatedOnNoBusIsMissing() {
+    LoopUnderTest loop;
+    TimedatedClockSetter setter(clock_, loop.loop(), BusThatIsNowhere);
+    const QString reason = QStringLiteral("The system bus cannot be reached: ") +
+                           QString::fromLocal8Bit(std::strerror(ENOENT));
+    const TimedatedClockSetter::Attempt attempt =
+        setter.trySetUtc(clock_.utcNow().utc() + seconds(5));
+    QCOMPARE(attempt.result.kind, ClockSetResult::Refused);
+    QCOMPARE(attempt.result.reason, reason);
+    QVERIFY(attempt.serviceMissing);
+
+    std::vector<ClockSetResult> answers;
+    setter.requestUtc(clock_.utcNow().utc() + seconds(5),
+                      [&](const ClockSetResult& answer) { answers.push_back(answer); });
+    setter.requestAutomaticTimeOff(
+        [&](const ClockSetResult& answer) { answers.push_back(answer); });
+    QCOMPARE(answers.size(), std::size_t(2));
+    for (const ClockSetResult& answer : answers) {
+        QCOMPARE(answer.kind, ClockSetResult::Refused);
+        QCOMPARE(answer.reason, reason);
+    }
 }
 
 void ClockSettersTest::realTimedatedRefusal_data() {
