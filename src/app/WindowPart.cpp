@@ -11,7 +11,7 @@
 
 extern "C" int quellmoor_run_window(int argc, char** argv,
                                     const quellmoor::app::CommandLine* options) {
-    // The tray talks to the desktop over Qt D-Bus; the clock setter no longer does.
+    // The tray talks to the desktop over Qt D-Bus.
     quellmoor::platform::buildMetaTypeRegistryBeforeDBus();
     quellmoor::window::UnsharedBackingImages unsharedImages;
     QApplication app(argc, argv);

@@ -21,7 +21,7 @@ constexpr char BusPath[] = "/org/freedesktop/DBus";
 constexpr std::int64_t UsPerMs = 1000;
 constexpr std::chrono::microseconds CallTimeout =
     std::chrono::milliseconds(TimedatedClockSetter::CallTimeoutMs);
-// What the bus itself answers in, as a Qt D-Bus client waits for it by default.
+// The bus daemon answers its own questions at once; this is D-Bus's customary limit.
 constexpr std::chrono::microseconds BusQuestionTimeout = std::chrono::seconds(25);
 
 struct MessageUnref {
