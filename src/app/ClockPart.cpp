@@ -5,6 +5,7 @@
 #include "platform/linux/SystemClockSetter.h"
 
 extern "C" quellmoor::platform::ClockSetter*
-quellmoor_make_clock_setter(const quellmoor::platform::Clock* clock) {
-    return new quellmoor::platform::SystemClockSetter(*clock);
+quellmoor_make_clock_setter(const quellmoor::platform::Clock* clock,
+                            quellmoor::platform::EventLoop* loop) {
+    return new quellmoor::platform::SystemClockSetter(*clock, *loop);
 }

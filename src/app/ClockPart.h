@@ -2,18 +2,19 @@
 
 #include "platform/Clock.h"
 #include "platform/ClockSetter.h"
+#include "platform/linux/EventLoop.h"
 
 #include <QString>
-
-#include <QtGlobal>
 
 #include <memory>
 
 // The clock module's one entry, defined in the module and looked up by the program: the
-// setter that really sets the clock (timedated over D-Bus, else clock_settime). It is a
-// module of its own so that a dry run never loads Qt D-Bus and the libraries below it.
-extern "C" Q_DECL_EXPORT quellmoor::platform::ClockSetter*
-quellmoor_make_clock_setter(const quellmoor::platform::Clock* clock);
+// setter that really sets the clock (timedated over D-Bus, else clock_settime), answering
+// from the program's event loop. It is a module of its own so that a dry run never loads the
+// D-Bus library.
+extern "C" __attribute__((visibility("default"))) quellmoor::platform::ClockSetter*
+quellmoor_make_clock_setter(const quellmoor::platform::Clock* clock,
+                            quellmoor::platform::EventLoop* loop);
 
 namespace quellmoor::app {
 
@@ -29,6 +30,6 @@ struct SystemClockSetter {
     std::unique_ptr<platform::ClockSetter> setter;
     QString problem; // empty when the module was loaded
 };
-SystemClockSetter makeSystemClockSetter(const platform::Clock& clock);
+SystemClockSetter makeSystemClockSetter(const platform::Clock& clock, platform::EventLoop& loop);
 
 } // namespace quellmoor::app

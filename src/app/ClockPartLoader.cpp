@@ -23,14 +23,14 @@ private:
 
 // Loaded as the run starts, not at the first setting, so that the loading never stands
 // between the reading of the server's time and the setting of the clock.
-SystemClockSetter makeSystemClockSetter(const platform::Clock& clock) {
+SystemClockSetter makeSystemClockSetter(const platform::Clock& clock, platform::EventLoop& loop) {
     const ModuleEntry entry = privateModuleEntry(ClockPart::FileName, ClockPart::EntryName);
     if (!entry.function) {
         const QString problem = ModuleTexts::ClockPartMissing.arg(entry.error);
         return {std::make_unique<MissingClockSetter>(problem), problem};
     }
     const auto make = reinterpret_cast<ClockPart::Entry>(entry.function);
-    return {std::unique_ptr<platform::ClockSetter>(make(&clock)), {}};
+    return {std::unique_ptr<platform::ClockSetter>(make(&clock, &loop)), {}};
 }
 
 } // namespace quellmoor::app

@@ -8,16 +8,17 @@
 namespace quellmoor::app {
 
 namespace {
-SystemClockSetter clockSetterFor(bool dryRun, const platform::Clock& clock) {
+SystemClockSetter clockSetterFor(bool dryRun, const platform::Clock& clock,
+                                 platform::EventLoop& loop) {
     if (dryRun)
         return {std::make_unique<platform::NullClockSetter>(), {}};
-    return makeSystemClockSetter(clock);
+    return makeSystemClockSetter(clock, loop);
 }
 } // namespace
 
 PlatformServices::PlatformServices(bool dryRun)
     : connection(loop, sync::ClockSync::MaxReplyBytes), deadlineTimer(loop.makeTimer()) {
-    SystemClockSetter chosen = clockSetterFor(dryRun, clock);
+    SystemClockSetter chosen = clockSetterFor(dryRun, clock, loop);
     clockSetter = std::move(chosen.setter);
     clockSetterProblem = chosen.problem;
 }

@@ -3,6 +3,7 @@
 #include "WindowPart.h"
 #include "MainWindowApp.h"
 
+#include "platform/linux/DBusExitOrder.h"
 #include "window/ClockIcon.h"
 #include "window/UnsharedBackingImages.h"
 
@@ -10,6 +11,8 @@
 
 extern "C" int quellmoor_run_window(int argc, char** argv,
                                     const quellmoor::app::CommandLine* options) {
+    // The tray talks to the desktop over Qt D-Bus.
+    quellmoor::platform::buildMetaTypeRegistryBeforeDBus();
     quellmoor::window::UnsharedBackingImages unsharedImages;
     QApplication app(argc, argv);
     unsharedImages.end();

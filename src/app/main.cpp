@@ -15,7 +15,6 @@
 #include "log/SyncHistory.h"
 #include "log/SyncLog.h"
 #include "platform/linux/ClientLibraryDisplayProbe.h"
-#include "platform/linux/DBusExitOrder.h"
 #include "platform/linux/WriteSignals.h"
 #include "sync/BuildDate.h"
 #include "sync/ClockSync.h"
@@ -112,7 +111,6 @@ QStringList argumentsOf(int argc, char** argv) {
 
 // Everything main() does, in the program's own namespace.
 int runProgram(int argc, char** argv) {
-    platform::buildMetaTypeRegistryBeforeDBus();
     platform::letWritesPastTheFileSizeLimitFail();
     platform::letWritesToAClosedPipeFail();
     QCoreApplication::setApplicationName(ApplicationTexts::ExecutableName);

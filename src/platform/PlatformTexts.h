@@ -25,6 +25,8 @@ inline constexpr std::string_view FileCutShort{"%1 is cut short: %2 bytes are ne
 inline constexpr std::string_view NotARegularFile{"%1 is not a regular file"};
 // A system error code that the system has no words for; %1 is its number.
 inline constexpr std::string_view UnknownSystemError{"system error %1"};
+// The system's D-Bus, through which the time service is asked, is not there; %1 says why.
+inline constexpr std::string_view BusNotReached{"The system bus cannot be reached: %1"};
 } // namespace PlatformTexts
 
 // Why no text editor could be started, in words for the user.

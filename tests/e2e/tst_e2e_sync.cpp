@@ -2109,9 +2109,9 @@ private slots:
         QCOMPARE(service.setTimeCalls().size(), 1);
     }
 
-    // Qt's D-Bus thread is still running while the program's static data is torn down at
-    // exit. A run that asked the time service must end as cleanly as any other: many runs at
-    // once, with every Qt warning fatal, make a late message during that teardown show.
+    // A run that asked the time service must end as cleanly as any other, however late the
+    // bus's last message comes: many runs at once, with every Qt warning fatal, make a late
+    // message during the program's teardown show.
     void endsCleanlyAfterAskingTheTimeService() {
         MockTimeService::Parameters parameters;
         parameters.ntp = true;

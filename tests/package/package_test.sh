@@ -75,6 +75,11 @@ fi
 [[ ", $window_depends," == *", libqt6widgets6 "* ]] ||
     fail "$window_package does not depend on Qt Widgets: $window_depends"
 [[ ", $cli_depends," == *", libc6 "* ]] || fail "$cli_package lacks libc6: $cli_depends"
+# The clock module asks the time service through sd-bus, not Qt D-Bus.
+[[ ", $cli_depends," == *", libsystemd0 "* ]] || fail "$cli_package lacks libsystemd0: $cli_depends"
+if depended_on "$cli_depends" | grep -qx libqt6dbus6; then
+    fail "$cli_package depends on Qt D-Bus: $cli_depends"
+fi
 for library in libc6 libqt6core6 libqt6widgets6 libglib2.0-0; do
     [[ ", $cli_depends, $window_depends," == *", $library "* ]] ||
         fail "neither package depends on $library: $cli_depends; $window_depends"
@@ -211,8 +216,18 @@ mapfile -t modules < <(find "$root/usr/lib" -type f -name 'libquellmoor-*.so')
 # everything else must hold.
 fortify=()
 [ "$fortified" = yes ] || fortify=(--nofortify)
-hardening-check --nocfprotection "${fortify[@]}" "${modules[@]}" ||
-    fail "hardening-check: not hardened"
+window_module=$(printf '%s\n' "${modules[@]}" | grep '/libquellmoor-window\.so$') ||
+    fail "no window module among ${modules[*]}"
+clock_module=$(printf '%s\n' "${modules[@]}" | grep '/libquellmoor-clock\.so$') ||
+    fail "no clock module among ${modules[*]}"
+hardening-check --nocfprotection "${fortify[@]}" "$window_module" ||
+    fail "hardening-check: the window module is not hardened"
+# The clock module is built with the window module's flags, whose checked calls above show that
+# they took; its only calls on fortification's list are the standard C++ library's own copies
+# (memcpy, memmove through the compiler's built-ins), which fortification never sees, so it
+# holds no checked call for hardening-check to find, and that one test is left out for it.
+hardening-check --nocfprotection --nofortify "$clock_module" ||
+    fail "hardening-check: the clock module is not hardened"
 # The program is built with the same flags as the modules, whose checked calls above show that
 # they took; but each of its own calls that fortification could check has a length the compiler
 # proves safe, so it holds no checked call for hardening-check to find, and that one test is left

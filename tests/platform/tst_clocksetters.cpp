@@ -1,3 +1,4 @@
+#include "LoopUnderTest.h"
 #include "MockTimeService.h"
 #include "RealTimeService.h"
 #include "fakes/Fakes.h"
@@ -12,13 +13,13 @@
 #include <QDBusVariant>
 #include <QFile>
 #include <QStandardPaths>
-#include <QTimer>
 #include <QtTest>
 
 #include <cerrno>
 #include <cstring>
 
 using namespace quellmoor::platform;
+using namespace quellmoor::platform::testing;
 using namespace quellmoor::fakes;
 using quellmoor::base::UtcTime;
 using std::chrono::floor;
@@ -47,10 +48,33 @@ bool mayChangeTheClock() {
     return true;
 }
 
-QDBusConnection busThatIsNowhere() {
-    return QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/quellmoor-bus"),
-                                         QStringLiteral("nowhere"));
+const std::string BusThatIsNowhere = "unix:path=/nonexistent/quellmoor-bus";
+
+// The setters talk to the private bus through a connection of their own.
+std::string addressOf(const MockTimeService& service) {
+    return service.busAddress().toStdString();
 }
+
+std::string addressOf(const RealTimeService& service) {
+    return service.busAddress().toStdString();
+}
+
+// Counts the rounds of the loop under test while it runs.
+class LoopTicks {
+public:
+    explicit LoopTicks(EventLoop& loop) : timer_(loop.makeTimer()) {
+        tick_ = timer_->timeout.connect([this] {
+            ++count;
+            timer_->start(std::chrono::milliseconds(50));
+        });
+        timer_->start(std::chrono::milliseconds(50));
+    }
+    int count = 0;
+
+private:
+    std::unique_ptr<SingleShotTimer> timer_;
+    quellmoor::base::Subscription tick_;
+};
 
 using Presence = MockTimeService::Parameters::Presence;
 
@@ -74,6 +98,7 @@ class ClockSettersTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase_data();
     void initTestCase();
 
     void nullSetterTouchesNothing();
@@ -85,12 +110,14 @@ private slots:
     void timedatedOffsetFromTheRealClock();
     void timedatedRequestIsAnsweredFromTheEventLoop_data();
     void timedatedRequestIsAnsweredFromTheEventLoop();
+    void timedatedAnswersWhileAnAnswerRunsANestedLoop();
     void timedatedRefusalSaysWhy_data();
     void timedatedRefusalSaysWhy();
     void timedatedAvailability_data();
     void timedatedAvailability();
     void activatableTimedatedIsStartedByTheCall();
     void timedatedThatFailsToStartIsMissing();
+    void timedatedOnNoBusIsMissing();
     void realTimedatedRefusal_data();
     void realTimedatedRefusal();
     void automaticTimeIsSwitchedOff_data();
@@ -100,10 +127,17 @@ private slots:
     void systemSetterUsesTimedatedWhenOffered();
     void systemSetterFallsBackToSettime_data();
     void systemSetterFallsBackToSettime();
+    void systemSetterWhenTheServiceGoesWhileItWaits_data();
+    void systemSetterWhenTheServiceGoesWhileItWaits();
 
 private:
     FakeClock clock_;
 };
+
+// Every case on the window's event loop and on the command line's.
+void ClockSettersTest::initTestCase_data() {
+    addLoopRows();
+}
 
 void ClockSettersTest::initTestCase() {
     if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
@@ -140,7 +174,8 @@ void ClockSettersTest::defaultBusIsTheSystemBusOfTheEnvironment() {
     QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", service.busAddress().toUtf8());
 
-    TimedatedClockSetter setter(clock_);
+    LoopUnderTest loop;
+    TimedatedClockSetter setter(clock_, loop.loop());
     QVERIFY(setter.isAvailable());
     QCOMPARE(setter.setUtc(clock_.utcNow().utc() + seconds(60)).kind, ClockSetResult::Set);
     QCOMPARE(service.setTimeCalls().size(), 1);
@@ -158,7 +193,8 @@ void ClockSettersTest::timedatedGetsARelativeOffset() {
     MockTimeService service;
     QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
 
-    TimedatedClockSetter setter(clock_, service.connection());
+    LoopUnderTest loop;
+    TimedatedClockSetter setter(clock_, loop.loop(), addressOf(service));
     const ClockSetResult result = setter.setUtc(clock_.utcNow().utc() + seconds(offsetSeconds));
     QCOMPARE(result.kind, ClockSetResult::Set);
     const QList<MockTimeService::SetTimeCall> calls = service.setTimeCalls();
@@ -188,31 +224,56 @@ void ClockSettersTest::timedatedRequestIsAnsweredFromTheEventLoop() {
     MockTimeService service(parameters);
     QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
 
-    TimedatedClockSetter setter(clock_, service.connection());
+    LoopUnderTest loop;
+    TimedatedClockSetter setter(clock_, loop.loop(), addressOf(service));
     QList<ClockSetResult> answers;
     setter.requestUtc(clock_.utcNow().utc() + seconds(60),
                       [&](const ClockSetResult& result) { answers.append(result); });
     QVERIFY(answers.isEmpty());
-    int ticks = 0;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
-    ticker.start(50);
-    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, 10'000);
-    QVERIFY2(ticks >= 1, "the event loop did not run while the service took its time");
+    const LoopTicks ticks(loop.loop());
+    QVERIFY(loop.waitFor([&] { return !answers.isEmpty(); }, 10'000));
+    QVERIFY2(ticks.count >= 1, "the event loop did not run while the service took its time");
     QCOMPARE(int(answers.constFirst().kind), kind);
     if (kind == ClockSetResult::Refused)
         QCOMPARE(QString::fromStdString(answers.constFirst().reason),
                  QStringLiteral("Permission denied"));
-    QTest::qWait(100);
+    loop.runFor(100);
     QCOMPARE(answers.size(), 1);
     QCOMPARE(service.setTimeCalls().size(), 1);
+}
+
+// An answer may run an event loop of its own, as a message box does: the time service's next
+// answers still come inside it.
+void ClockSettersTest::timedatedAnswersWhileAnAnswerRunsANestedLoop() {
+    LoopUnderTest loop;
+    if (loop.kind() == LoopKind::Poll)
+        QSKIP("only the window runs event loops inside others");
+    MockTimeService::Parameters parameters;
+    parameters.setTimeDelayMs = 300;
+    MockTimeService service(parameters);
+    QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
+
+    TimedatedClockSetter setter(clock_, loop.loop(), addressOf(service));
+    std::vector<int> answered;
+    bool secondCameInside = false;
+    setter.requestUtc(clock_.utcNow().utc() + seconds(60), [&](const ClockSetResult&) {
+        answered.push_back(1);
+        secondCameInside = loop.waitFor([&] { return answered.size() == 2; }, 10'000);
+    });
+    setter.requestUtc(clock_.utcNow().utc() + seconds(61),
+                      [&](const ClockSetResult&) { answered.push_back(2); });
+    QVERIFY(loop.waitFor([&] { return answered.size() == 2; }, 20'000));
+    QVERIFY2(secondCameInside, "the second answer waited until the first one's loop ended");
+    QCOMPARE(answered, (std::vector<int>{1, 2}));
+    QCOMPARE(service.setTimeCalls().size(), 2);
 }
 
 void ClockSettersTest::timedatedOffsetFromTheRealClock() {
     MockTimeService service;
     QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
     SystemClock systemClock;
-    TimedatedClockSetter setter(systemClock, service.connection());
+    LoopUnderTest loop;
+    TimedatedClockSetter setter(systemClock, loop.loop(), addressOf(service));
 
     const UtcTime target = systemClock.utcNow().utc() + seconds(3600);
     QCOMPARE(setter.setUtc(floor<seconds>(target)).kind, ClockSetResult::Set);
@@ -253,7 +314,8 @@ void ClockSettersTest::timedatedRefusalSaysWhy() {
     MockTimeService service(parameters);
     QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
 
-    TimedatedClockSetter setter(clock_, service.connection());
+    LoopUnderTest loop;
+    TimedatedClockSetter setter(clock_, loop.loop(), addressOf(service));
     const TimedatedClockSetter::Attempt attempt =
         setter.trySetUtc(clock_.utcNow().utc() + seconds(5));
     QCOMPARE(attempt.result.kind, ClockSetResult::Refused);
@@ -280,20 +342,48 @@ void ClockSettersTest::timedatedAvailability() {
     QFETCH(bool, available);
     MockTimeService service(withPresence(presence));
     QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
-    QCOMPARE(TimedatedClockSetter(clock_, service.connection()).isAvailable(), available);
-    QCOMPARE(TimedatedClockSetter(clock_, busThatIsNowhere()).isAvailable(), false);
+    LoopUnderTest loop;
+    QCOMPARE(TimedatedClockSetter(clock_, loop.loop(), addressOf(service)).isAvailable(),
+             available);
+    QCOMPARE(TimedatedClockSetter(clock_, loop.loop(), BusThatIsNowhere).isAvailable(), false);
 }
 
 void ClockSettersTest::timedatedThatFailsToStartIsMissing() {
     MockTimeService service(withPresence(Presence::Broken));
     QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
 
-    TimedatedClockSetter setter(clock_, service.connection());
+    LoopUnderTest loop;
+    TimedatedClockSetter setter(clock_, loop.loop(), addressOf(service));
     const TimedatedClockSetter::Attempt attempt =
         setter.trySetUtc(clock_.utcNow().utc() + seconds(5));
     QCOMPARE(attempt.result.kind, ClockSetResult::Refused);
     QVERIFY(attempt.serviceMissing);
     QVERIFY(!attempt.result.reason.empty());
+}
+
+// Nothing is asked where there is no bus: the attempt says so, and the request and the switch
+// of automatic time answer at once with the same words.
+void ClockSettersTest::timedatedOnNoBusIsMissing() {
+    LoopUnderTest loop;
+    TimedatedClockSetter setter(clock_, loop.loop(), BusThatIsNowhere);
+    const QString reason = QStringLiteral("The system bus cannot be reached: ") +
+                           QString::fromLocal8Bit(std::strerror(ENOENT));
+    const TimedatedClockSetter::Attempt attempt =
+        setter.trySetUtc(clock_.utcNow().utc() + seconds(5));
+    QCOMPARE(attempt.result.kind, ClockSetResult::Refused);
+    QCOMPARE(QString::fromStdString(attempt.result.reason), reason);
+    QVERIFY(attempt.serviceMissing);
+
+    std::vector<ClockSetResult> answers;
+    setter.requestUtc(clock_.utcNow().utc() + seconds(5),
+                      [&](const ClockSetResult& answer) { answers.push_back(answer); });
+    setter.requestAutomaticTimeOff(
+        [&](const ClockSetResult& answer) { answers.push_back(answer); });
+    QCOMPARE(answers.size(), std::size_t(2));
+    for (const ClockSetResult& answer : answers) {
+        QCOMPARE(answer.kind, ClockSetResult::Refused);
+        QCOMPARE(QString::fromStdString(answer.reason), reason);
+    }
 }
 
 void ClockSettersTest::realTimedatedRefusal_data() {
@@ -320,7 +410,8 @@ void ClockSettersTest::realTimedatedRefusal() {
     QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
     QVERIFY(!service.daemonMayChangeTheClock());
 
-    TimedatedClockSetter setter(clock_, service.connection());
+    LoopUnderTest loop;
+    TimedatedClockSetter setter(clock_, loop.loop(), addressOf(service));
     QVERIFY(setter.isAvailable());
     const TimedatedClockSetter::Attempt attempt =
         setter.trySetUtc(clock_.utcNow().utc() + seconds(30));
@@ -345,6 +436,7 @@ void ClockSettersTest::automaticTimeIsSwitchedOff() {
     std::unique_ptr<MockTimeService> standIn;
     std::unique_ptr<RealTimeService> timedated;
     QDBusConnection bus = QDBusConnection(QString());
+    std::string address;
     if (real) {
         timedated = std::make_unique<RealTimeService>(RealTimeService::Parameters{true});
         if (timedated->unavailable())
@@ -352,18 +444,21 @@ void ClockSettersTest::automaticTimeIsSwitchedOff() {
         QVERIFY2(timedated->isRunning(), qPrintable(timedated->errorString()));
         QVERIFY(!timedated->daemonMayChangeTheClock());
         bus = timedated->connection();
+        address = addressOf(*timedated);
     } else {
         standIn = std::make_unique<MockTimeService>(parameters);
         QVERIFY2(standIn->isRunning(), qPrintable(standIn->errorString()));
         bus = standIn->connection();
+        address = addressOf(*standIn);
     }
-    TimedatedClockSetter setter(clock_, bus);
+    LoopUnderTest loop;
+    TimedatedClockSetter setter(clock_, loop.loop(), address);
     QCOMPARE(setter.trySetUtc(clock_.utcNow().utc() + seconds(30)).result.cause,
              ClockSetResult::Cause::AutomaticTimeSync);
 
     std::optional<ClockSetResult> answer;
     setter.requestAutomaticTimeOff([&](const ClockSetResult& result) { answer = result; });
-    QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 20'000);
+    QVERIFY(loop.waitFor([&] { return answer.has_value(); }, 20'000));
     QVERIFY2(answer->kind == ClockSetResult::Set, answer->reason.c_str());
     // A plain call: a QDBusInterface would introspect the service and keep what it learnt.
     QDBusMessage get = QDBusMessage::createMethodCall(
@@ -389,7 +484,8 @@ void ClockSettersTest::activatableTimedatedIsStartedByTheCall() {
     QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
     QVERIFY(!service.isServiceRegistered());
 
-    TimedatedClockSetter setter(clock_, service.connection());
+    LoopUnderTest loop;
+    TimedatedClockSetter setter(clock_, loop.loop(), addressOf(service));
     QCOMPARE(setter.setUtc(clock_.utcNow().utc() + seconds(-30)).kind, ClockSetResult::Set);
     QVERIFY(service.isServiceRegistered());
     const QList<MockTimeService::SetTimeCall> calls = service.setTimeCalls();
@@ -413,13 +509,24 @@ void ClockSettersTest::systemSetterUsesTimedatedWhenOffered() {
     MockTimeService service(withNtp(ntp));
     QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
 
-    SystemClockSetter setter(clock_, service.connection());
+    LoopUnderTest loop;
+    SystemClockSetter setter(clock_, loop.loop(), addressOf(service));
     const ClockSetResult result = setter.setUtc(clock_.utcNow().utc() + seconds(3600));
     QCOMPARE(int(result.kind), kind);
     QCOMPARE(QString::fromStdString(result.reason), reason);
     const QList<MockTimeService::SetTimeCall> calls = service.setTimeCalls();
     QCOMPARE(calls.size(), 1);
     QCOMPARE(calls[0].usecUtc, 3600 * UsPerSecond);
+
+    // The program's way, answered from the loop: the same.
+    std::optional<ClockSetResult> requested;
+    setter.requestUtc(clock_.utcNow().utc() + seconds(-60),
+                      [&](const ClockSetResult& answer) { requested = answer; });
+    QVERIFY(loop.waitFor([&] { return requested.has_value(); }, 10'000));
+    QCOMPARE(int(requested->kind), kind);
+    QCOMPARE(QString::fromStdString(requested->reason), reason);
+    QCOMPARE(service.setTimeCalls().size(), 2);
+    QCOMPARE(service.setTimeCalls()[1].usecUtc, -60 * UsPerSecond);
 }
 
 void ClockSettersTest::systemSetterFallsBackToSettime_data() {
@@ -440,10 +547,67 @@ void ClockSettersTest::systemSetterFallsBackToSettime() {
     QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
 
     SystemClock systemClock;
-    SystemClockSetter setter(systemClock, busExists ? service.connection() : busThatIsNowhere());
+    LoopUnderTest loop;
+    SystemClockSetter setter(systemClock, loop.loop(),
+                             busExists ? addressOf(service) : BusThatIsNowhere);
     const ClockSetResult result = setter.setUtc(floor<seconds>(systemClock.utcNow().utc()));
     QCOMPARE(result.kind, ClockSetResult::Refused);
     QCOMPARE(QString::fromStdString(result.reason), QString::fromLocal8Bit(std::strerror(EPERM)));
+
+    std::optional<ClockSetResult> requested;
+    setter.requestUtc(floor<seconds>(systemClock.utcNow().utc()),
+                      [&](const ClockSetResult& answer) { requested = answer; });
+    QVERIFY(loop.waitFor([&] { return requested.has_value(); }, 10'000));
+    QCOMPARE(requested->kind, ClockSetResult::Refused);
+    QCOMPARE(QString::fromStdString(requested->reason),
+             QString::fromLocal8Bit(std::strerror(EPERM)));
+}
+
+void ClockSettersTest::systemSetterWhenTheServiceGoesWhileItWaits_data() {
+    QTest::addColumn<bool>("busEnds");
+    QTest::addColumn<QString>("reason");
+    // Nothing could answer, so clock_settime is tried, which refuses without the right.
+    QTest::newRow("the bus ends") << true << QString::fromLocal8Bit(std::strerror(EPERM));
+    // The service may have set the clock before it ended: the bus's words stand, as a refusal.
+    QTest::newRow("the service ends")
+        << false
+        << QStringLiteral("Message recipient disconnected from message bus without replying");
+}
+
+// What timedated was asked while it, or the bus, ended. The ended connection is watched no
+// more, and the setter, asked again, goes straight to clock_settime.
+void ClockSettersTest::systemSetterWhenTheServiceGoesWhileItWaits() {
+    QFETCH(bool, busEnds);
+    QFETCH(QString, reason);
+    if (mayChangeTheClock())
+        QSKIP("this process may set the clock; run it under setpriv --bounding-set=-sys_time");
+    MockTimeService::Parameters parameters;
+    // The stand-in answers nothing, not even the test, while it waits.
+    parameters.setTimeDelayMs = 60'000;
+    MockTimeService service(parameters);
+    QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
+
+    LoopUnderTest loop;
+    SystemClock systemClock;
+    SystemClockSetter setter(systemClock, loop.loop(), addressOf(service));
+    std::vector<ClockSetResult> answers;
+    setter.requestUtc(floor<seconds>(systemClock.utcNow().utc()),
+                      [&](const ClockSetResult& answer) { answers.push_back(answer); });
+    QVERIFY(loop.waitFor([&] { return service.setTimeCallsReceived() == 1; }, 20'000));
+    QVERIFY(answers.empty());
+    if (busEnds)
+        service.stopBus();
+    else
+        service.stopService();
+    QVERIFY(loop.waitFor([&] { return !answers.empty(); }, 10'000));
+    QCOMPARE(answers.front().kind, ClockSetResult::Refused);
+    QCOMPARE(QString::fromStdString(answers.front().reason), reason);
+    loop.runFor(200);
+    QCOMPARE(answers.size(), std::size_t(1));
+    if (busEnds)
+        QCOMPARE(QString::fromStdString(
+                     setter.setUtc(floor<seconds>(systemClock.utcNow().utc())).reason),
+                 reason);
 }
 
 QTEST_GUILESS_MAIN(ClockSettersTest)

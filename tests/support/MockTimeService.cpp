@@ -121,9 +121,21 @@ bool MockTimeService::startBus() {
     return true;
 }
 
+QString MockTimeService::callLogPath() const {
+    return folder_.filePath(QStringLiteral("set-time-calls.log"));
+}
+
+int MockTimeService::setTimeCallsReceived() const {
+    QFile log(callLogPath());
+    if (!log.open(QIODevice::ReadOnly))
+        return 0;
+    return int(log.readAll().count('\n'));
+}
+
 QStringList MockTimeService::mockArguments() const {
     QJsonObject json;
     json.insert(QStringLiteral("NTP"), parameters_.ntp);
+    json.insert(QStringLiteral("CallLog"), callLogPath());
     if (parameters_.setTimeDelayMs > 0)
         json.insert(QStringLiteral("SetTimeDelayMs"), parameters_.setTimeDelayMs);
     if (!parameters_.errorName.isEmpty()) {

@@ -71,6 +71,13 @@ public:
     void clearSetTimeCalls();
     // Whether the mock owns its name now (an activatable one only after its first call).
     bool isServiceRegistered() const;
+    // How many SetTime calls the mock has received, read without asking it: it answers nobody
+    // while it holds a call (setTimeDelayMs).
+    int setTimeCallsReceived() const;
+    // Ends the bus alone, as when the system's D-Bus stops under its clients, or the mock alone,
+    // as when the time service ends in the middle of a call.
+    void stopBus() { stop(bus_); }
+    void stopService() { stop(mock_); }
 
 private:
     bool startBus();
@@ -78,6 +85,7 @@ private:
     void writeServiceFile() const;
     bool waitForService();
     QStringList mockArguments() const;
+    QString callLogPath() const;
     static void stop(QProcess& process);
 
     Parameters parameters_;

@@ -1,11 +1,11 @@
 #include "SettimeClockSetter.h"
 
-#include "base/QtTextBridge.h"
-#include "platform/VisibleText.h"
+#include "SystemError.h"
+
+#include "platform/VisibleTextUtf8.h"
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <ctime>
 
 namespace quellmoor::platform {
@@ -18,8 +18,7 @@ ClockSetResult SettimeClockSetter::setUtc(base::UtcTime utc) {
     value.tv_sec = time_t(whole.time_since_epoch().count());
     value.tv_nsec = long(duration_cast<nanoseconds>(utc - whole).count());
     if (clock_settime(CLOCK_REALTIME, &value) != 0)
-        return ClockSetResult::refused(
-            base::toUtf8(VisibleText::visible(QString::fromLocal8Bit(std::strerror(errno)))));
+        return ClockSetResult::refused(VisibleText::visible(systemError(errno)));
     return ClockSetResult::set();
 }
 

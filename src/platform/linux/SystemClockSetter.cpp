@@ -2,8 +2,9 @@
 
 namespace quellmoor::platform {
 
-SystemClockSetter::SystemClockSetter(const Clock& clock, const QDBusConnection& bus)
-    : timedated_(clock, bus) {}
+SystemClockSetter::SystemClockSetter(const Clock& clock, EventLoop& loop,
+                                     const std::string& busAddress)
+    : timedated_(clock, loop, busAddress) {}
 
 ClockSetResult SystemClockSetter::setUtc(base::UtcTime utc) {
     if (timedated_.isAvailable()) {

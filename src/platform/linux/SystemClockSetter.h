@@ -11,8 +11,9 @@ namespace quellmoor::platform {
 // fight the time service it names.
 class SystemClockSetter : public ClockSetter {
 public:
-    explicit SystemClockSetter(const Clock& clock,
-                               const QDBusConnection& bus = QDBusConnection::systemBus());
+    // Timedated on the system bus, or on the bus at `busAddress` when one is given; the
+    // answers to requests come from `loop`.
+    SystemClockSetter(const Clock& clock, EventLoop& loop, const std::string& busAddress = {});
     ClockSetResult setUtc(base::UtcTime utc) override;
     void requestUtc(base::UtcTime utc, ClockSetAnswer answer) override;
     void requestAutomaticTimeOff(ClockSetAnswer answer) override;

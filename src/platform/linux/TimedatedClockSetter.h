@@ -1,12 +1,15 @@
 #pragma once
 
+#include "BusConnection.h"
+#include "EventLoop.h"
+
 #include "platform/Clock.h"
 #include "platform/ClockSetter.h"
 
-#include <QDBusConnection>
-#include <QObject>
-
+#include <chrono>
+#include <functional>
 #include <optional>
+#include <string>
 
 namespace quellmoor::platform {
 
@@ -18,15 +21,16 @@ namespace quellmoor::platform {
 class TimedatedClockSetter : public ClockSetter {
 public:
     static constexpr int CallTimeoutMs = 5 * 60 * 1000;
-    static constexpr QLatin1StringView Service{"org.freedesktop.timedate1"};
-    static constexpr QLatin1StringView ObjectPath{"/org/freedesktop/timedate1"};
-    static constexpr QLatin1StringView Interface{"org.freedesktop.timedate1"};
+    static constexpr char Service[] = "org.freedesktop.timedate1";
+    static constexpr char ObjectPath[] = "/org/freedesktop/timedate1";
+    static constexpr char Interface[] = "org.freedesktop.timedate1";
     // The refusal while automatic time synchronisation (NTP) is on.
-    static constexpr QLatin1StringView AutomaticTimeSyncError{
-        "org.freedesktop.timedate1.AutomaticTimeSyncEnabled"};
+    static constexpr char AutomaticTimeSyncError[] =
+        "org.freedesktop.timedate1.AutomaticTimeSyncEnabled";
 
-    explicit TimedatedClockSetter(const Clock& clock,
-                                  const QDBusConnection& bus = QDBusConnection::systemBus());
+    // On the system bus, or on the bus at `busAddress` when one is given; the answers to
+    // requests come from `loop`.
+    TimedatedClockSetter(const Clock& clock, EventLoop& loop, const std::string& busAddress = {});
 
     // Refused carries timedated's message ("Automatic time synchronization is enabled"),
     // or the error's name when it sent none, with its control characters shown as \xHH; the
@@ -51,13 +55,14 @@ public:
 private:
     // Nothing to ask when the bus is no good: the attempt's answer is at hand.
     std::optional<Attempt> unaskable() const;
-    QDBusMessage setTimeCall(base::UtcTime utc) const;
-    static Attempt attemptFrom(const QDBusMessage& reply);
+    // The bus's own answers about the service's name.
+    bool serviceHasOwner() const;
+    bool serviceIsActivatable() const;
+    static Attempt attemptFrom(const BusConnection::Reply& reply);
 
     const Clock& clock_;
-    QDBusConnection bus_;
     // Owns the calls still waiting for an answer, so that none outlives the setter.
-    QObject pendingCalls_;
+    mutable BusConnection bus_;
 };
 
 } // namespace quellmoor::platform

@@ -32,6 +32,10 @@ AUTOMATIC_SYNC_MESSAGE = 'Automatic time synchronization is enabled'
 def set_time(self, usec, relative, interactive):
     self.quellmoor_calls.append((dbus.Int64(usec), dbus.Boolean(relative),
                                  dbus.Boolean(interactive)))
+    # Told outside the bus as well: while the mock sleeps it answers nobody.
+    if self.quellmoor_call_log:
+        with open(self.quellmoor_call_log, 'a') as log:
+            log.write('SetTime\n')
     if self.quellmoor_delay_ms:
         time.sleep(self.quellmoor_delay_ms / 1000.0)
     if self.quellmoor_error_name:
@@ -59,6 +63,7 @@ def load(mock, parameters):
     mock.quellmoor_error_name = parameters.get('ErrorName', '')
     mock.quellmoor_error_message = parameters.get('ErrorMessage', '')
     mock.quellmoor_delay_ms = int(parameters.get('SetTimeDelayMs', 0))
+    mock.quellmoor_call_log = parameters.get('CallLog', '')
 
     mock.AddMethods(MAIN_IFACE, [
         ('SetTime', 'xbb', '', set_time),
