@@ -22,7 +22,7 @@ seconds_for() { # most
 }
 
 missing=()
-for tool in x86_64-w64-mingw32-g++-posix Xvfb openbox trayer xwininfo xprop; do
+for tool in x86_64-w64-mingw32-g++-posix Xvfb openbox trayer xwininfo xprop xdotool /usr/bin/import; do
     command -v "$tool" >/dev/null || missing+=("$tool")
 done
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
@@ -225,14 +225,49 @@ done
 expect "the one hour left unchecked by two hours" "Tools/Auto-Update/1 Hour${T}unchecked" \
     wait-check "Tools/Auto-Update/1 Hour" 0 30
 
-act "minimise" minimise
+# The icon's picture as trayer shows it: the clock's grey dial and black hands among its pixels
+# (at the small icon's size the rim is blended with the dial and the background).
+icon_drawn() {
+    local window geometry
+    window=$(panel_tree | sed -n 's/^ *\(0x[0-9a-f]*\) .*"explorer.exe" "explorer.exe".*/\1/p' | head -n1)
+    [ -n "$window" ] || return 1
+    geometry=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+        /Width:/ {w=$NF} /Height:/ {h=$NF} END {print w "x" h "+" x "+" y}')
+    /usr/bin/import -display "$DISPLAY" -window root -crop "$geometry" +repage "$scratch/icon.txt" 2>/dev/null ||
+        return 1
+    [ "$(grep -ci '#C0C0C0' "$scratch/icon.txt")" -ge 20 ] &&
+        [ "$(grep -ci '#000000' "$scratch/icon.txt")" -ge 4 ]
+}
+
+act "minimise from the title bar's button" minimise
 expect "minimised into the tray: the window hidden" "state${T}hidden minimised" wait-state hidden 30
 wait_until 60 icon_in_tray && echo "PASS: the icon embedded in trayer" ||
     { fail "no icon in trayer's panel"; panel_tree | sed 's/^/    /'; }
-act "the tray menu's Open" choose "Popup/Open"
+expect "one icon in the notification area" "tray icons${T}1" tray-icons
+wait_until 60 icon_drawn && echo "PASS: the clock drawn in the icon" || fail "the icon shows no clock"
+act "release the right button on the icon" tray-press right
+expect "the tray menu up" "pop-up menu up" wait-tray-menu 30
+expect "the tray menu closed by Esc" "pop-up menu gone" close-tray-menu 30
+expect "still in the tray after the menu" "state${T}hidden minimised" state
+act "press the left button on the icon" tray-press left
 expect "back from the tray, in the normal state" "state${T}visible normal" wait-state visible 30
-wait_until 60 icon_gone &&
-    echo "PASS: the icon gone from trayer" ||
+wait_until 60 icon_gone && echo "PASS: the icon gone from trayer" ||
+    { fail "the icon stayed in trayer's panel"; panel_tree | sed 's/^/    /'; }
+expect "no icon in the notification area" "tray icons${T}0" tray-icons
+
+# Minimised by the window manager this time, as the user's click on its button does.
+main_x_window=$(xdotool search --all --onlyvisible --name '^Quellmoor v3\.7$' | head -n1)
+if [ -n "$main_x_window" ] && xdotool windowminimize "$main_x_window"; then
+    expect "minimised by the window manager: in the tray" "state${T}hidden minimised" \
+        wait-state hidden 30
+else
+    fail "the window manager has no window named Quellmoor v3.7"
+fi
+wait_until 60 icon_in_tray && echo "PASS: the icon back in trayer" ||
+    { fail "no icon in trayer's panel"; panel_tree | sed 's/^/    /'; }
+act "the tray menu's Open" choose "Popup/Open"
+expect "back from the tray by Open" "state${T}visible normal" wait-state visible 30
+wait_until 60 icon_gone && echo "PASS: the icon gone again" ||
     { fail "the icon stayed in trayer's panel"; panel_tree | sed 's/^/    /'; }
 
 about_texts="caption${T}Quellmoor v3.7
@@ -265,6 +300,11 @@ chose mnuLog
 chose mnu1Hour
 chose mnuHour2
 chose mnuHour2
+minimised
+in the tray
+tray MenuRequested
+tray Primary
+restored
 minimised
 in the tray
 chose mnuOpen

@@ -17,6 +17,14 @@
 //   about SECONDS                wait for the About window; print its caption and texts
 //   about-close HOW SECONDS      close it by ok, enter, escape or closebox; wait until gone
 //   wait-gone SECONDS            wait until the main window has gone
+//   tray-icons                   print how many icons Wine's notification area holds
+//   tray-press left|right        press and release a button on the icon
+//   wait-tray-menu SECONDS       wait until a pop-up menu is up; print its item count
+//   close-tray-menu SECONDS      close the pop-up menu with Esc; wait until it has gone
+//
+// Under Wine a click that X delivers to the icon in trayer reaches the window trayer wraps it
+// in, not the icon: the driver presses the icon's own window instead, whose handling then tells
+// the program as the notification area does.
 #include "window-win32/Utf16.h"
 #include "window-win32/Win32AboutWindow.h"
 #include "window-win32/Win32MainWindow.h"
@@ -212,6 +220,37 @@ HWND aboutWindow(HWND main) {
     return search.found;
 }
 
+struct ClassSearch {
+    const wchar_t* wanted;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK noteIfOfClass(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<ClassSearch*>(data);
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    if (lstrcmpW(name, search->wanted) == 0 && IsWindowVisible(window))
+        search->found.push_back(window);
+    return TRUE;
+}
+
+// The visible windows of a class on the desktop, top-level or not, whichever process's.
+std::vector<HWND> windowsOfClass(const wchar_t* wanted) {
+    ClassSearch search{wanted, {}};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            noteIfOfClass(window, data);
+            EnumChildWindows(window, &noteIfOfClass, data);
+            return TRUE;
+        },
+        LPARAM(&search));
+    return search.found;
+}
+
+// Wine's own class for an icon of its notification area.
+constexpr const wchar_t* WineTrayIconClass = L"__winex11_tray_icon";
+constexpr const wchar_t* PopUpMenuClass = L"#32768";
+
 double secondsArg(char** argv, int at, int argc) {
     if (at >= argc)
         fail("missing seconds");
@@ -234,6 +273,41 @@ int run(int argc, char** argv) {
         if (!waitFor(secondsArg(argv, 2, argc), [] { return mainWindow() == nullptr; }))
             fail("the main window stayed");
         print("gone");
+        return 0;
+    }
+    if (command == "tray-icons") {
+        print("tray icons\t" + std::to_string(windowsOfClass(WineTrayIconClass).size()));
+        return 0;
+    }
+    if (command == "tray-press" && argc >= 3) {
+        const std::vector<HWND> icons = windowsOfClass(WineTrayIconClass);
+        if (icons.size() != 1)
+            fail("the notification area holds " + std::to_string(icons.size()) + " icons");
+        const bool left = std::string(argv[2]) == "left";
+        const LPARAM middle = MAKELPARAM(8, 8);
+        PostMessageW(icons[0], left ? WM_LBUTTONDOWN : WM_RBUTTONDOWN,
+                     left ? MK_LBUTTON : MK_RBUTTON, middle);
+        PostMessageW(icons[0], left ? WM_LBUTTONUP : WM_RBUTTONUP, 0, middle);
+        return 0;
+    }
+    if (command == "wait-tray-menu") {
+        std::vector<HWND> menus;
+        if (!waitFor(secondsArg(argv, 2, argc),
+                     [&] { return !(menus = windowsOfClass(PopUpMenuClass)).empty(); }))
+            fail("no pop-up menu came");
+        print("pop-up menu up");
+        return 0;
+    }
+    if (command == "close-tray-menu") {
+        const std::vector<HWND> menus = windowsOfClass(PopUpMenuClass);
+        if (menus.empty())
+            fail("no pop-up menu is up");
+        PostMessageW(menus[0], WM_KEYDOWN, VK_ESCAPE, 1);
+        PostMessageW(menus[0], WM_KEYUP, VK_ESCAPE, LPARAM(1) | LPARAM(3) << 30);
+        if (!waitFor(secondsArg(argv, 2, argc),
+                     [] { return windowsOfClass(PopUpMenuClass).empty(); }))
+            fail("the pop-up menu stayed");
+        print("pop-up menu gone");
         return 0;
     }
     HWND window = requireMain();
