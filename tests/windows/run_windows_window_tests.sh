@@ -62,8 +62,9 @@ if ! QUELLMOOR_WINDOWS_BUILD_DIR=$build QUELLMOOR_BUILD_JOBS=${QUELLMOOR_BUILD_J
     exit 1
 fi
 check_exe=$build/tests/windows/window-check/quellmoor-window-check.exe
+seams_exe=$build/tests/windows/window-check/tst_win32window.exe
 driver_exe=$build/tests/windows/driver/quellmoor-win32-driver.exe
-for program in "$check_exe" "$driver_exe"; do
+for program in "$check_exe" "$seams_exe" "$driver_exe"; do
     [ -f "$program" ] || { echo "the Windows build made no $program"; exit 1; }
 done
 
@@ -163,6 +164,18 @@ check_ended() {
     [ -z "$state" ] || [ "$state" = Z ]
 }
 T=$'\t'
+
+# The window through its seams, in its own process first: doctest's verdict must say success.
+echo "== tst_win32window.exe under Wine"
+timeout -k 10 "$(seconds_for 300)" "${guard[@]}" "${wine_env[@]}" "$wine" "$seams_exe" \
+    --no-colors=true >"$scratch/seams.out" 2>&1
+seams_status=$?
+tr -d '\r' <"$scratch/seams.out"
+if [ "$seams_status" -eq 0 ] && grep -q '^\[doctest\] Status: SUCCESS!' "$scratch/seams.out"; then
+    echo "PASS: the window through its seams"
+else
+    fail "the window through its seams (exit $seams_status)"
+fi
 
 "${guard[@]}" "${wine_env[@]}" "$wine" "$check_exe" >"$scratch/check.out" 2>"$scratch/check.err" &
 check_pid=$!
