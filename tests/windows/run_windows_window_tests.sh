@@ -195,6 +195,21 @@ frmLastUpdated${T}Last Updated
 lblLastUpdated${T}Thursday March 07 10:15:30 AM
 fraTimeZone${T}System Time Zone
 lblTimeZone${T}Greenwich Standard Time" controls
+geometry_at_96="dpi${T}96
+client${T}326x144
+fraTime${T}8,48 145x33
+lblTime${T}16,64 129x17
+cmdQuit${T}184,112 121x17
+cmdSync${T}184,88 121x17
+fraStatus${T}168,40 153x33
+lblStatus${T}176,56 137x17
+fraDifference${T}168,0 153x33
+lblDifference${T}176,16 137x17
+frmLastUpdated${T}8,88 145x49
+lblLastUpdated${T}16,104 129x33
+fraTimeZone${T}8,0 145x41
+lblTimeZone${T}16,16 129x25"
+expect "the layout's twips in pixels at 96 dpi" "$geometry_at_96" geometry
 expect "the menus, their access keys and the one check mark" "File${T}&File${T}unchecked
 File/Open Log${T}&Open Log${T}unchecked
 File/History...${T}&History...${T}unchecked
@@ -340,6 +355,51 @@ else
     fail "the window's events"
     diff <(echo "$expected_events") <(echo "$events") | sed 's/^/    /'
     sed 's/^/    stderr: /' "$scratch/check.err" | tail -20
+fi
+
+# Once more at 144 dpi, the display's resolution as Windows is told it, ended by File > Exit.
+if timeout -k 10 "$(seconds_for 120)" "${guard[@]}" "${wine_env[@]}" "$wine" reg add \
+    'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >"$scratch/reg.out" 2>&1 &&
+    timeout -k 10 "$(seconds_for 120)" "${guard[@]}" "${wine_env[@]}" "$wineserver" -w; then
+    "${guard[@]}" "${wine_env[@]}" "$wine" "$check_exe" >"$scratch/check.out" 2>"$scratch/check.err" &
+    check_pid=$!
+    pids+=($check_pid)
+    expect "the window again, at 144 dpi" "caption${T}Quellmoor v3.7
+state${T}visible normal" window 60
+    expect "the layout's twips in pixels at 144 dpi" "dpi${T}144
+client${T}489x216
+fraTime${T}12,72 218x50
+lblTime${T}24,96 194x26
+cmdQuit${T}276,168 182x26
+cmdSync${T}276,132 182x26
+fraStatus${T}252,60 230x50
+lblStatus${T}264,84 206x26
+fraDifference${T}252,0 230x50
+lblDifference${T}264,24 206x26
+frmLastUpdated${T}12,132 218x74
+lblLastUpdated${T}24,156 194x50
+fraTimeZone${T}12,0 218x62
+lblTimeZone${T}24,24 194x38" geometry
+    act "File > Exit" choose "File/Exit"
+    expect "Exit ends the window" "gone" wait-gone 30
+    if wait_until 60 check_ended; then
+        wait "$check_pid"
+        check_status=$?
+        [ "$check_status" -eq 0 ] || fail "the window's program ended with status $check_status"
+    else
+        fail "the window's program did not end"
+    fi
+    events=$(tr -d '\r' <"$scratch/check.out")
+    expected_events="shown
+chose mnuExit
+closing
+ended"
+    [ "$events" = "$expected_events" ] && echo "PASS: Exit's events, in order" || {
+        fail "the window's events at 144 dpi"
+        diff <(echo "$expected_events") <(echo "$events") | sed 's/^/    /'
+    }
+else
+    fail "the resolution could not be set to 144 dpi: $(cat "$scratch/reg.out")"
 fi
 
 echo "== the Win32 window under Wine: $failures failed"

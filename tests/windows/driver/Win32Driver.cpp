@@ -8,6 +8,8 @@
 //   state                        print whether it is visible and minimised
 //   wait-state visible|hidden SECONDS
 //   controls                     print each control's name and text
+//   geometry                     print the resolution, the client area's size and each
+//                                control's place in it, in pixels
 //   wait-text NAME TEXT SECONDS  wait until a control reads TEXT
 //   click NAME                   press a button
 //   menus                        print every menu item: path, caption, check mark
@@ -324,6 +326,20 @@ int run(int argc, char** argv) {
         for (const auto& control : WindowLayout::Controls)
             print(std::string(control.name) + "\t" +
                   textOf(controlNamed(window, std::string(control.name))));
+    } else if (command == "geometry") {
+        RECT client{};
+        GetClientRect(window, &client);
+        print("dpi\t" + std::to_string(GetDpiForWindow(window)));
+        print("client\t" + std::to_string(client.right) + "x" + std::to_string(client.bottom));
+        for (const auto& control : WindowLayout::Controls) {
+            HWND child = controlNamed(window, std::string(control.name));
+            RECT place{};
+            GetWindowRect(child, &place);
+            MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&place), 2);
+            print(std::string(control.name) + "\t" + std::to_string(place.left) + "," +
+                  std::to_string(place.top) + " " + std::to_string(place.right - place.left) + "x" +
+                  std::to_string(place.bottom - place.top));
+        }
     } else if (command == "wait-text" && argc >= 5) {
         HWND control = controlNamed(window, argv[2]);
         if (!waitFor(secondsArg(argv, 4, argc), [&] { return textOf(control) == argv[3]; }))
