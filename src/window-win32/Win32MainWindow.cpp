@@ -421,6 +421,9 @@ LRESULT Win32MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
         onSize(wParam);
         return 0;
+    case WM_ACTIVATE:
+        keepFocus(LOWORD(wParam) != WA_INACTIVE);
+        return 0;
     case WM_CTLCOLORSTATIC:
         SetBkColor(HDC(wParam), GetSysColor(COLOR_BTNFACE));
         SetTextColor(HDC(wParam), GetSysColor(COLOR_BTNTEXT));
@@ -462,6 +465,18 @@ void Win32MainWindow::onCommand(WPARAM wParam, LPARAM lParam) {
     // Menus that hold others and separators are no commands.
     if (entry.kind == Layout::MenuKind::Item || entry.kind == Layout::MenuKind::CheckableItem)
         menuChosen(entry.item);
+}
+
+// A window that is no dialog forgets its focused control when it loses the foreground: it is
+// noted then and given back on return, Sync's until the user has moved it.
+void Win32MainWindow::keepFocus(bool active) {
+    if (!active) {
+        HWND focus = GetFocus();
+        if (focus && GetParent(focus) == hwnd_)
+            focusWhenActive_ = focus;
+        return;
+    }
+    SetFocus(focusWhenActive_ ? focusWhenActive_ : control("cmdSync"));
 }
 
 void Win32MainWindow::onSize(WPARAM kind) {

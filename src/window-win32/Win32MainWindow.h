@@ -121,6 +121,7 @@ private:
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
     void onCommand(WPARAM wParam, LPARAM lParam);
     void onSize(WPARAM kind);
+    void keepFocus(bool active);
     void onDpiChanged(UINT dpi, const RECT& suggested);
     void paintLine1();
     void buildControls();
@@ -146,6 +147,7 @@ private:
     // The state was set to normal while the window was hidden, to come into force when shown.
     bool normalWhenShown_ = false;
     bool closing_ = false;
+    HWND focusWhenActive_ = nullptr;
 };
 
 // The program's message loop, with the window's keyboard handling; returns once the window

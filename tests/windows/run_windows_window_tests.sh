@@ -232,8 +232,35 @@ Popup/Auto-Update/2 Hours${T}2 Hours${T}unchecked
 Popup/-
 Popup/Close${T}Close${T}unchecked" menus
 
+# The keyboard, as the user has it: Tab between the two buttons alone, Enter presses the
+# focused one, Alt and a menu's letter open it, an item's letter chooses it.
+main_x_window=$(xdotool search --all --onlyvisible --name '^Quellmoor v3\.7$' | head -n1)
+[ -n "$main_x_window" ] && xdotool windowactivate --sync "$main_x_window" ||
+    fail "the window manager cannot give the window the focus"
+expect "Sync focused when the window opens" "focus${T}cmdSync" wait-focus cmdSync 30
+xdotool key Tab
+expect "Tab: Quit" "focus${T}cmdQuit" wait-focus cmdQuit 30
+xdotool key Tab
+expect "Tab again: Sync, the frames and labels skipped" "focus${T}cmdSync" wait-focus cmdSync 30
+xdotool key Return
+expect "Enter pressed Sync" "cmdSync${T}Cancel" wait-text cmdSync Cancel 30
+xdotool key alt+t
+expect "Alt+T opens the Tools menu" "pop-up menu up" wait-pop-up-menu 30
+xdotool key Escape Escape
+expect "Esc closes it" "pop-up menu gone" wait-no-pop-up-menu 30
+xdotool key alt+h
+expect "Alt+H opens the Help menu" "pop-up menu up" wait-pop-up-menu 30
+xdotool key a
+if driver about 30 | tr -d '\r' | grep -qx "caption${T}Quellmoor v3.7"; then
+    echo "PASS: A opens the About window"
+else
+    fail "A opened no About window"
+fi
+xdotool key Return
+expect "Enter closes the About window" "about gone" about-close wait 30
+
 act "press Sync" click cmdSync
-expect "Sync's caption set through the seam" "cmdSync${T}Cancel" wait-text cmdSync Cancel 30
+expect "Sync's caption set through the seam" "cmdSync${T}Sync" wait-text cmdSync Sync 30
 
 # Each mark is set by the program on the report of the click, never by the menu itself.
 marks=(
@@ -322,6 +349,9 @@ else
 fi
 
 expected_events="shown
+clicked cmdSync
+chose mnuAbout
+about closed
 clicked cmdSync
 chose mnuLog
 chose mnuLog

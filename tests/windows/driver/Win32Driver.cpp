@@ -12,12 +12,17 @@
 //                                control's place in it, in pixels
 //   wait-text NAME TEXT SECONDS  wait until a control reads TEXT
 //   click NAME                   press a button
+//   focus                        print the name of the control that has the keyboard focus
+//   wait-focus NAME SECONDS      wait until the control has it
+//   wait-pop-up-menu SECONDS     wait until a menu has popped up (the menu bar's or the tray's)
+//   wait-no-pop-up-menu SECONDS  wait until no menu is up
 //   menus                        print every menu item: path, caption, check mark
 //   choose PATH                  choose the item at PATH (captions without '&', '/' between)
 //   wait-check PATH 0|1 SECONDS  wait until the item's check mark reads so
 //   minimise                     minimise the window as its title bar's button does
 //   about SECONDS                wait for the About window; print its caption and texts
-//   about-close HOW SECONDS      close it by ok, enter, escape or closebox; wait until gone
+//   about-close HOW SECONDS      close it by ok, enter, escape or closebox, or let the user's
+//                                keys do it (wait); wait until gone
 //   wait-gone SECONDS            wait until the main window has gone
 //   tray-icons                   print how many icons Wine's notification area holds
 //   tray-press left|right        press and release a button on the icon
@@ -292,12 +297,19 @@ int run(int argc, char** argv) {
         PostMessageW(icons[0], left ? WM_LBUTTONUP : WM_RBUTTONUP, 0, middle);
         return 0;
     }
-    if (command == "wait-tray-menu") {
+    if (command == "wait-tray-menu" || command == "wait-pop-up-menu") {
         std::vector<HWND> menus;
         if (!waitFor(secondsArg(argv, 2, argc),
                      [&] { return !(menus = windowsOfClass(PopUpMenuClass)).empty(); }))
             fail("no pop-up menu came");
         print("pop-up menu up");
+        return 0;
+    }
+    if (command == "wait-no-pop-up-menu") {
+        if (!waitFor(secondsArg(argv, 2, argc),
+                     [] { return windowsOfClass(PopUpMenuClass).empty(); }))
+            fail("a pop-up menu stayed");
+        print("pop-up menu gone");
         return 0;
     }
     if (command == "close-tray-menu") {
@@ -340,6 +352,22 @@ int run(int argc, char** argv) {
                   std::to_string(place.top) + " " + std::to_string(place.right - place.left) + "x" +
                   std::to_string(place.bottom - place.top));
         }
+    } else if (command == "focus" || (command == "wait-focus" && argc >= 4)) {
+        const auto focused = [window] {
+            GUITHREADINFO info{};
+            info.cbSize = sizeof info;
+            if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info))
+                return std::string("?");
+            for (const auto& control : WindowLayout::Controls) {
+                if (controlNamed(window, std::string(control.name)) == info.hwndFocus)
+                    return std::string(control.name);
+            }
+            return std::string(info.hwndFocus == window ? "the window" : "none");
+        };
+        if (command == "wait-focus" &&
+            !waitFor(secondsArg(argv, 3, argc), [&] { return focused() == argv[2]; }))
+            fail("the focus is on " + focused());
+        print("focus\t" + focused());
     } else if (command == "wait-text" && argc >= 5) {
         HWND control = controlNamed(window, argv[2]);
         if (!waitFor(secondsArg(argv, 4, argc), [&] { return textOf(control) == argv[3]; }))
@@ -382,9 +410,14 @@ int run(int argc, char** argv) {
         print(std::string("main window enabled\t") + (IsWindowEnabled(window) ? "yes" : "no"));
     } else if (command == "about-close" && argc >= 4) {
         HWND about = aboutWindow(window);
+        const std::string how = argv[2];
+        // The user's keys may have closed it before this looked.
+        if (!about && how == "wait") {
+            print("about gone");
+            return 0;
+        }
         if (!about)
             fail("no About window");
-        const std::string how = argv[2];
         if (how == "ok")
             PostMessageW(GetDlgItem(about, Win32AboutWindow::OkId), BM_CLICK, 0, 0);
         else if (how == "closebox")
@@ -394,7 +427,7 @@ int run(int argc, char** argv) {
             HWND focus = GetDlgItem(about, Win32AboutWindow::OkId);
             PostMessageW(focus, WM_KEYDOWN, key, 1);
             PostMessageW(focus, WM_KEYUP, key, LPARAM(1) | LPARAM(3) << 30);
-        } else
+        } else if (how != "wait")
             fail("no way to close called " + how);
         if (!waitFor(secondsArg(argv, 3, argc), [&] { return !IsWindow(about); }))
             fail("the About window stayed");
