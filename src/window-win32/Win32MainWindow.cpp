@@ -4,6 +4,8 @@
 
 #include "base/Translate.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -129,6 +131,9 @@ void WindowTimer::stop() {
 }
 
 Win32MainWindow::Win32MainWindow(HINSTANCE instance) : instance_(instance) {
+    // The manifest asks for Common Controls 6; they are loaded before the first control.
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
     static const bool registered = [instance] {
         WNDCLASSEXW windowClass{};
         windowClass.cbSize = sizeof windowClass;

@@ -5,6 +5,8 @@
 #include "window-win32/Win32MessageBox.h"
 #include "window-win32/Win32TrayIcon.h"
 
+#include <commctrl.h>
+
 #include <doctest/doctest.h>
 #include <string>
 #include <vector>
@@ -215,4 +217,14 @@ TEST_CASE("message boxes: OK alone, the icon asked for, system-modal when asked"
           (MB_OK | MB_APPLMODAL | MB_ICONWARNING));
     CHECK(Win32MessageBox::styleFor(Icon::Critical, true) ==
           (MB_OK | MB_SYSTEMMODAL | MB_ICONERROR));
+}
+
+// Wine makes every program aware of each monitor's resolution, whatever its manifest says, so
+// only the manifest's other request shows here.
+TEST_CASE("the manifest is in force: the controls are Common Controls 6") {
+    Win32MainWindow window(GetModuleHandleW(nullptr));
+    // Only the buttons of Common Controls 6 know their ideal size.
+    SIZE ideal{};
+    CHECK(SendMessageW(controlOf(window, "cmdSync"), BCM_GETIDEALSIZE, 0, LPARAM(&ideal)) == TRUE);
+    CHECK(ideal.cx > 0);
 }
