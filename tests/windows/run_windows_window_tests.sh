@@ -291,7 +291,11 @@ icon_drawn() {
     /usr/bin/import -display "$DISPLAY" -window root -crop "$geometry" +repage "$scratch/icon.txt" 2>/dev/null ||
         return 1
     [ "$(grep -ci '#C0C0C0' "$scratch/icon.txt")" -ge 20 ] &&
-        [ "$(grep -ci '#000000' "$scratch/icon.txt")" -ge 4 ]
+        [ "$(grep -ci '#000000' "$scratch/icon.txt")" -ge 4 ] && return 0
+    # Wine can paint the icon before trayer has embedded it, and that paint is lost: it is
+    # asked for again before the next look.
+    driver tray-redraw
+    return 1
 }
 
 act "minimise from the title bar's button" minimise
