@@ -157,6 +157,13 @@ act() { # what command arguments...
 }
 icon_in_tray() { panel_tree | grep -q '"explorer.exe" "explorer.exe"'; }
 icon_gone() { ! icon_in_tray; }
+# The pictures Wine gives the window manager for a window: the icons the window set, as
+# window_icons.awk describes them.
+icons_of() { # X window
+    xprop -id "$1" -notype 32c _NET_WM_ICON | tr -d ' ' | awk -f "$(dirname "$0")/window_icons.awk"
+}
+# The windows the window manager shows under the program's caption.
+x_windows_named_caption() { xdotool search --all --onlyvisible --name '^Quellmoor v3\.7$'; }
 # A child that has ended stays a zombie until it is waited for.
 check_ended() {
     local state
@@ -210,6 +217,12 @@ lblLastUpdated${T}16,104 129x33
 fraTimeZone${T}8,0 145x41
 lblTimeZone${T}16,16 129x25"
 expect "the layout's twips in pixels at 96 dpi" "$geometry_at_96" geometry
+main_x_window=$(x_windows_named_caption | head -n1)
+main_icons=$(icons_of "$main_x_window")
+icons_at_96="icon 32x32 corners transparent hub dark dial grey
+icon 16x16 corners transparent hub dark dial grey"
+[ "$main_icons" = "$icons_at_96" ] && echo "PASS: the window's icons, the clock at 32 and 16 pixels" ||
+    { fail "the window's icons"; diff <(echo "$icons_at_96") <(echo "$main_icons") | sed 's/^/    /'; }
 expect "the menus, their access keys and the one check mark" "File${T}&File${T}unchecked
 File/Open Log${T}&Open Log${T}unchecked
 File/History...${T}&History...${T}unchecked
@@ -234,7 +247,6 @@ Popup/Close${T}Close${T}unchecked" menus
 
 # The keyboard, as the user has it: Tab between the two buttons alone, Enter presses the
 # focused one, Alt and a menu's letter open it, an item's letter chooses it.
-main_x_window=$(xdotool search --all --onlyvisible --name '^Quellmoor v3\.7$' | head -n1)
 [ -n "$main_x_window" ] && xdotool windowactivate --sync "$main_x_window" ||
     fail "the window manager cannot give the window the focus"
 expect "Sync focused when the window opens" "focus${T}cmdSync" wait-focus cmdSync 30
@@ -280,30 +292,11 @@ done
 expect "the one hour left unchecked by two hours" "Tools/Auto-Update/1 Hour${T}unchecked" \
     wait-check "Tools/Auto-Update/1 Hour" 0 30
 
-# The icon's picture as trayer shows it: the clock's grey dial and black hands among its pixels
-# (at the small icon's size the rim is blended with the dial and the background).
-icon_drawn() {
-    local window geometry
-    window=$(panel_tree | sed -n 's/^ *\(0x[0-9a-f]*\) .*"explorer.exe" "explorer.exe".*/\1/p' | head -n1)
-    [ -n "$window" ] || return 1
-    geometry=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
-        /Width:/ {w=$NF} /Height:/ {h=$NF} END {print w "x" h "+" x "+" y}')
-    /usr/bin/import -display "$DISPLAY" -window root -crop "$geometry" +repage "$scratch/icon.txt" 2>/dev/null ||
-        return 1
-    [ "$(grep -ci '#C0C0C0' "$scratch/icon.txt")" -ge 20 ] &&
-        [ "$(grep -ci '#000000' "$scratch/icon.txt")" -ge 4 ] && return 0
-    # Wine can paint the icon before trayer has embedded it, and that paint is lost: it is
-    # asked for again before the next look.
-    driver tray-redraw
-    return 1
-}
-
 act "minimise from the title bar's button" minimise
 expect "minimised into the tray: the window hidden" "state${T}hidden minimised" wait-state hidden 30
 wait_until 60 icon_in_tray && echo "PASS: the icon embedded in trayer" ||
     { fail "no icon in trayer's panel"; panel_tree | sed 's/^/    /'; }
 expect "one icon in the notification area" "tray icons${T}1" tray-icons
-wait_until 60 icon_drawn && echo "PASS: the clock drawn in the icon" || fail "the icon shows no clock"
 act "release the right button on the icon" tray-press right
 expect "the tray menu up" "pop-up menu up" wait-tray-menu 30
 expect "the tray menu closed by Esc" "pop-up menu gone" close-tray-menu 30
@@ -315,7 +308,6 @@ wait_until 60 icon_gone && echo "PASS: the icon gone from trayer" ||
 expect "no icon in the notification area" "tray icons${T}0" tray-icons
 
 # Minimised by the window manager this time, as the user's click on its button does.
-main_x_window=$(xdotool search --all --onlyvisible --name '^Quellmoor v3\.7$' | head -n1)
 if [ -n "$main_x_window" ] && xdotool windowminimize "$main_x_window"; then
     expect "minimised by the window manager: in the tray" "state${T}hidden minimised" \
         wait-state hidden 30
@@ -338,6 +330,16 @@ main window enabled${T}no"
 for how in ok enter escape closebox; do
     act "Help > About" choose "Help/About"
     expect "the About window's texts, main window blocked" "$about_texts" about 30
+    caption_windows=$(x_windows_named_caption)
+    if [ "$(grep -c . <<<"$caption_windows")" -eq 2 ] && grep -qx "$main_x_window" <<<"$caption_windows"; then
+        about_x_window=$(grep -vx "$main_x_window" <<<"$caption_windows")
+        [ "$(xprop -id "$about_x_window" -notype 32c _NET_WM_ICON)" = \
+            "$(xprop -id "$main_x_window" -notype 32c _NET_WM_ICON)" ] &&
+            echo "PASS: the About window's icon is the main window's" ||
+            fail "the About window's icon is not the main window's"
+    else
+        fail "the window manager shows no About window beside the main one"
+    fi
     expect "the About window closed by $how" "about gone" about-close "$how" 30
 done
 
@@ -414,6 +416,14 @@ frmLastUpdated${T}12,132 218x74
 lblLastUpdated${T}24,156 194x50
 fraTimeZone${T}12,0 218x62
 lblTimeZone${T}24,24 194x38" geometry
+    main_x_window=$(x_windows_named_caption | head -n1)
+    main_icons=$(icons_of "$main_x_window")
+    icons_at_144="icon 48x48 corners transparent hub dark dial grey
+icon 24x24 corners transparent hub dark dial grey"
+    [ "$main_icons" = "$icons_at_144" ] && echo "PASS: the icons drawn at 48 and 24 pixels" || {
+        fail "the window's icons at 144 dpi"
+        diff <(echo "$icons_at_144") <(echo "$main_icons") | sed 's/^/    /'
+    }
     act "File > Exit" choose "File/Exit"
     expect "Exit ends the window" "gone" wait-gone 30
     if wait_until 60 check_ended; then

@@ -26,7 +26,6 @@
 //   wait-gone SECONDS            wait until the main window has gone
 //   tray-icons                   print how many icons Wine's notification area holds
 //   tray-press left|right        press and release a button on the icon
-//   tray-redraw                  have the icon painted again
 //   wait-tray-menu SECONDS       wait until a pop-up menu is up; print its item count
 //   close-tray-menu SECONDS      close the pop-up menu with Esc; wait until it has gone
 //
@@ -296,11 +295,6 @@ int run(int argc, char** argv) {
         PostMessageW(icons[0], left ? WM_LBUTTONDOWN : WM_RBUTTONDOWN,
                      left ? MK_LBUTTON : MK_RBUTTON, middle);
         PostMessageW(icons[0], left ? WM_LBUTTONUP : WM_RBUTTONUP, 0, middle);
-        return 0;
-    }
-    if (command == "tray-redraw") {
-        for (HWND icon : windowsOfClass(WineTrayIconClass))
-            RedrawWindow(icon, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
         return 0;
     }
     if (command == "wait-tray-menu" || command == "wait-pop-up-menu") {
