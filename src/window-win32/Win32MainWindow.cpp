@@ -427,7 +427,8 @@ LRESULT Win32MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         onSize(wParam);
         return 0;
     case WM_ACTIVATE:
-        keepFocus(LOWORD(wParam) != WA_INACTIVE);
+        // A minimised window takes no focus into its controls.
+        keepFocus(LOWORD(wParam) != WA_INACTIVE && HIWORD(wParam) == 0);
         return 0;
     case WM_CTLCOLORSTATIC:
         SetBkColor(HDC(wParam), GetSysColor(COLOR_BTNFACE));

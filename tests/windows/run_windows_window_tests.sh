@@ -321,6 +321,14 @@ expect "back from the tray by Open" "state${T}visible normal" wait-state visible
 wait_until 60 icon_gone && echo "PASS: the icon gone again" ||
     { fail "the icon stayed in trayer's panel"; panel_tree | sed 's/^/    /'; }
 
+act "File > Open Log" choose "File/Open Log"
+expect "an untitled message box carries the application's title, over the blocked window" \
+    "caption${T}Quellmoor
+Button${T}OK
+Static${T}This file does not exist
+main window enabled${T}no" dialog 30
+expect "the message box closed by OK" "dialog gone" dialog-close 30
+
 about_texts="caption${T}Quellmoor v3.7
 Frame1${T}information...
 Label1${T}Quellmoor v3.7
@@ -373,6 +381,8 @@ minimised
 in the tray
 chose mnuOpen
 restored
+chose mnuOpenLog
+message box closed
 chose mnuAbout
 about closed
 chose mnuAbout

@@ -23,6 +23,9 @@
 //   about SECONDS                wait for the About window; print its caption and texts
 //   about-close HOW SECONDS      close it by ok, enter, escape or closebox, or let the user's
 //                                keys do it (wait); wait until gone
+//   dialog SECONDS               wait for a dialog over the main window (a message box, the
+//                                About window); print its caption and its controls' texts
+//   dialog-close SECONDS         press its OK button; wait until it has gone
 //   wait-gone SECONDS            wait until the main window has gone
 //   tray-icons                   print how many icons Wine's notification area holds
 //   tray-press left|right        press and release a button on the icon
@@ -408,6 +411,29 @@ int run(int argc, char** argv) {
         print("Label3\t" + textOf(GetDlgItem(about, Win32AboutWindow::Label3Id)));
         print("cmdOK\t" + textOf(GetDlgItem(about, Win32AboutWindow::OkId)));
         print(std::string("main window enabled\t") + (IsWindowEnabled(window) ? "yes" : "no"));
+    } else if (command == "dialog") {
+        HWND dialog = nullptr;
+        if (!waitFor(secondsArg(argv, 2, argc),
+                     [&] { return (dialog = aboutWindow(window)) != nullptr; }))
+            fail("no dialog");
+        print("caption\t" + textOf(dialog));
+        for (HWND child = GetWindow(dialog, GW_CHILD); child;
+             child = GetWindow(child, GW_HWNDNEXT)) {
+            wchar_t kind[32] = {};
+            GetClassNameW(child, kind, 32);
+            const std::string text = textOf(child);
+            if (IsWindowVisible(child) && !text.empty())
+                print(toUtf8(kind) + "\t" + text);
+        }
+        print(std::string("main window enabled\t") + (IsWindowEnabled(window) ? "yes" : "no"));
+    } else if (command == "dialog-close" && argc >= 3) {
+        HWND dialog = aboutWindow(window);
+        if (!dialog)
+            fail("no dialog");
+        PostMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+        if (!waitFor(secondsArg(argv, 2, argc), [&] { return !IsWindow(dialog); }))
+            fail("the dialog stayed");
+        print("dialog gone");
     } else if (command == "about-close" && argc >= 4) {
         HWND about = aboutWindow(window);
         const std::string how = argv[2];

@@ -3,6 +3,7 @@
 // event it receives to stdout as one line: the stand-in for the window's logic in the tests.
 #include "window-win32/Win32AboutWindow.h"
 #include "window-win32/Win32MainWindow.h"
+#include "window-win32/Win32MessageBox.h"
 #include "window-win32/Win32TrayIcon.h"
 
 #include "sync/SyncTexts.h"
@@ -20,6 +21,8 @@ namespace {
 
 // The texts the window shows until something changes them.
 constexpr std::string_view Caption{"Quellmoor v3.7"};
+// What a message box given no title of its own carries.
+constexpr std::string_view ApplicationTitle{"Quellmoor"};
 constexpr std::string_view FixedTexts[] = {"Greenwich Standard Time", "10:15:30", "Sync Complete",
                                            "3 seconds", "Thursday March 07 10:15:30 AM"};
 
@@ -83,6 +86,12 @@ private:
         case MenuItem::mnuHour2:
             chooseInterval(MenuItem::mnu2Hour, MenuItem::mnuHour2, MenuItem::mnu1Hour,
                            MenuItem::mnuHour);
+            break;
+        case MenuItem::mnuOpenLog:
+            // As when the log does not exist yet; a box with no title of its own.
+            window_win32::Win32MessageBox(window_.hwnd(), std::string(ApplicationTitle))
+                .show("This file does not exist");
+            say("message box closed");
             break;
         case MenuItem::mnuAbout:
             window_win32::Win32AboutWindow(window_).showModal();
