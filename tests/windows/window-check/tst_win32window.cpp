@@ -1,0 +1,230 @@
+// The Win32 window through its seams, in this process: texts in and out in UTF-8, the check
+// marks, the events its messages become, and the tray icon's reading of the shell's callbacks.
+#include "window-win32/Utf16.h"
+#include "window-win32/Win32MainWindow.h"
+#include "window-win32/Win32MessageBox.h"
+#include "window-win32/Win32TrayIcon.h"
+
+#include <commctrl.h>
+
+#include <doctest/doctest.h>
+#include <string>
+#include <vector>
+
+using namespace quellmoor;
+using namespace quellmoor::window_win32;
+using Field = ui::DisplayFields::Field;
+using MenuItem = WindowLayout::MenuItem;
+using Activation = ui::TrayIcon::Activation;
+
+namespace {
+
+// Beyond Latin-1 and beyond the 16-bit characters, and an ampersand a label must keep.
+const std::string Utf8Text = "Mitteleurop\xC3\xA4ische Zeit & \xE6\x99\x82 \xF0\x9F\x95\x90";
+
+constexpr Field AllFields[] = {Field::TimeZone, Field::Time, Field::Status, Field::Difference,
+                               Field::LastUpdated};
+
+std::size_t indexOf(std::string_view name) {
+    for (std::size_t index = 0; index < WindowLayout::Controls.size(); ++index) {
+        if (WindowLayout::Controls[index].name == name)
+            return index;
+    }
+    FAIL("no control " << std::string(name));
+    return 0;
+}
+
+HWND controlOf(const Win32MainWindow& window, std::string_view name) {
+    return GetDlgItem(window.hwnd(), int(controlId(indexOf(name))));
+}
+
+std::wstring windowText(HWND window) {
+    wchar_t text[256] = {};
+    GetWindowTextW(window, text, 256);
+    return text;
+}
+
+} // namespace
+
+TEST_CASE("UTF-8 and UTF-16 cross over unchanged, and what is no UTF-8 becomes U+FFFD") {
+    const std::wstring wide = toUtf16(Utf8Text);
+    CHECK(wide.size() == 29); // the clock face takes two units
+    CHECK(wide.substr(0, 11) == L"Mitteleurop");
+    CHECK(wide[11] == L'\x00E4');
+    CHECK(toUtf8(wide) == Utf8Text);
+    CHECK(toUtf16("").empty());
+    CHECK(toUtf8(L"").empty());
+    CHECK(toUtf16("a\xFF"
+                  "b") == L"a\xFFFD"
+                          L"b");
+}
+
+TEST_CASE("the five fields and Sync's caption read back what was written, in UTF-8") {
+    Win32MainWindow window(GetModuleHandleW(nullptr));
+    for (const Field field : AllFields)
+        CHECK(window.text(field).empty());
+    CHECK(window.syncCaption() == "Sync");
+    for (const Field field : AllFields) {
+        CAPTURE(int(field));
+        const std::string text = Utf8Text + " " + std::to_string(int(field));
+        window.setText(field, text);
+        CHECK(window.text(field) == text);
+        // Each field is the label of the layout, and only that one.
+        const std::string_view label = WindowLayout::LabelOfField[std::size_t(field)];
+        CHECK(toUtf8(windowText(controlOf(window, label))) == text);
+    }
+    window.setSyncCaption("Cancel");
+    CHECK(window.syncCaption() == "Cancel");
+    CHECK(windowText(controlOf(window, "cmdSync")) == L"Cancel");
+    window.setCaption(Utf8Text);
+    CHECK(window.caption() == Utf8Text);
+}
+
+TEST_CASE("the frames and buttons carry the layout's captions, the labels show '&' as it is") {
+    Win32MainWindow window(GetModuleHandleW(nullptr));
+    for (const auto& control : WindowLayout::Controls) {
+        CAPTURE(std::string(control.name));
+        CHECK(toUtf8(windowText(controlOf(window, control.name))) == control.caption);
+    }
+    const HWND label = controlOf(window, "lblStatus");
+    CHECK((GetWindowLongW(label, GWL_STYLE) & SS_NOPREFIX) != 0);
+    CHECK((GetWindowLongW(controlOf(window, "cmdSync"), GWL_STYLE) & WS_TABSTOP) != 0);
+    CHECK((GetWindowLongW(controlOf(window, "fraStatus"), GWL_STYLE) & WS_TABSTOP) == 0);
+}
+
+TEST_CASE("check marks change only when the program sets them") {
+    Win32MainWindow window(GetModuleHandleW(nullptr));
+    const MenuItem checkable[] = {MenuItem::mnu1Hour, MenuItem::mnu2Hour, MenuItem::mnuLog,
+                                  MenuItem::mnuHour, MenuItem::mnuHour2};
+    for (const MenuItem item : checkable)
+        CHECK_FALSE(window.checkMark(item).isChecked());
+    std::vector<MenuItem> chosen;
+    auto subscription = window.menuChosen.connect([&](MenuItem item) { chosen.push_back(item); });
+    for (const MenuItem item : checkable) {
+        CAPTURE(int(item));
+        SendMessageW(window.hwnd(), WM_COMMAND, MAKEWPARAM(menuId(item), 0), 0);
+        CHECK_FALSE(window.checkMark(item).isChecked());
+        window.checkMark(item).setChecked(true);
+        CHECK(window.checkMark(item).isChecked());
+        // The twin in the other menu is another item with a mark of its own.
+        for (const MenuItem other : checkable) {
+            if (other != item)
+                CHECK(window.checkMark(other).isChecked() == (int(other) < int(item)));
+        }
+    }
+    CHECK(chosen == std::vector<MenuItem>(std::begin(checkable), std::end(checkable)));
+    window.checkMark(MenuItem::mnuLog).setChecked(false);
+    CHECK_FALSE(window.checkMark(MenuItem::mnuLog).isChecked());
+}
+
+TEST_CASE("messages become the window's events, and only the commands among them") {
+    Win32MainWindow window(GetModuleHandleW(nullptr));
+    std::vector<std::string> events;
+    base::Subscriptions subscriptions;
+    subscriptions += window.syncClicked.connect([&] { events.push_back("sync"); });
+    subscriptions += window.quitClicked.connect([&] { events.push_back("quit"); });
+    subscriptions += window.menuChosen.connect(
+        [&](MenuItem item) { events.push_back(std::string(WindowLayout::menuEntry(item).name)); });
+    subscriptions += window.closeRequested.connect([&] { events.push_back("close"); });
+    const auto click = [&](std::string_view name) {
+        const HWND button = controlOf(window, name);
+        SendMessageW(window.hwnd(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                     LPARAM(button));
+    };
+    const auto choose = [&](MenuItem item) {
+        SendMessageW(window.hwnd(), WM_COMMAND, MAKEWPARAM(menuId(item), 0), 0);
+    };
+    click("cmdSync");
+    click("cmdQuit");
+    // A button's other notices are no clicks.
+    const HWND sync = controlOf(window, "cmdSync");
+    SendMessageW(window.hwnd(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(sync), BN_SETFOCUS),
+                 LPARAM(sync));
+    // Menus that hold others and separators are no commands; nor are numbers of no item.
+    choose(MenuItem::mnuTools);
+    choose(MenuItem::mnuBreak2);
+    SendMessageW(window.hwnd(), WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
+    SendMessageW(window.hwnd(), WM_COMMAND, MAKEWPARAM(menuId(MenuItem::mnuClose) + 1, 0), 0);
+    choose(MenuItem::mnuAbout);
+    choose(MenuItem::mnuSync);
+    SendMessageW(window.hwnd(), WM_CLOSE, 0, 0);
+    CHECK(events == std::vector<std::string>{"sync", "quit", "mnuAbout", "mnuSync", "close"});
+    CHECK_FALSE(IsWindow(window.hwnd()));
+    // The window has gone; its loop would end at once.
+    MSG message;
+    CHECK(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
+TEST_CASE("a hidden window set to normal stays hidden and reads normal") {
+    Win32MainWindow window(GetModuleHandleW(nullptr));
+    int minimised = 0;
+    auto subscription = window.windowMinimised.connect([&] { ++minimised; });
+    window.showFirstTime();
+    CHECK(window.windowState() == ui::TrayWindow::State::Normal);
+    window.setWindowState(ui::TrayWindow::State::Minimised);
+    CHECK(minimised == 1);
+    CHECK(window.windowState() == ui::TrayWindow::State::Minimised);
+    window.hide();
+    window.setWindowState(ui::TrayWindow::State::Normal);
+    CHECK_FALSE(IsWindowVisible(window.hwnd()));
+    CHECK(window.windowState() == ui::TrayWindow::State::Normal);
+    window.show();
+    CHECK(IsWindowVisible(window.hwnd()));
+    CHECK_FALSE(IsIconic(window.hwnd()));
+    window.setWindowState(ui::TrayWindow::State::Minimised);
+    CHECK(minimised == 2);
+}
+
+TEST_CASE("the window's icon is the clock at the small size of its resolution") {
+    Win32MainWindow window(GetModuleHandleW(nullptr));
+    const std::any icon = window.icon();
+    const HICON* handle = std::any_cast<HICON>(&icon);
+    REQUIRE(handle);
+    REQUIRE(*handle);
+    ICONINFO info{};
+    REQUIRE(GetIconInfo(*handle, &info));
+    BITMAP bitmap{};
+    GetObjectW(info.hbmColor, sizeof bitmap, &bitmap);
+    CHECK(bitmap.bmWidth == GetSystemMetricsForDpi(SM_CXSMICON, window.dpi()));
+    CHECK(bitmap.bmHeight == bitmap.bmWidth);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    CHECK(window.largeIcon() != window.smallIcon());
+}
+
+TEST_CASE("the shell's mouse messages become the tray's activations") {
+    struct Row {
+        UINT message;
+        Activation activation;
+    };
+    const Row rows[] = {
+        {WM_LBUTTONDOWN, Activation::Primary},       {WM_RBUTTONUP, Activation::MenuRequested},
+        {WM_LBUTTONDBLCLK, Activation::DoubleClick}, {WM_MBUTTONUP, Activation::MiddleClick},
+        {WM_LBUTTONUP, Activation::Other},           {WM_RBUTTONDOWN, Activation::Other},
+        {WM_MOUSEMOVE, Activation::Other},
+    };
+    for (const Row& row : rows) {
+        CAPTURE(row.message);
+        CHECK(Win32TrayIcon::activationOf(row.message) == row.activation);
+    }
+}
+
+TEST_CASE("message boxes: OK alone, the icon asked for, system-modal when asked") {
+    using Icon = ui::MessageBox::Icon;
+    CHECK(Win32MessageBox::styleFor(Icon::None, false) == (MB_OK | MB_APPLMODAL));
+    CHECK(Win32MessageBox::styleFor(Icon::None, true) == (MB_OK | MB_SYSTEMMODAL));
+    CHECK(Win32MessageBox::styleFor(Icon::Warning, false) ==
+          (MB_OK | MB_APPLMODAL | MB_ICONWARNING));
+    CHECK(Win32MessageBox::styleFor(Icon::Critical, true) ==
+          (MB_OK | MB_SYSTEMMODAL | MB_ICONERROR));
+}
+
+// Wine makes every program aware of each monitor's resolution, whatever its manifest says, so
+// only the manifest's other request shows here.
+TEST_CASE("the manifest is in force: the controls are Common Controls 6") {
+    Win32MainWindow window(GetModuleHandleW(nullptr));
+    // Only the buttons of Common Controls 6 know their ideal size.
+    SIZE ideal{};
+    CHECK(SendMessageW(controlOf(window, "cmdSync"), BCM_GETIDEALSIZE, 0, LPARAM(&ideal)) == TRUE);
+    CHECK(ideal.cx > 0);
+}
