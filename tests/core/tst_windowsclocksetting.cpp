@@ -1,6 +1,7 @@
 #include "platform/windows/SystemClockSetting.h"
 #include "platform/windows/SystemErrorText.h"
 #include "platform/windows/SystemTimeFields.h"
+#include "platform/windows/WindowsClockSetter.h"
 
 #include <doctest/doctest.h>
 
@@ -130,4 +131,14 @@ TEST_CASE("without the right to set the clock, the refusal is told in Windows' w
     CHECK_FALSE(outcome.set);
     CHECK(outcome.refusal == systemErrorText(ERROR_PRIVILEGE_NOT_HELD));
     CHECK(outcome.refusal != systemErrorText(ERROR_INVALID_PARAMETER));
+}
+
+TEST_CASE("the sync's setter tells a refusal as refused, with Windows' words as its reason") {
+    REQUIRE_FALSE(mayHoldTheRightToSetTheClock());
+    quellmoor::platform::windows::WindowsClockSetter setter;
+    const quellmoor::platform::ClockSetResult result =
+        setter.setUtc(now() + std::chrono::minutes(10));
+    CHECK(result.kind == quellmoor::platform::ClockSetResult::Refused);
+    CHECK(result.reason == systemErrorText(ERROR_PRIVILEGE_NOT_HELD));
+    CHECK(setter.changesClock());
 }
