@@ -7,6 +7,8 @@ packages=(
     # build
     cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libxkbcommon-dev libgl-dev
     libglib2.0-dev libicu-dev
+    # build: international host names in their ASCII form, for the command line without Qt
+    libidn2-dev
     # build: the core's JSON library, and the core's tests, which need no Qt
     nlohmann-json3-dev doctest-dev
     # run

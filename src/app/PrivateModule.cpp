@@ -28,7 +28,7 @@ ModuleEntry privateModuleEntry(const char* fileName, const char* entryName) {
     // QLibrary goes on to try other names for a file that is not there, and reports the last.
     if (!QFileInfo::exists(path))
         return {nullptr, platform::VisibleText::visible(ModuleTexts::FileMissing.arg(path)), true};
-    if (const platform::MaybeError fault = platform::sharedObjectFault(path))
+    if (const platform::MaybeError fault = platform::sharedObjectFault(base::toUtf8(path)))
         return {nullptr, base::fromUtf8(platform::VisibleText::visible(*fault))};
     QLibrary module(path);
     // Every symbol is bound as the module loads, so that a module that does not fit the
