@@ -3,14 +3,13 @@
 #include "platform/Clock.h"
 #include "platform/ClockSetter.h"
 
-#include <QtGlobal>
-
 #include <memory>
+#include <string>
 
 // The clock module's one entry, defined in the module and looked up by the program: the
 // setter that really sets the clock (timedated over D-Bus, else clock_settime). It is a
 // module of its own so that a dry run never loads Qt D-Bus and the libraries below it.
-extern "C" Q_DECL_EXPORT quellmoor::platform::ClockSetter*
+extern "C" __attribute__((visibility("default"))) quellmoor::platform::ClockSetter*
 quellmoor_make_clock_setter(const quellmoor::platform::Clock* clock);
 
 namespace quellmoor::app {
@@ -25,7 +24,7 @@ using Entry = decltype(&quellmoor_make_clock_setter);
 // and the reason it gives (ModuleTexts::ClockPartMissing).
 struct SystemClockSetter {
     std::unique_ptr<platform::ClockSetter> setter;
-    QString problem; // empty when the module was loaded
+    std::string problem; // empty when the module was loaded
 };
 SystemClockSetter makeSystemClockSetter(const platform::Clock& clock);
 

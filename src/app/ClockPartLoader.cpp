@@ -2,22 +2,35 @@
 #include "ClockPart.h"
 #include "PrivateModule.h"
 
-#include <QString>
+#include "base/Placeholders.h"
+
+#include <string>
+#include <type_traits>
 
 namespace quellmoor::app {
 
 namespace {
+// The refusal's reason in the type the setter's result holds, whether that is the UTF-8 text
+// itself or, for as long as it is, Qt's.
+template <typename Reason> Reason reasonFrom(const std::string& utf8) {
+    if constexpr (std::is_constructible_v<Reason, const std::string&>)
+        return Reason(utf8);
+    else
+        return Reason::fromStdString(utf8);
+}
+
 // Stands in for the module when it cannot be loaded: every setting is refused with the
 // loader's reason, so the user hears of it where a refusal is told.
 class MissingClockSetter : public platform::ClockSetter {
 public:
-    explicit MissingClockSetter(const QString& problem) : problem_(problem) {}
+    explicit MissingClockSetter(std::string problem) : problem_(std::move(problem)) {}
     platform::ClockSetResult setUtc(base::UtcTime) override {
-        return platform::ClockSetResult::refused(problem_);
+        return platform::ClockSetResult::refused(
+            reasonFrom<decltype(platform::ClockSetResult::reason)>(problem_));
     }
 
 private:
-    QString problem_;
+    std::string problem_;
 };
 } // namespace
 
@@ -26,7 +39,7 @@ private:
 SystemClockSetter makeSystemClockSetter(const platform::Clock& clock) {
     const ModuleEntry entry = privateModuleEntry(ClockPart::FileName, ClockPart::EntryName);
     if (!entry.function) {
-        const QString problem = ModuleTexts::ClockPartMissing.arg(entry.error);
+        std::string problem = base::fillPlaceholders(ModuleTexts::ClockPartMissing, entry.error);
         return {std::make_unique<MissingClockSetter>(problem), problem};
     }
     const auto make = reinterpret_cast<ClockPart::Entry>(entry.function);

@@ -3,7 +3,9 @@
 #include "CommandLine.h"
 #include "ConsoleOutput.h"
 
-#include <QEventLoop>
+#include "base/QtTextBridge.h"
+#include "sync/ClockSync.h"
+#include "sync/PreciseSync.h"
 
 namespace quellmoor::app {
 
@@ -23,36 +25,46 @@ int exitCodeFor(log::SyncOutcome outcome) {
     }
     return ExitCode::NotSet;
 }
+
+// The sync's end, heard for as long as the subscription is held. The sync still tells it as a
+// Qt signal with Qt's text.
+template <typename Sync, typename Slot> base::Subscription whenFinished(Sync& sync, Slot slot) {
+    const QMetaObject::Connection connection = QObject::connect(
+        &sync, &Sync::finished, [slot](log::SyncOutcome outcome, const QString& line) {
+            slot(outcome, base::toUtf8(line));
+        });
+    return base::Subscription([connection] { QObject::disconnect(connection); });
+}
 } // namespace
 
-CommandLineSync::CommandLineSync(sync::ClockSync& sync)
-    : start_([&sync] { sync.cmdSync_Click(); }),
-      running_([&sync] { return sync.state() != sync::ClockSync::State::Idle; }) {
-    connect(&sync, &sync::ClockSync::finished, this, &CommandLineSync::onFinished);
-}
+CommandLineSync::CommandLineSync(platform::PollEventLoop& loop, sync::ClockSync& sync)
+    : loop_(loop), start_([&sync] { sync.cmdSync_Click(); }),
+      running_([&sync] { return sync.state() != sync::ClockSync::State::Idle; }),
+      finishedSubscription_(whenFinished(sync, [this](log::SyncOutcome outcome, std::string line) {
+          this->onFinished(outcome, std::move(line));
+      })) {}
 
-CommandLineSync::CommandLineSync(sync::PreciseSync& sync)
-    : start_([&sync] { sync.start(); }),
-      running_([&sync] { return sync.state() != sync::PreciseSync::State::Idle; }) {
-    connect(&sync, &sync::PreciseSync::finished, this, &CommandLineSync::onFinished);
-}
+CommandLineSync::CommandLineSync(platform::PollEventLoop& loop, sync::PreciseSync& sync)
+    : loop_(loop), start_([&sync] { sync.start(); }),
+      running_([&sync] { return sync.state() != sync::PreciseSync::State::Idle; }),
+      finishedSubscription_(whenFinished(sync, [this](log::SyncOutcome outcome, std::string line) {
+          this->onFinished(outcome, std::move(line));
+      })) {}
 
-void CommandLineSync::onFinished(log::SyncOutcome outcome, const QString& line) {
+void CommandLineSync::onFinished(log::SyncOutcome outcome, std::string line) {
     finished_ = true;
     outcome_ = outcome;
-    message_ = line;
-    emit done();
+    message_ = std::move(line);
+    loop_.quit();
 }
 
 int CommandLineSync::run() {
-    QEventLoop loop;
-    connect(this, &CommandLineSync::done, &loop, &QEventLoop::quit);
     start_();
     if (!finished_ && running_())
-        loop.exec();
+        loop_.run();
     if (!finished_)
         return ExitCode::NotSet;
-    if (!ConsoleOutput::writeOrReport(message_ + u'\n'))
+    if (!ConsoleOutput::writeOrReport(message_ + '\n'))
         return ExitCode::OutputFailed;
     // What became of the clock, whatever became of the log: a log that could not be written
     // has been said on standard error, and a script that retries on failure must not set the

@@ -3,6 +3,7 @@
 #include "WindowPart.h"
 #include "MainWindowApp.h"
 
+#include "platform/linux/DBusExitOrder.h"
 #include "window/ClockIcon.h"
 #include "window/UnsharedBackingImages.h"
 
@@ -10,6 +11,8 @@
 
 extern "C" int quellmoor_run_window(int argc, char** argv,
                                     const quellmoor::app::CommandLine* options) {
+    // Before Qt starts and connects to any bus: the program itself has no Qt to do it first.
+    quellmoor::platform::buildMetaTypeRegistryBeforeDBus();
     quellmoor::window::UnsharedBackingImages unsharedImages;
     QApplication app(argc, argv);
     unsharedImages.end();

@@ -100,7 +100,8 @@ TEST_CASE("notes as Qt writes them") {
          {}},
     };
     for (const Row& row : rows) {
-        CAPTURE(row.name);
+        const std::string name = row.name;
+        CAPTURE(name);
         const std::optional<QtPluginMetadata> metadata = QtPluginMetadataFile::fromNote(row.note);
         REQUIRE(metadata.has_value() == row.read);
         if (!metadata)
@@ -142,7 +143,8 @@ TEST_CASE("files that hold no plugin") {
         {"cut before its section headers", whole.substr(0, whole.size() / 2)},
     };
     for (const Row& row : rows) {
-        CAPTURE(row.name);
+        const std::string name = row.name;
+        CAPTURE(name);
         const std::string path = (folder / "file.so").string();
         std::ofstream(path, std::ios::binary | std::ios::trunc) << row.contents;
         CHECK_FALSE(QtPluginMetadataFile::read(path).has_value());
