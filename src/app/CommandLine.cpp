@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <map>
 #include <optional>
 
 namespace quellmoor::app {
@@ -72,42 +71,45 @@ std::string_view reasonFor(ServerProblem problem) {
     return CommandLineTexts::BadName;
 }
 
+enum class Option { Version, Help, Sync, Precise, DryRun, Server, History };
+
 // One option the command line takes: its names (a letter is a short one) and, for an option
 // that takes a value, the value's name in the help.
-struct OptionSpec {
+struct OptionDefinition {
+    Option option;
     std::vector<std::string_view> names;
     std::string_view description;
     std::string_view valueName;
 };
 
-enum class Option { Version, Help, Sync, Precise, DryRun, Server, History };
-
 // In the order the help lists them.
-const std::vector<std::pair<Option, OptionSpec>>& optionTable() {
-    static const std::vector<std::pair<Option, OptionSpec>> table{
-        {Option::Version, {{"v", "version"}, CommandLineTexts::VersionDescription, {}}},
-        {Option::Help, {{"h", "help"}, CommandLineTexts::HelpDescription, {}}},
-        {Option::Sync, {{"sync"}, CommandLineTexts::SyncDescription, {}}},
-        {Option::Precise, {{"precise"}, CommandLineTexts::PreciseDescription, {}}},
-        {Option::DryRun, {{"dry-run"}, CommandLineTexts::DryRunDescription, {}}},
+const std::vector<OptionDefinition>& optionTable() {
+    static const std::vector<OptionDefinition> table{
+        {Option::Version, {"v", "version"}, CommandLineTexts::VersionDescription, {}},
+        {Option::Help, {"h", "help"}, CommandLineTexts::HelpDescription, {}},
+        {Option::Sync, {"sync"}, CommandLineTexts::SyncDescription, {}},
+        {Option::Precise, {"precise"}, CommandLineTexts::PreciseDescription, {}},
+        {Option::DryRun, {"dry-run"}, CommandLineTexts::DryRunDescription, {}},
         {Option::Server,
-         {{"server"}, CommandLineTexts::ServerDescription, CommandLineTexts::ServerValueName}},
-        {Option::History, {{"history"}, CommandLineTexts::HistoryDescription, {}}},
+         {"server"},
+         CommandLineTexts::ServerDescription,
+         CommandLineTexts::ServerValueName},
+        {Option::History, {"history"}, CommandLineTexts::HistoryDescription, {}},
     };
     return table;
 }
 
-const std::pair<Option, OptionSpec>* optionNamed(std::string_view name) {
-    for (const auto& entry : optionTable()) {
-        const auto& names = entry.second.names;
+const OptionDefinition* optionNamed(std::string_view name) {
+    for (const OptionDefinition& definition : optionTable()) {
+        const auto& names = definition.names;
         if (std::find(names.begin(), names.end(), name) != names.end())
-            return &entry;
+            return &definition;
     }
     return nullptr;
 }
 
 // The help's column of option names: "-h, --help", "--server <host[:port]>".
-std::string namesColumn(const OptionSpec& option) {
+std::string namesColumn(const OptionDefinition& option) {
     std::string column;
     for (const std::string_view name : option.names) {
         if (!column.empty())
@@ -181,14 +183,14 @@ std::string helpLines(const std::string& names, std::size_t namesWidth,
 
 std::string fullHelpText() {
     std::size_t namesWidth = 0;
-    for (const auto& entry : optionTable())
-        namesWidth = std::max(namesWidth, namesColumn(entry.second).size());
+    for (const OptionDefinition& definition : optionTable())
+        namesWidth = std::max(namesWidth, namesColumn(definition).size());
     namesWidth = std::min<std::size_t>(50, namesWidth + 1);
     std::string text = std::string(CommandLineTexts::UsagePrefix) +
                        std::string(ApplicationTexts::ExecutableName) + " [options]\n" +
                        std::string(CommandLineTexts::Description) + "\n\nOptions:\n";
-    for (const auto& entry : optionTable())
-        text += helpLines(namesColumn(entry.second), namesWidth, entry.second.description);
+    for (const OptionDefinition& definition : optionTable())
+        text += helpLines(namesColumn(definition), namesWidth, definition.description);
     return text + std::string(CommandLineTexts::ExitStatuses);
 }
 
@@ -239,10 +241,10 @@ public:
     }
 
 private:
-    const std::pair<Option, OptionSpec>* found(const std::string& name) {
+    const OptionDefinition* found(const std::string& name) {
         const auto* option = optionNamed(name);
         if (option)
-            parsed_.found.push_back(option->first);
+            parsed_.found.push_back(option->option);
         else
             parsed_.unknownNames.push_back(name);
         return option;
@@ -259,16 +261,16 @@ private:
 
     // Letters run together, "-hv"; one that takes a value takes the rest, "-sVALUE".
     void readShorts(const std::string& argument) {
-        const std::pair<Option, OptionSpec>* last = nullptr;
+        const OptionDefinition* last = nullptr;
         for (std::size_t letter = 1; letter < argument.size(); ++letter) {
             last = found(argument.substr(letter, 1));
             if (!last)
                 continue;
             const bool followedByAssign =
                 letter + 1 < argument.size() && argument[letter + 1] == '=';
-            if (!last->second.valueName.empty()) {
+            if (!last->valueName.empty()) {
                 if (letter + 1 < argument.size()) {
-                    takeValue(last->first, argument.substr(letter + (followedByAssign ? 2 : 1)));
+                    takeValue(last->option, argument.substr(letter + (followedByAssign ? 2 : 1)));
                     return;
                 }
                 break;
@@ -280,23 +282,23 @@ private:
             readValue(*last, argument);
     }
 
-    void readValue(const std::pair<Option, OptionSpec>& option, const std::string& argument) {
+    void readValue(const OptionDefinition& option, const std::string& argument) {
         const std::size_t assign = argument.find('=');
-        if (option.second.valueName.empty()) {
+        if (option.valueName.empty()) {
             if (assign != std::string::npos)
                 parsed_.valueError = base::fillPlaceholders(CommandLineTexts::UnexpectedValue,
                                                             argument.substr(0, assign));
             return;
         }
         if (assign != std::string::npos) {
-            takeValue(option.first, argument.substr(assign + 1));
+            takeValue(option.option, argument.substr(assign + 1));
             return;
         }
         if (at_ + 1 >= arguments_.size()) {
             parsed_.valueError = base::fillPlaceholders(CommandLineTexts::MissingValue, argument);
             return;
         }
-        takeValue(option.first, arguments_[++at_]);
+        takeValue(option.option, arguments_[++at_]);
     }
 
     void takeValue(Option option, const std::string& value) {
