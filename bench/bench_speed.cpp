@@ -23,6 +23,7 @@
 #include "app/ConsoleMessageBox.h"
 #include "app/PlatformServices.h"
 #include "log/SyncLog.h"
+#include "platform/linux/QtEventLoop.h"
 #include "sync/ClockSync.h"
 #include "ui/DisplayFields.h"
 
@@ -209,13 +210,15 @@ struct PlainServer {
 // The services exactly as `quellmoor --sync --dry-run` builds them.
 struct InProcessSync {
     explicit InProcessSync(const QString& logFolder)
-        : services(true),
+        : services(loop, true),
           log(services.clock, services.locale, services.logFiles, services.textEncoding),
           sync({services.connection, services.clock, *services.clockSetter, *services.deadlineTimer,
                 services.random, zone, services.locale, messages, display, log}) {
         log.LogPath = (logFolder + QStringLiteral("/log.dat")).toStdString();
     }
 
+    // The rounds wait in Qt's event loop (SyncRounds.h).
+    QtEventLoop loop;
     PlatformServices services;
     UnnamedTimeZone zone;
     ConsoleMessageBox messages;

@@ -9,6 +9,8 @@ packages=(
     libglib2.0-dev libicu-dev
     # build: sd-bus, the D-Bus client the clock setter asks the time service through
     libsystemd-dev
+    # build: international host names in their ASCII form, for the command line without Qt
+    libidn2-dev
     # build: the core's JSON library, and the core's tests, which need no Qt
     nlohmann-json3-dev doctest-dev
     # run

@@ -4,9 +4,8 @@
 #include "platform/ClockSetter.h"
 #include "platform/linux/EventLoop.h"
 
-#include <QString>
-
 #include <memory>
+#include <string>
 
 // The clock module's one entry, defined in the module and looked up by the program: the
 // setter that really sets the clock (timedated over D-Bus, else clock_settime), answering
@@ -28,7 +27,7 @@ using Entry = decltype(&quellmoor_make_clock_setter);
 // and the reason it gives (ModuleTexts::ClockPartMissing).
 struct SystemClockSetter {
     std::unique_ptr<platform::ClockSetter> setter;
-    QString problem; // empty when the module was loaded
+    std::string problem; // empty when the module was loaded
 };
 SystemClockSetter makeSystemClockSetter(const platform::Clock& clock, platform::EventLoop& loop);
 

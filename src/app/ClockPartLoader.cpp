@@ -2,7 +2,9 @@
 #include "ClockPart.h"
 #include "PrivateModule.h"
 
-#include <QString>
+#include "base/Placeholders.h"
+
+#include <string>
 
 namespace quellmoor::app {
 
@@ -11,13 +13,13 @@ namespace {
 // loader's reason, so the user hears of it where a refusal is told.
 class MissingClockSetter : public platform::ClockSetter {
 public:
-    explicit MissingClockSetter(const QString& problem) : problem_(problem) {}
+    explicit MissingClockSetter(std::string problem) : problem_(std::move(problem)) {}
     platform::ClockSetResult setUtc(base::UtcTime) override {
-        return platform::ClockSetResult::refused(problem_.toStdString());
+        return platform::ClockSetResult::refused(problem_);
     }
 
 private:
-    QString problem_;
+    std::string problem_;
 };
 } // namespace
 
@@ -26,7 +28,7 @@ private:
 SystemClockSetter makeSystemClockSetter(const platform::Clock& clock, platform::EventLoop& loop) {
     const ModuleEntry entry = privateModuleEntry(ClockPart::FileName, ClockPart::EntryName);
     if (!entry.function) {
-        const QString problem = ModuleTexts::ClockPartMissing.arg(entry.error);
+        std::string problem = base::fillPlaceholders(ModuleTexts::ClockPartMissing, entry.error);
         return {std::make_unique<MissingClockSetter>(problem), problem};
     }
     const auto make = reinterpret_cast<ClockPart::Entry>(entry.function);

@@ -2,9 +2,7 @@
 
 #include "sync/ServerTable.h"
 
-#include <QList>
-#include <QString>
-#include <QStringList>
+#include <string>
 #include <vector>
 
 namespace quellmoor::app {
@@ -17,10 +15,15 @@ struct CommandLine {
     bool dryRun = false;
     bool precise = false; // several queries, timed to narrow the offset to milliseconds
     std::vector<sync::ServerAddress> servers; // empty: the built-in table
-    QString error;
-    QString helpText;
+    std::string error;
+    std::string helpText;
 
-    static CommandLine parse(const QStringList& arguments);
+    // The arguments in UTF-8, the program's name first.
+    static CommandLine parse(const std::vector<std::string>& arguments);
+    // The process's arguments as parse() takes them: a byte that starts no UTF-8 character
+    // becomes U+FFFD, so that what is echoed of it is a character, and one the server check
+    // refuses.
+    static std::vector<std::string> argumentsOf(int argc, const char* const* argv);
 };
 
 // Exit codes of a command-line run.

@@ -3,9 +3,8 @@
 #include "CommandLine.h"
 #include "ConsoleOutput.h"
 
-#include "base/QtTextBridge.h"
-
-#include <QEventLoop>
+#include "sync/ClockSync.h"
+#include "sync/PreciseSync.h"
 
 namespace quellmoor::app {
 
@@ -25,38 +24,39 @@ int exitCodeFor(log::SyncOutcome outcome) {
     }
     return ExitCode::NotSet;
 }
+
 } // namespace
 
-CommandLineSync::CommandLineSync(sync::ClockSync& sync)
-    : start_([&sync] { sync.cmdSync_Click(); }),
-      running_([&sync] { return sync.state() != sync::ClockSync::State::Idle; }) {
-    finishing_ = sync.finished.connect(
-        [this](log::SyncOutcome outcome, const std::string& line) { onFinished(outcome, line); });
-}
+CommandLineSync::CommandLineSync(platform::PollEventLoop& loop, sync::ClockSync& sync)
+    : loop_(loop), start_([&sync] { sync.cmdSync_Click(); }),
+      running_([&sync] { return sync.state() != sync::ClockSync::State::Idle; }),
+      finishedSubscription_(
+          sync.finished.connect([this](log::SyncOutcome outcome, const std::string& line) {
+              onFinished(outcome, line);
+          })) {}
 
-CommandLineSync::CommandLineSync(sync::PreciseSync& sync)
-    : start_([&sync] { sync.start(); }),
-      running_([&sync] { return sync.state() != sync::PreciseSync::State::Idle; }) {
-    finishing_ = sync.finished.connect(
-        [this](log::SyncOutcome outcome, const std::string& line) { onFinished(outcome, line); });
-}
+CommandLineSync::CommandLineSync(platform::PollEventLoop& loop, sync::PreciseSync& sync)
+    : loop_(loop), start_([&sync] { sync.start(); }),
+      running_([&sync] { return sync.state() != sync::PreciseSync::State::Idle; }),
+      finishedSubscription_(
+          sync.finished.connect([this](log::SyncOutcome outcome, const std::string& line) {
+              onFinished(outcome, line);
+          })) {}
 
-void CommandLineSync::onFinished(log::SyncOutcome outcome, const std::string& line) {
+void CommandLineSync::onFinished(log::SyncOutcome outcome, std::string line) {
     finished_ = true;
     outcome_ = outcome;
-    message_ = base::fromUtf8(line);
-    emit done();
+    message_ = std::move(line);
+    loop_.quit();
 }
 
 int CommandLineSync::run() {
-    QEventLoop loop;
-    connect(this, &CommandLineSync::done, &loop, &QEventLoop::quit);
     start_();
     if (!finished_ && running_())
-        loop.exec();
+        loop_.run();
     if (!finished_)
         return ExitCode::NotSet;
-    if (!ConsoleOutput::writeOrReport(message_ + u'\n'))
+    if (!ConsoleOutput::writeOrReport(message_ + '\n'))
         return ExitCode::OutputFailed;
     // What became of the clock, whatever became of the log: a log that could not be written
     // has been said on standard error, and a script that retries on failure must not set the

@@ -1,12 +1,20 @@
 #pragma once
 
-#include "sync/ClockSync.h"
-#include "sync/PreciseSync.h"
+#include "base/Signal.h"
+#include "log/SyncRecord.h"
+#include "platform/TimeZoneInfo.h"
+#include "platform/linux/PollEventLoop.h"
 
 #include <QObject>
 #include <QString>
 
 #include <functional>
+#include <string>
+
+namespace quellmoor::sync {
+class ClockSync;
+class PreciseSync;
+} // namespace quellmoor::sync
 
 namespace quellmoor::app {
 
@@ -19,31 +27,29 @@ public:
     std::string standardNameRecord() const override { return {}; }
 };
 
-// Runs one sync to its end without a window and turns its outcome into an exit code.
-class CommandLineSync : public QObject {
-    Q_OBJECT
+// Runs one sync to its end without a window, on the command line's own event loop (the one
+// the sync's services wait on), and turns its outcome into an exit code.
+class CommandLineSync {
 public:
-    explicit CommandLineSync(sync::ClockSync& sync);
-    explicit CommandLineSync(sync::PreciseSync& sync);
+    CommandLineSync(platform::PollEventLoop& loop, sync::ClockSync& sync);
+    CommandLineSync(platform::PollEventLoop& loop, sync::PreciseSync& sync);
     // Prints the outcome's message line to standard output; returns the exit code.
     int run();
     // The outcome that decided the exit code, and its message line.
     log::SyncOutcome outcome() const { return outcome_; }
-    QString outcomeLine() const { return message_; }
-
-signals:
-    void done();
+    std::string outcomeLine() const { return message_; }
 
 private:
-    void onFinished(log::SyncOutcome outcome, const std::string& line);
+    void onFinished(log::SyncOutcome outcome, std::string line);
 
+    platform::PollEventLoop& loop_;
     std::function<void()> start_;
     // Whether the sync, once started, is still to end: one that could not start has said why.
     std::function<bool()> running_;
     bool finished_ = false;
     log::SyncOutcome outcome_ = log::SyncOutcome::TimedOut;
-    QString message_;
-    base::Subscription finishing_;
+    std::string message_;
+    base::Subscription finishedSubscription_;
 };
 
 } // namespace quellmoor::app

@@ -1,16 +1,11 @@
 #include "ConsoleMessageBox.h"
 
-#include "base/QtTextBridge.h"
-
-#include <QTextStream>
+#include "ConsoleOutput.h"
 
 namespace quellmoor::app {
 
 void ConsoleMessageBox::show(const std::string& text, const std::string& title, Icon, bool) {
-    QTextStream err(stderr);
-    if (!title.empty())
-        err << base::fromUtf8(title) << ": ";
-    err << base::fromUtf8(text) << Qt::endl;
+    ConsoleOutput::errorLine(title.empty() ? text : title + ": " + text);
 }
 
 } // namespace quellmoor::app

@@ -4,42 +4,42 @@
 #include "CommandLine.h"
 #include "ConsoleOutput.h"
 
-#include "base/QtTextBridge.h"
-#include "base/QtTimeBridge.h"
+#include "base/Placeholders.h"
 #include "log/AppFolder.h"
 #include "log/HistorySummary.h"
 #include "log/LogTexts.h"
 #include "log/SyncHistory.h"
-#include "platform/VisibleText.h"
+#include "platform/VisibleTextUtf8.h"
 #include "platform/linux/ProcessUserFolders.h"
+#include "platform/linux/SystemClock.h"
 
-#include <QTextStream>
+#include <vector>
 
 namespace quellmoor::app {
 
-QString HistoryCommand::historyPath(const platform::LogFileSystem& files) {
-    const QString folder = base::fromUtf8(log::AppFolder(files, platform::ProcessUserFolders()));
-    return folder.isEmpty() ? QString() : folder + base::fromUtf8(log::SyncHistory::FileName);
+std::string HistoryCommand::historyPath(const platform::LogFileSystem& files) {
+    const std::string folder = log::AppFolder(files, platform::ProcessUserFolders());
+    return folder.empty() ? std::string() : folder + std::string(log::SyncHistory::FileName);
 }
 
-int HistoryCommand::print(platform::LogFileSystem& files, const QString& path) {
-    if (path.isEmpty()) {
-        QTextStream(stderr) << base::fromUtf8(log::LogTexts::NoFolder) << Qt::endl;
+int HistoryCommand::print(platform::LogFileSystem& files, const std::string& path) {
+    if (path.empty()) {
+        ConsoleOutput::errorLine(log::LogTexts::NoFolder);
         return ExitCode::NoUsableTime;
     }
-    const log::HistorySummary summary = log::HistorySummary::read(
-        files, base::toUtf8(path),
-        log::ReadingBounds::until(base::toUtcTime(QDateTime::currentDateTimeUtc())));
+    const base::UtcTime now = platform::SystemClock().utcNow().utc();
+    const log::HistorySummary summary =
+        log::HistorySummary::read(files, path, log::ReadingBounds::until(now));
     if (summary.problem) {
-        QTextStream(stderr) << platform::VisibleText::visible(base::fromUtf8(*summary.problem))
-                            << Qt::endl;
+        ConsoleOutput::errorLine(platform::VisibleText::visible(*summary.problem));
         return ExitCode::NoUsableTime;
     }
     // The path comes from the environment: no character of it may act on the terminal.
-    QString text;
-    for (const QString& line : QStringList{QString(CommandLineTexts::HistoryFile).arg(path)} +
-                                   base::qtTextList(summary.lines))
-        text += platform::VisibleText::visible(line) + u'\n';
+    std::vector<std::string> lines{base::fillPlaceholders(CommandLineTexts::HistoryFile, path)};
+    lines.insert(lines.end(), summary.lines.begin(), summary.lines.end());
+    std::string text;
+    for (const std::string& line : lines)
+        text += platform::VisibleText::visible(line) + '\n';
     return ConsoleOutput::writeOrReport(text) ? ExitCode::Synced : ExitCode::OutputFailed;
 }
 

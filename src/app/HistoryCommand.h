@@ -2,7 +2,7 @@
 
 #include "platform/LogFileSystem.h"
 
-#include <QString>
+#include <string>
 
 namespace quellmoor::app {
 
@@ -10,11 +10,11 @@ namespace quellmoor::app {
 // History window states them, for scripts.
 namespace HistoryCommand {
 // The history beside the log of this copy of the program; empty where the log has no folder.
-QString historyPath(const platform::LogFileSystem& files);
+std::string historyPath(const platform::LogFileSystem& files);
 // Prints the summary of the history at path; returns the exit code. Without a history to
 // summarise (or an empty path, for no folder), the reason goes to standard error. The history
 // is read in one pass and not held, however long it is.
-int print(platform::LogFileSystem& files, const QString& path);
+int print(platform::LogFileSystem& files, const std::string& path);
 } // namespace HistoryCommand
 
 } // namespace quellmoor::app

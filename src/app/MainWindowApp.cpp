@@ -18,15 +18,16 @@ namespace quellmoor::app {
 namespace MenuNames = window::MainWindowLayout::MenuNames;
 
 MainWindowApp::MainWindowApp(const CommandLine& options)
-    : services_(options.dryRun),
+    : services_(loop_, options.dryRun),
       log_(services_.clock, services_.locale, services_.logFiles, services_.textEncoding),
-      history_(log_, services_.logFiles), messages_(ApplicationTexts::Title, &frmMain_),
-      startupMessages_(ApplicationTexts::Title),
+      history_(log_, services_.logFiles),
+      messages_(base::fromUtf8(ApplicationTexts::Title), &frmMain_),
+      startupMessages_(base::fromUtf8(ApplicationTexts::Title)),
       sync_({services_.connection, services_.clock, *services_.clockSetter,
-             *services_.deadlineTimer, services_.random, services_.timeZone, services_.locale,
-             messages_, frmMain_, log_}),
+             *services_.deadlineTimer, services_.random, timeZone_, services_.locale, messages_,
+             frmMain_, log_}),
       precise_({services_.connection, services_.clock, *services_.clockSetter, *preciseTimer_,
-                services_.random, services_.timeZone, services_.locale, messages_, frmMain_, log_},
+                services_.random, timeZone_, services_.locale, messages_, frmMain_, log_},
                options.servers, sync::BuildInfo::buildDate()),
       logMark_(frmMain_.action(MenuNames::mnuLog)),
       logCommands_(log_, logMark_, messages_, editor_),

@@ -8,6 +8,8 @@
 #include "log/SyncLog.h"
 #include "platform/linux/DesktopTextEditor.h"
 #include "platform/linux/FlockInstanceLock.h"
+#include "platform/linux/QtEventLoop.h"
+#include "platform/linux/SystemTimeZone.h"
 #include "schedule/UpdateSchedule.h"
 #include "sync/ClockSync.h"
 #include "sync/PreciseSync.h"
@@ -58,7 +60,9 @@ private:
     template <typename Handler> void onTriggeredLater(QLatin1StringView name, Handler handler);
     template <typename Handler> void onTrayMenuItem(QLatin1StringView name, Handler handler);
 
+    platform::QtEventLoop loop_;
     PlatformServices services_;
+    platform::SystemTimeZone timeZone_;
     window::FrmMain frmMain_;
     log::SyncLog log_;
     log::SyncHistory history_;

@@ -16,9 +16,10 @@ SystemClockSetter clockSetterFor(bool dryRun, const platform::Clock& clock,
 }
 } // namespace
 
-PlatformServices::PlatformServices(bool dryRun)
-    : connection(loop, sync::ClockSync::MaxReplyBytes), deadlineTimer(loop.makeTimer()) {
-    SystemClockSetter chosen = clockSetterFor(dryRun, clock, loop);
+PlatformServices::PlatformServices(platform::EventLoop& eventLoop, bool dryRun)
+    : loop(eventLoop), connection(eventLoop, sync::ClockSync::MaxReplyBytes),
+      deadlineTimer(eventLoop.makeTimer()) {
+    SystemClockSetter chosen = clockSetterFor(dryRun, clock, eventLoop);
     clockSetter = std::move(chosen.setter);
     clockSetterProblem = chosen.problem;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QFunctionPointer>
-#include <QString>
+#include <string>
 
 namespace quellmoor::app {
 
@@ -10,8 +9,9 @@ namespace quellmoor::app {
 // Debian lib/<architecture>/quellmoor/) beside bin/ and opened by their full path: a search by
 // name would look in LD_LIBRARY_PATH first.
 struct ModuleEntry {
-    QFunctionPointer function = nullptr;
-    QString error; // the loader's words, made visible
+    using Function = void (*)();
+    Function function = nullptr;
+    std::string error; // the loader's words, made visible
     // The module's file is not there at all: the part of the program was never installed,
     // where a file that is there but does not load is a damaged install.
     bool fileMissing = false;

@@ -1,8 +1,9 @@
 #include "AppTexts.h"
+#include "ConsoleOutput.h"
 #include "PrivateModule.h"
 #include "WindowPart.h"
 
-#include <QTextStream>
+#include "base/Placeholders.h"
 
 namespace quellmoor::app {
 
@@ -10,9 +11,9 @@ int runWindow(int argc, char** argv, const CommandLine& options) {
     const ModuleEntry entry = privateModuleEntry(WindowPart::FileName, WindowPart::EntryName);
     if (!entry.function) {
         // The command line is a package of its own, which a server installs without the window.
-        const QLatin1StringView problem =
+        const std::string_view problem =
             entry.fileMissing ? ModuleTexts::WindowNotInstalled : ModuleTexts::WindowMissing;
-        QTextStream(stderr) << problem.arg(entry.error) << Qt::endl;
+        ConsoleOutput::errorLine(base::fillPlaceholders(problem, entry.error));
         return ExitCode::WindowMissing;
     }
     return reinterpret_cast<WindowPart::Entry>(entry.function)(argc, argv, &options);

@@ -1,6 +1,7 @@
 // The window module: its one entry, the only symbol it exports.
 
 #include "WindowPart.h"
+#include "AppTexts.h"
 #include "MainWindowApp.h"
 
 #include "platform/linux/DBusExitOrder.h"
@@ -11,8 +12,13 @@
 
 extern "C" int quellmoor_run_window(int argc, char** argv,
                                     const quellmoor::app::CommandLine* options) {
-    // The tray talks to the desktop over Qt D-Bus.
+    // Before Qt starts and connects to any bus: the program itself has no Qt to do it first.
     quellmoor::platform::buildMetaTypeRegistryBeforeDBus();
+    // Named as the program, however it was started; Qt gives the names to the desktop.
+    QCoreApplication::setApplicationName(
+        QString::fromUtf8(quellmoor::app::ApplicationTexts::ExecutableName.data(),
+                          qsizetype(quellmoor::app::ApplicationTexts::ExecutableName.size())));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUELLMOOR_VERSION));
     quellmoor::window::UnsharedBackingImages unsharedImages;
     QApplication app(argc, argv);
     unsharedImages.end();

@@ -2,13 +2,11 @@
 
 #include "CommandLine.h"
 
-#include <QtGlobal>
-
 // The window module's one entry, defined in the module and looked up by the program: it runs
 // the window. The program loads it only when the window is wanted, so that a sync from the
 // command line never loads Qt Widgets and Gui.
-extern "C" Q_DECL_EXPORT int quellmoor_run_window(int argc, char** argv,
-                                                  const quellmoor::app::CommandLine* options);
+extern "C" __attribute__((visibility("default"))) int
+quellmoor_run_window(int argc, char** argv, const quellmoor::app::CommandLine* options);
 
 namespace quellmoor::app {
 

@@ -2,17 +2,16 @@
 
 #include "platform/DisplayProbe.h"
 
-#include <QByteArray>
-#include <QString>
+#include <string>
 
 namespace quellmoor::app {
 
-// The environment variables that say where a window can be shown.
+// The environment variables that say where a window can be shown, as the bytes they hold.
 struct DisplayEnvironment {
     // QT_QPA_PLATFORM: the user's own choice of Qt platform plugins, tried in order.
-    QByteArray qtPlatform;
-    QByteArray waylandDisplay;
-    QByteArray x11Display;
+    std::string qtPlatform;
+    std::string waylandDisplay;
+    std::string x11Display;
 
     static DisplayEnvironment ofThisProcess();
 };
@@ -22,9 +21,9 @@ struct DisplayEnvironment {
 struct WindowPlatform {
     bool reachable = false;
     // The plugin to ask Qt for. Empty leaves the choice to Qt: the user has made it.
-    QByteArray qtPlatform;
-    // When nothing can be reached: one line that says so.
-    QString problem;
+    std::string qtPlatform;
+    // When nothing can be reached: one line that says so (UTF-8).
+    std::string problem;
 
     // The user's QT_QPA_PLATFORM always wins. Otherwise X11 comes first, in a Wayland session
     // through XWayland: a Wayland compositor never tells a window that it has been minimised,

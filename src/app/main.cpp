@@ -8,34 +8,33 @@
 #include "WindowPart.h"
 #include "WindowPlatform.h"
 
-#include "base/QtTextBridge.h"
-#include "base/QtTimeBridge.h"
+#include "base/Placeholders.h"
 #include "base/Translate.h"
 #include "log/AppFolder.h"
 #include "log/SyncHistory.h"
 #include "log/SyncLog.h"
 #include "platform/linux/ClientLibraryDisplayProbe.h"
+#include "platform/linux/PollEventLoop.h"
 #include "platform/linux/WriteSignals.h"
 #include "sync/BuildDate.h"
 #include "sync/ClockSync.h"
 #include "sync/PreciseSync.h"
 #include "sync/SyncTexts.h"
 
-#include <QCoreApplication>
-#include <QTextStream>
-
+#include <clocale>
+#include <string>
 #include <vector>
 
 namespace quellmoor::app {
 
 namespace {
 int runCommandLineSync(const CommandLine& options) {
-    PlatformServices services(options.dryRun);
+    platform::PollEventLoop loop;
+    PlatformServices services(loop, options.dryRun);
     // Told before any server is asked: a time that could never be set is not worth reading.
-    if (!services.clockSetterProblem.isEmpty()) {
-        QTextStream(stderr) << base::fromUtf8(base::tr(sync::SyncTexts::ClockNotSet))
-                                   .arg(services.clockSetterProblem)
-                            << Qt::endl;
+    if (!services.clockSetterProblem.empty()) {
+        ConsoleOutput::errorLine(base::fillPlaceholders(base::tr(sync::SyncTexts::ClockNotSet),
+                                                        services.clockSetterProblem));
         return ExitCode::NotSet;
     }
     ConsoleMessageBox messages;
@@ -64,12 +63,12 @@ int runCommandLineSync(const CommandLine& options) {
     if (options.precise) {
         sync::PreciseSync precise(syncServices, options.servers, sync::BuildInfo::buildDate());
         const base::Subscription recording = precise.recorded.connect(recordHistory);
-        return CommandLineSync(precise).run();
+        return CommandLineSync(loop, precise).run();
     }
     sync::ClockSync sync(syncServices);
     sync.setServers(options.servers);
     const base::Subscription recording = sync.recorded.connect(recordHistory);
-    return CommandLineSync(sync).run();
+    return CommandLineSync(loop, sync).run();
 }
 
 // The program's arguments as Qt is to read them: followed by "-platform NAME" when the program
@@ -79,9 +78,9 @@ int runCommandLineSync(const CommandLine& options) {
 // Qt takes the option out again, so nothing else of the program sees it.
 class QtArguments {
 public:
-    QtArguments(int argc, char** argv, const QByteArray& platform)
+    QtArguments(int argc, char** argv, const std::string& platform)
         : platform_(platform), values_(argv, argv + argc) {
-        if (!platform_.isEmpty()) {
+        if (!platform_.empty()) {
             values_.push_back(platformOption_.data());
             values_.push_back(platform_.data());
         }
@@ -95,17 +94,14 @@ public:
     char** values() { return values_.data(); }
 
 private:
-    QByteArray platformOption_{"-platform"};
-    QByteArray platform_;
+    std::string platformOption_{"-platform"};
+    std::string platform_;
     std::vector<char*> values_;
     int count_ = 0;
 };
 
-QStringList argumentsOf(int argc, char** argv) {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
-    return arguments;
+int written(std::string_view text) {
+    return ConsoleOutput::writeOrReport(text) ? ExitCode::Synced : ExitCode::OutputFailed;
 }
 } // namespace
 
@@ -113,24 +109,20 @@ QStringList argumentsOf(int argc, char** argv) {
 int runProgram(int argc, char** argv) {
     platform::letWritesPastTheFileSizeLimitFail();
     platform::letWritesToAClosedPipeFail();
-    QCoreApplication::setApplicationName(ApplicationTexts::ExecutableName);
-    QCoreApplication::setApplicationVersion(QStringLiteral(QUELLMOOR_VERSION));
-    const CommandLine options = CommandLine::parse(argumentsOf(argc, argv));
+    const CommandLine options = CommandLine::parse(CommandLine::argumentsOf(argc, argv));
 
     switch (options.action) {
     case CommandLine::Action::Invalid:
-        QTextStream(stderr) << options.error << Qt::endl << CommandLineTexts::TryHelp << Qt::endl;
+        ConsoleOutput::errorLine(options.error);
+        ConsoleOutput::errorLine(CommandLineTexts::TryHelp);
         return ExitCode::Usage;
     case CommandLine::Action::ShowHelp:
-        return ConsoleOutput::writeOrReport(options.helpText) ? ExitCode::Synced
-                                                              : ExitCode::OutputFailed;
+        return written(options.helpText);
     case CommandLine::Action::ShowVersion:
-        return ConsoleOutput::writeOrReport(ApplicationTexts::Title + u' ' +
-                                            QStringLiteral(QUELLMOOR_VERSION) + u'\n')
-                   ? ExitCode::Synced
-                   : ExitCode::OutputFailed;
+        return written(std::string(ApplicationTexts::Title) + ' ' + QUELLMOOR_VERSION + '\n');
     case CommandLine::Action::ShowHistory: {
-        QCoreApplication app(argc, argv); // the program's folder decides where the history is
+        // The user's locale, for the system's words in what goes wrong.
+        std::setlocale(LC_ALL, "");
         platform::PosixLogFileSystem files;
         return HistoryCommand::print(files, HistoryCommand::historyPath(files));
     }
@@ -138,14 +130,14 @@ int runProgram(int argc, char** argv) {
         break;
     }
     if (options.syncOnly) {
-        QCoreApplication app(argc, argv);
+        std::setlocale(LC_ALL, "");
         return runCommandLineSync(options);
     }
     // Qt would abort where its platform cannot reach a display: say what to do instead.
     const WindowPlatform platform = WindowPlatform::choose(DisplayEnvironment::ofThisProcess(),
                                                            platform::ClientLibraryDisplayProbe());
     if (!platform.reachable) {
-        QTextStream(stderr) << platform.problem << Qt::endl;
+        ConsoleOutput::errorLine(platform.problem);
         return ExitCode::NoDisplay;
     }
     QtArguments qtArguments(argc, argv, platform.qtPlatform);

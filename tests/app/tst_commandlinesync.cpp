@@ -2,13 +2,17 @@
 // to the clock.
 
 #include "app/CommandLineSync.h"
+#include "base/Signal.h"
 #include "fakes/FakeSync.h"
+#include "platform/linux/PollEventLoop.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
+
+#include <chrono>
+#include <functional>
 
 namespace base = quellmoor::base;
 
@@ -28,7 +32,15 @@ struct Rig : FakeSync {
     Rig() : FakeSync(QDateTime(QDate(2026, 3, 5), QTime(10, 0, 0, 200))) {
         log.LogPath = dir.filePath(QStringLiteral("log.dat")).toStdString();
     }
+    // What the network does once the run waits in its event loop.
+    void meanwhile(std::function<void()> happening) {
+        subscription = kick->timeout.connect(std::move(happening));
+        kick->start(std::chrono::milliseconds(0));
+    }
     QTemporaryDir dir;
+    PollEventLoop loop;
+    std::unique_ptr<SingleShotTimer> kick = loop.makeTimer();
+    base::Subscription subscription;
 };
 } // namespace
 
@@ -54,13 +66,13 @@ private slots:
         QFETCH(int, exitCode);
         Rig rig;
         rig.setter.behaviour = ClockSetResult::Kind(setterKind);
-        QTimer::singleShot(0, [&] {
+        rig.meanwhile([&] {
             rig.connection.comeUp();
             rig.connection.receive(replyAt(QStringLiteral("10:00:03")));
         });
-        CommandLineSync run(rig.sync);
+        CommandLineSync run(rig.loop, rig.sync);
         QCOMPARE(run.run(), exitCode);
-        QCOMPARE(run.outcomeLine(), line);
+        QCOMPARE(QString::fromStdString(run.outcomeLine()), line);
         QCOMPARE(QString::fromStdString(rig.display.text(DisplayFields::Field::Status)),
                  line.section(QRegularExpression(QStringLiteral(" with |: ")), 0, 0));
     }
@@ -73,17 +85,17 @@ private slots:
                                       base::fromUtf8(UnnamedTimeZone().standardNameRecord())}) {
             Rig rig;
             rig.timeZone.record = record;
-            QTimer::singleShot(0, [&] {
+            rig.meanwhile([&] {
                 rig.connection.comeUp();
                 rig.connection.receive(replyAt(QStringLiteral("10:00:03")));
             });
-            CommandLineSync run(rig.sync);
+            CommandLineSync run(rig.loop, rig.sync);
             QCOMPARE(run.run(), 0);
             QCOMPARE(QString::fromStdString(rig.display.text(DisplayFields::Field::TimeZone)),
                      record);
             QFile log(QString::fromStdString(rig.log.LogPath));
             QVERIFY(log.open(QIODevice::ReadOnly));
-            lines << run.outcomeLine();
+            lines << QString::fromStdString(run.outcomeLine());
             logs << QString::fromUtf8(log.readAll());
             statuses << QString::fromStdString(rig.display.text(DisplayFields::Field::Status));
         }
@@ -96,11 +108,11 @@ private slots:
 
     void plainTimeoutStaysATimeout() {
         Rig rig;
-        QTimer::singleShot(0, [&] { rig.passDeadline(); });
-        CommandLineSync run(rig.sync);
+        rig.meanwhile([&] { rig.passDeadline(); });
+        CommandLineSync run(rig.loop, rig.sync);
         QCOMPARE(run.run(), 1);
         QCOMPARE(run.outcome(), SyncOutcome::TimedOut);
-        QCOMPARE(run.outcomeLine(), QStringLiteral("Connection Timed Out"));
+        QCOMPARE(QString::fromStdString(run.outcomeLine()), QStringLiteral("Connection Timed Out"));
     }
 };
 

@@ -568,7 +568,8 @@ private slots:
         app.tray().HideToTray();
         QVERIFY(!app.window().isVisible());
         // A box of its own, as the About window or a box from start-up would be.
-        WidgetMessageBox messages(ApplicationTexts::Title);
+        WidgetMessageBox messages(QString::fromUtf8(ApplicationTexts::Title.data(),
+                                                    qsizetype(ApplicationTexts::Title.size())));
         BoxCatcher box;
         QTimer::singleShot(0, &app.window(), [&] {
             box.arm();

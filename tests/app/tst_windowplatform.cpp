@@ -34,6 +34,11 @@ private:
     bool waylandUp_;
     bool x11Up_;
 };
+
+DisplayEnvironment environment(const QByteArray& qtPlatform, const QByteArray& wayland,
+                               const QByteArray& x11) {
+    return {qtPlatform.toStdString(), wayland.toStdString(), x11.toStdString()};
+}
 } // namespace
 
 class TestWindowPlatform : public QObject {
@@ -117,12 +122,13 @@ private slots:
         QFETCH(QString, asked);
         const TableDisplayProbe probe(waylandUp, x11Up);
 
-        const WindowPlatform platform = WindowPlatform::choose({qtPlatform, wayland, x11}, probe);
+        const WindowPlatform platform =
+            WindowPlatform::choose(environment(qtPlatform, wayland, x11), probe);
 
         QCOMPARE(platform.reachable, reachable);
-        QCOMPARE(platform.qtPlatform, chosen);
+        QCOMPARE(QByteArray::fromStdString(platform.qtPlatform), chosen);
         QCOMPARE(probe.asked, asked);
-        QCOMPARE(platform.problem.isEmpty(), reachable);
+        QCOMPARE(platform.problem.empty(), reachable);
     }
 
     // Qt aborts where none of the plugins it is to try is installed, whether a display answers
@@ -168,11 +174,11 @@ private slots:
         everythingAnswers.plugins = plugins;
 
         const WindowPlatform platform =
-            WindowPlatform::choose({qtPlatform, "wayland-0", ":0"}, everythingAnswers);
+            WindowPlatform::choose(environment(qtPlatform, "wayland-0", ":0"), everythingAnswers);
 
         QCOMPARE(platform.reachable, reachable);
-        QCOMPARE(platform.qtPlatform, chosen);
-        QCOMPARE(platform.problem, problem);
+        QCOMPARE(QByteArray::fromStdString(platform.qtPlatform), chosen);
+        QCOMPARE(QString::fromStdString(platform.problem), problem);
     }
 
     // The one line names what was tried, so that a stale session variable shows; what it
@@ -213,10 +219,10 @@ private slots:
         const TableDisplayProbe nothingAnswers(false, false);
 
         const WindowPlatform platform =
-            WindowPlatform::choose({qtPlatform, wayland, x11}, nothingAnswers);
+            WindowPlatform::choose(environment(qtPlatform, wayland, x11), nothingAnswers);
 
         QVERIFY(!platform.reachable);
-        QCOMPARE(platform.problem, problem);
+        QCOMPARE(QString::fromStdString(platform.problem), problem);
     }
 };
 

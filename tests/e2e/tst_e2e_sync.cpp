@@ -1943,6 +1943,23 @@ private slots:
                  run.err.constData());
     }
 
+    // A window part that loads but lacks the window's entry (another of the program's parts
+    // in its place) ends the program the same way, in the loader's words: which file, which
+    // entry.
+    void windowPartWithoutItsEntrySaysWhich() {
+        Sandbox box;
+        QVERIFY(box.isValid());
+        QVERIFY(QFile::copy(box.clockPartPath(), box.windowPartPath()));
+
+        const Run run = box.run({QStringLiteral("--dry-run")}, box.environment());
+        VERIFY_RUN_ENDED(run);
+        QCOMPARE(run.exitCode, 70);
+        QCOMPARE(run.out, QByteArray());
+        QCOMPARE(run.err, "The window cannot be shown: " + QFile::encodeName(box.windowPartPath()) +
+                              ": undefined symbol: quellmoor_run_window. Use --sync to sync once "
+                              "without a window.\n");
+    }
+
     // Where only the command line is installed, wanting the window ends the program with the
     // status of a missing window part and one line that names the file and the package that
     // brings it.

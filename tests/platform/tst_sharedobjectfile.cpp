@@ -88,7 +88,7 @@ private slots:
             QVERIFY(kept > 0 && kept <= whole.size());
             QVERIFY(writeFile(path, whole.left(kept)));
         }
-        const std::optional<QString> fault = base::qtReason(sharedObjectFault(path));
+        const std::optional<QString> fault = base::qtReason(sharedObjectFault(base::toUtf8(path)));
         if (expected.isEmpty()) {
             QVERIFY2(!fault, qPrintable(fault.value_or(QString())));
             return;
@@ -107,7 +107,7 @@ private slots:
         const QString path = folder + QStringLiteral("/libpart.so");
         constexpr qsizetype HeaderSize = sizeof(ElfW(Ehdr));
         QVERIFY(writeFile(path, wholeObject().left(HeaderSize / 2)));
-        const std::optional<QString> fault = base::qtReason(sharedObjectFault(path));
+        const std::optional<QString> fault = base::qtReason(sharedObjectFault(base::toUtf8(path)));
         QVERIFY(fault.has_value());
         QCOMPARE(*fault, path + QStringLiteral(" is cut short: ") + QString::number(HeaderSize) +
                              QStringLiteral(" bytes are needed, the file has ") +

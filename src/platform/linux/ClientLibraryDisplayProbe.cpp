@@ -1,14 +1,12 @@
 #include "ClientLibraryDisplayProbe.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonObject>
-#include <QLibraryInfo>
-#include <QPluginLoader>
-#include <QtGlobal>
+#include "QtPluginMetadata.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -67,7 +65,7 @@ private:
 bool canConnectToWayland() {
     // A compositor that started the program may have handed it a connected socket. Taking it
     // for a question would take it away from Qt, which then could not connect at all.
-    if (qEnvironmentVariableIsSet("WAYLAND_SOCKET"))
+    if (std::getenv("WAYLAND_SOCKET"))
         return true;
     const OpenedLibrary library("libwayland-client.so.0");
     using Connect = void*(const char* name);
@@ -100,54 +98,86 @@ bool canConnectToX11() {
         disconnect(connection);
     return connected;
 }
-constexpr QLatin1StringView PlatformPluginInterface{
+constexpr std::string_view PlatformPluginInterface{
     "org.qt-project.Qt.QPA.QPlatformIntegrationFactoryInterface.5.3"};
+
+std::string variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
 
 // Where Qt looks for platform plugins, in its order: the folder the user names for them, the
 // platforms/ folders of QT_PLUGIN_PATH and of Qt's own plugin folder, and the program's folder.
-QStringList platformPluginFolders() {
-    QStringList folders;
-    const QString named = qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH");
-    if (!named.isEmpty())
-        folders.append(named);
-    QStringList pluginFolders =
-        qEnvironmentVariable("QT_PLUGIN_PATH").split(QDir::listSeparator(), Qt::SkipEmptyParts);
-    pluginFolders.append(QLibraryInfo::path(QLibraryInfo::PluginsPath));
-    pluginFolders.append(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath());
-    for (const QString& folder : pluginFolders) {
-        if (!folder.isEmpty())
-            folders.append(folder + QStringLiteral("/platforms"));
+std::vector<std::string> platformPluginFolders() {
+    std::vector<std::string> folders;
+    const std::string named = variable("QT_QPA_PLATFORM_PLUGIN_PATH");
+    if (!named.empty())
+        folders.push_back(named);
+    std::vector<std::string> pluginFolders;
+    const std::string listed = variable("QT_PLUGIN_PATH");
+    for (std::size_t from = 0; from <= listed.size();) {
+        const std::size_t colon = std::min(listed.find(':', from), listed.size());
+        if (colon > from)
+            pluginFolders.push_back(listed.substr(from, colon - from));
+        from = colon + 1;
+    }
+    pluginFolders.push_back(QUELLMOOR_QT_PLUGIN_FOLDER);
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::canonical("/proc/self/exe", error);
+    if (!error)
+        pluginFolders.push_back(program.parent_path().string());
+    for (const std::string& folder : pluginFolders) {
+        if (!folder.empty())
+            folders.push_back(folder + "/platforms");
     }
     return folders;
 }
 
-QStringList pluginKeys(const QString& file) {
-    const QJsonObject metaData = QPluginLoader(file).metaData();
-    if (metaData.value(QLatin1StringView("IID")).toString() != PlatformPluginInterface)
+std::string lowerAscii(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    }
+    return text;
+}
+
+// The keys of the platform plugin at path, in lower case; none for a file that is no such
+// plugin. The file is read, never loaded.
+std::vector<std::string> pluginKeys(const std::string& path) {
+    const std::optional<QtPluginMetadata> metadata = QtPluginMetadataFile::read(path);
+    if (!metadata || metadata->iid != PlatformPluginInterface)
         return {};
-    QStringList keys;
-    const QJsonArray named = metaData.value(QLatin1StringView("MetaData"))
-                                 .toObject()
-                                 .value(QLatin1StringView("Keys"))
-                                 .toArray();
-    for (const QJsonValue& key : named)
-        keys.append(key.toString().toLower());
+    std::vector<std::string> keys;
+    for (const std::string& key : metadata->keys)
+        keys.push_back(lowerAscii(key));
     return keys;
+}
+
+// The files of a folder as Qt lists them: regular files, or links to them, not hidden.
+std::vector<std::string> filesIn(const std::string& folder) {
+    std::vector<std::string> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        std::error_code kindError;
+        if (!name.starts_with('.') && entry.is_regular_file(kindError))
+            files.push_back(entry.path().string());
+    }
+    return files;
 }
 } // namespace
 
 std::vector<std::string> ClientLibraryDisplayProbe::qtPlatformPlugins() const {
-    QStringList keys;
-    for (const QString& folder : platformPluginFolders()) {
-        for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files))
-            keys.append(pluginKeys(file.absoluteFilePath()));
+    std::vector<std::string> keys;
+    for (const std::string& folder : platformPluginFolders()) {
+        for (const std::string& file : filesIn(folder)) {
+            for (std::string& key : pluginKeys(file))
+                keys.push_back(std::move(key));
+        }
     }
-    keys.removeDuplicates();
-    keys.sort();
-    std::vector<std::string> names;
-    for (const QString& key : keys)
-        names.push_back(key.toStdString());
-    return names;
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    return keys;
 }
 
 bool ClientLibraryDisplayProbe::canConnect(WindowSystem system) const {

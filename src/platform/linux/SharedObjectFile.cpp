@@ -2,13 +2,11 @@
 
 #include "SystemError.h"
 #include "base/Placeholders.h"
-#include "base/QtTextBridge.h"
 #include "base/Translate.h"
 #include "platform/PlatformTexts.h"
 
-#include <QFile>
-
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <elf.h>
 #include <fcntl.h>
@@ -33,8 +31,8 @@ constexpr unsigned char NativeClass = ELFCLASS32;
 // Closes the descriptor however the checks end.
 class OpenFile {
 public:
-    explicit OpenFile(const QByteArray& name)
-        : fd_(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
+    explicit OpenFile(const std::string& name)
+        : fd_(::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
     ~OpenFile() {
         if (fd_ >= 0)
             ::close(fd_);
@@ -64,11 +62,11 @@ bool readFully(int fd, void* buffer, size_t size, off_t offset) {
 
 // The end of a table of `count` entries of `entrySize` bytes at `offset`, without overflow:
 // a header that names an end past any file gives the largest value.
-quint64 tableEnd(quint64 offset, quint64 count, quint64 entrySize) {
-    const quint64 length = count * entrySize;
+std::uint64_t tableEnd(std::uint64_t offset, std::uint64_t count, std::uint64_t entrySize) {
+    const std::uint64_t length = count * entrySize;
     if (entrySize != 0 && length / entrySize != count)
-        return ~quint64(0);
-    return length > ~quint64(0) - offset ? ~quint64(0) : offset + length;
+        return ~std::uint64_t(0);
+    return length > ~std::uint64_t(0) - offset ? ~std::uint64_t(0) : offset + length;
 }
 
 bool isNativeElf(const unsigned char* ident) {
@@ -76,11 +74,12 @@ bool isNativeElf(const unsigned char* ident) {
 }
 
 // How many bytes the headers say the file holds, at least.
-quint64 bytesNamedByHeaders(int fd, const ElfHeader& header, bool* readable) {
-    quint64 needed = sizeof header;
+std::uint64_t bytesNamedByHeaders(int fd, const ElfHeader& header, bool* readable) {
+    std::uint64_t needed = sizeof header;
     if (header.e_shoff != 0)
         needed = std::max(needed, tableEnd(header.e_shoff, header.e_shnum, header.e_shentsize));
-    const quint64 programHeadersEnd = tableEnd(header.e_phoff, header.e_phnum, header.e_phentsize);
+    const std::uint64_t programHeadersEnd =
+        tableEnd(header.e_phoff, header.e_phnum, header.e_phentsize);
     needed = std::max(needed, programHeadersEnd);
     *readable = true;
     if (header.e_phentsize != sizeof(ProgramHeader))
@@ -98,26 +97,25 @@ quint64 bytesNamedByHeaders(int fd, const ElfHeader& header, bool* readable) {
     return needed;
 }
 
-std::string cutShort(const QString& path, quint64 needed, quint64 size) {
-    return base::fillPlaceholders(base::tr(PlatformTexts::FileCutShort), base::toUtf8(path), needed,
-                                  size);
+std::string cutShort(const std::string& path, std::uint64_t needed, std::uint64_t size) {
+    return base::fillPlaceholders(base::tr(PlatformTexts::FileCutShort), path, needed, size);
 }
 
-std::string failure(const QString& path, int error) {
-    return base::toUtf8(path) + ": " + systemError(error);
+std::string failure(const std::string& path, int error) {
+    return path + ": " + systemError(error);
 }
 } // namespace
 
-MaybeError sharedObjectFault(const QString& path) {
-    const OpenFile file(QFile::encodeName(path));
+MaybeError sharedObjectFault(const std::string& path) {
+    const OpenFile file(path);
     if (file.fd() < 0)
         return failure(path, errno);
     struct stat status {};
     if (::fstat(file.fd(), &status) != 0)
         return failure(path, errno);
     if (!S_ISREG(status.st_mode))
-        return base::fillPlaceholders(base::tr(PlatformTexts::NotARegularFile), base::toUtf8(path));
-    const auto size = quint64(status.st_size);
+        return base::fillPlaceholders(base::tr(PlatformTexts::NotARegularFile), path);
+    const auto size = std::uint64_t(status.st_size);
     ElfHeader header{};
     if (size < EI_NIDENT)
         return std::nullopt;
@@ -128,7 +126,7 @@ MaybeError sharedObjectFault(const QString& path) {
     if (!readFully(file.fd(), &header, sizeof header, 0))
         return cutShort(path, sizeof header, size);
     bool readable = false;
-    const quint64 needed = bytesNamedByHeaders(file.fd(), header, &readable);
+    const std::uint64_t needed = bytesNamedByHeaders(file.fd(), header, &readable);
     if (needed > size || !readable)
         return cutShort(path, needed, size);
     return std::nullopt;

@@ -2,7 +2,7 @@
 
 #include "platform/MaybeError.h"
 
-#include <QString>
+#include <string>
 
 namespace quellmoor::platform {
 
@@ -13,6 +13,7 @@ namespace quellmoor::platform {
 // file must be a regular file holding every segment, program header and section header that
 // its ELF header names. A file that is not an ELF object of this machine's class is the
 // loader's to refuse: it only reads such a file, and says why.
-MaybeError sharedObjectFault(const QString& path);
+// The path is in UTF-8.
+MaybeError sharedObjectFault(const std::string& path);
 
 } // namespace quellmoor::platform
