@@ -5,8 +5,6 @@
 #include "platform/TimeZoneInfo.h"
 #include "platform/linux/PollEventLoop.h"
 
-#include <QObject>
-#include <QString>
 
 #include <functional>
 #include <string>
