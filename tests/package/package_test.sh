@@ -75,11 +75,11 @@ fi
 [[ ", $window_depends," == *", libqt6widgets6 "* ]] ||
     fail "$window_package does not depend on Qt Widgets: $window_depends"
 [[ ", $cli_depends," == *", libc6 "* ]] || fail "$cli_package lacks libc6: $cli_depends"
-# The clock module asks the time service through sd-bus, not Qt D-Bus.
+# The clock module asks the time service through sd-bus; nothing of the command line is Qt,
+# so that a server installs it without any.
 [[ ", $cli_depends," == *", libsystemd0 "* ]] || fail "$cli_package lacks libsystemd0: $cli_depends"
-if depended_on "$cli_depends" | grep -qx libqt6dbus6; then
-    fail "$cli_package depends on Qt D-Bus: $cli_depends"
-fi
+cli_qt=$(depended_on "$cli_depends" | grep -i '^libqt' || true)
+[ -z "$cli_qt" ] || fail "$cli_package depends on Qt: $(tr '\n' ' ' <<<"$cli_qt")"
 for library in libc6 libqt6core6 libqt6widgets6 libglib2.0-0; do
     [[ ", $cli_depends, $window_depends," == *", $library "* ]] ||
         fail "neither package depends on $library: $cli_depends; $window_depends"
