@@ -3,6 +3,7 @@
 // What the benchmarks time, in one place: one whole sync in-process, and the least Qt's own
 // socket spends on the same exchange.
 
+#include "platform/linux/PollEventLoop.h"
 #include "sync/ClockSync.h"
 
 #include <QEventLoop>
@@ -24,6 +25,21 @@ inline std::optional<quellmoor::log::SyncOutcome> runOneSync(quellmoor::sync::Cl
     sync.cmdSync_Click();
     if (!outcome)
         loop.exec();
+    return outcome;
+}
+
+// The same on the command line's own loop, as the program runs it.
+inline std::optional<quellmoor::log::SyncOutcome>
+runOneSync(quellmoor::sync::ClockSync& sync, quellmoor::platform::PollEventLoop& loop) {
+    std::optional<quellmoor::log::SyncOutcome> outcome;
+    const quellmoor::base::Subscription finished =
+        sync.finished.connect([&](quellmoor::log::SyncOutcome done, const std::string&) {
+            outcome = done;
+            loop.quit();
+        });
+    sync.cmdSync_Click();
+    if (!outcome)
+        loop.run();
     return outcome;
 }
 

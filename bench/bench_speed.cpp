@@ -23,7 +23,7 @@
 #include "app/ConsoleMessageBox.h"
 #include "app/PlatformServices.h"
 #include "log/SyncLog.h"
-#include "platform/linux/QtEventLoop.h"
+#include "platform/linux/PollEventLoop.h"
 #include "sync/ClockSync.h"
 #include "ui/DisplayFields.h"
 
@@ -217,8 +217,8 @@ struct InProcessSync {
         log.LogPath = (logFolder + QStringLiteral("/log.dat")).toStdString();
     }
 
-    // The rounds wait in Qt's event loop (SyncRounds.h).
-    QtEventLoop loop;
+    // The rounds wait in the command line's own loop, as the program does (SyncRounds.h).
+    PollEventLoop loop;
     PlatformServices services;
     UnnamedTimeZone zone;
     ConsoleMessageBox messages;
@@ -231,7 +231,7 @@ struct InProcessSync {
 [[gnu::noinline]] int measuredSyncRounds(InProcessSync& run, int rounds) {
     int failures = 0;
     for (int i = 0; i < rounds; ++i)
-        failures += runOneSync(run.sync) == SyncOutcome::Queried ? 0 : 1;
+        failures += runOneSync(run.sync, run.loop) == SyncOutcome::Queried ? 0 : 1;
     return failures;
 }
 
@@ -269,12 +269,12 @@ RoundTimes timeRounds(InProcessSync& run, std::uint16_t port, int rounds) {
 
         run.log.LogEnabled = true;
         start = Clock::now();
-        result.failures += runOneSync(run.sync) == SyncOutcome::Queried ? 0 : 1;
+        result.failures += runOneSync(run.sync, run.loop) == SyncOutcome::Queried ? 0 : 1;
         logged.push_back(microsecondsSince(start));
 
         run.log.LogEnabled = false;
         start = Clock::now();
-        result.failures += runOneSync(run.sync) == SyncOutcome::Queried ? 0 : 1;
+        result.failures += runOneSync(run.sync, run.loop) == SyncOutcome::Queried ? 0 : 1;
         unlogged.push_back(microsecondsSince(start));
     }
     run.log.LogEnabled = true;
@@ -851,7 +851,7 @@ int countedRounds(const QStringList& args) {
     InProcessSync run(logFolder.path());
     run.sync.setServers({{"127.0.0.1", port}});
     // The first sync pays for what is done once per process.
-    if (runOneSync(run.sync) != SyncOutcome::Queried)
+    if (runOneSync(run.sync, run.loop) != SyncOutcome::Queried)
         return 1;
     return measuredSyncRounds(run, rounds);
 }
@@ -905,7 +905,7 @@ int main(int argc, char** argv) {
 
     InProcessSync inProcess(scratch.path());
     inProcess.sync.setServers({{"127.0.0.1", server.port}});
-    runOneSync(inProcess.sync);
+    runOneSync(inProcess.sync, inProcess.loop);
     const RoundTimes round = timeRounds(inProcess, server.port, rounds);
     failures += round.failures;
     rows.push_back({"floor: plain client, plain server (us/round)", format("%.1f", round.floorUs),

@@ -21,8 +21,8 @@
 #include "platform/linux/GlibcLocale.h"
 #include "platform/linux/IconvTextEncoding.h"
 #include "platform/linux/NullClockSetter.h"
+#include "platform/linux/PollEventLoop.h"
 #include "platform/linux/PosixLogFileSystem.h"
-#include "platform/linux/QtEventLoop.h"
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/TcpConnection.h"
 #include "sync/ClockSync.h"
@@ -68,7 +68,7 @@ struct InProcessSync {
         log.LogPath = (logFolder + QStringLiteral("/log.dat")).toStdString();
     }
 
-    QtEventLoop loop;
+    PollEventLoop loop;
     TcpConnection connection{loop, ClockSync::MaxReplyBytes};
     SystemClock clock;
     NullClockSetter clockSetter;
@@ -123,7 +123,7 @@ WaitCost measureWait(InProcessSync& run, const QString& host, quint16 port) {
     QElapsedTimer wall;
     const double cpuBefore = cpuSeconds();
     wall.start();
-    cost.outcome = runOneSync(run.sync);
+    cost.outcome = runOneSync(run.sync, run.loop);
     cost.wallSeconds = wall.nsecsElapsed() / 1e9;
     cost.cpuSeconds = cpuSeconds() - cpuBefore;
     return cost;
@@ -166,8 +166,8 @@ int main(int argc, char** argv) {
     inProcess.sync.setServers({{"127.0.0.1", server.port}});
 
     // One of each first, so that neither side pays for the first connection alone.
-    if (runOneSync(inProcess.sync) != SyncOutcome::Queried || !bareQtRound(server.port) ||
-        PlainDaytime::fetchOnce(server.port) < 24) {
+    if (runOneSync(inProcess.sync, inProcess.loop) != SyncOutcome::Queried ||
+        !bareQtRound(server.port) || PlainDaytime::fetchOnce(server.port) < 24) {
         std::fprintf(stderr, "the warm-up round failed\n");
         return 2;
     }
@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
     };
     const auto sync = [&](bool logging) {
         inProcess.log.LogEnabled = logging;
-        return runOneSync(inProcess.sync) == SyncOutcome::Queried;
+        return runOneSync(inProcess.sync, inProcess.loop) == SyncOutcome::Queried;
     };
     for (int i = 0; i < rounds; ++i) {
         syncFailures += timed(logged, [&] { return sync(true); }) ? 0 : 1;
