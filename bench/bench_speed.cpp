@@ -1,9 +1,9 @@
 // How close Quellmoor comes to the floor, in one table from one run:
 //  - the floor: a plain-socket client against a plain-socket Daytime server (another process);
 //  - one whole sync in-process (query only, log written) against that floor, round by round;
-//  - `quellmoor --sync --dry-run` as a whole process against a bare QCoreApplication that
-//    links Qt Core alone (as the program does) and against `nc` on the same server, in time
-//    and in peak memory;
+//  - `quellmoor --sync --dry-run` as a whole process against `nc` on the same server, in time
+//    and in peak memory, and beside a bare QCoreApplication that links Qt Core alone (as the
+//    program did before its command line dropped Qt);
 //  - start-up to the first shown window and peak memory against a bare Qt Widgets window
 //    with one label (text starts fontconfig, as in any window with words), on a private Xvfb;
 //  - the idle cost of the shown window against the bare one, both under openbox, and of the
@@ -911,7 +911,7 @@ int main(int argc, char** argv) {
     rows.push_back({"floor: plain client, plain server (us/round)", format("%.1f", round.floorUs),
                     format("%.1f", round.floorUs), 1.0, 0});
     rows.push_back({"one sync in-process, log written (us)", format("%.1f", round.syncUs),
-                    format("%.1f", round.floorUs), round.syncRatio, 1.5});
+                    format("%.1f", round.floorUs), round.syncRatio, 1.2});
     rows.push_back({"  bound: bare QTcpSocket connect-read-close (us)",
                     format("%.1f", round.bareQtUs), format("%.1f", round.floorUs),
                     round.bareQtRatio, 0});
@@ -931,16 +931,18 @@ int main(int argc, char** argv) {
         failures += process.failures;
         const auto ms = [&](int c) { return format("%.2f", process.us[size_t(c)] / 1e3); };
         const auto mib = [&](int c) { return format("%.1f", process.rssKiB[size_t(c)] / 1024); };
-        rows.push_back({"--sync --dry-run process vs bare Qt Core (ms)", ms(Ours), ms(BareCore),
-                        process.ratioTo[Ours][BareCore], 1.15});
         rows.push_back({"--sync --dry-run process vs nc (ms)", ms(Ours), ms(Nc),
-                        process.ratioTo[Ours][Nc], 2.5});
+                        process.ratioTo[Ours][Nc], 1.5});
+        rows.push_back({"--sync --dry-run process vs bare Qt Core (ms)", ms(Ours), ms(BareCore),
+                        process.ratioTo[Ours][BareCore], 0});
         rows.push_back({"  bound: bare QCoreApplication (Qt Core only) vs nc", ms(BareCore), ms(Nc),
                         process.ratioTo[BareCore][Nc], 0});
         rows.push_back({"  Qt Network client (QTcpSocket) process vs nc", ms(BareClient), ms(Nc),
                         process.ratioTo[BareClient][Nc], 0});
+        rows.push_back({"--sync --dry-run peak RSS vs nc (MiB)", mib(Ours), mib(Nc),
+                        process.rssRatioTo[Ours][Nc], 2.5});
         rows.push_back({"--sync --dry-run peak RSS vs bare Qt Core (MiB)", mib(Ours), mib(BareCore),
-                        process.rssRatioTo[Ours][BareCore], 1.2});
+                        process.rssRatioTo[Ours][BareCore], 0});
     } else {
         rows.push_back({"--sync --dry-run process vs nc: nc not installed", "", "", 0, 0});
     }
