@@ -60,6 +60,7 @@ void GlibcLocaleTest::initTestCase() {
         {QStringLiteral("en_IN"), QStringLiteral("UTF-8")},
         {QStringLiteral("nb_NO"), QStringLiteral("UTF-8")},
         {QStringLiteral("ja_JP"), QStringLiteral("EUC-JP")},
+        {QStringLiteral("vi_VN"), QStringLiteral("TCVN5712-1")},
     };
     std::vector<std::unique_ptr<QProcess>> builds;
     auto build = [&](const QString& source, const QString& name, const QString& charset) {
@@ -98,13 +99,18 @@ void GlibcLocaleTest::dayNames_data() {
     QTest::newRow("de Sunday") << QByteArray("de_DE.UTF-8") << 7 << QStringLiteral("Sonntag");
     QTest::newRow("nb Saturday") << QByteArray("nb_NO.UTF-8") << 6 << QStringLiteral("lørdag");
     QTest::newRow("C Sunday") << QByteArray("C") << 7 << QStringLiteral("Sunday");
+    // The converter of this set holds each letter back until it knows no accent follows.
+    QTest::newRow("vi Monday, TCVN")
+        << QByteArray("vi_VN.TCVN5712-1") << 1 << QString::fromUtf8("Thứ hai");
+    QTest::newRow("vi Sunday, TCVN")
+        << QByteArray("vi_VN.TCVN5712-1") << 7 << QString::fromUtf8("Chủ nhật");
 }
 
 void GlibcLocaleTest::dayNames() {
     QFETCH(QByteArray, locale);
     QFETCH(int, dayOfWeek);
     QFETCH(QString, name);
-    QCOMPARE(q(GlibcLocale(locale).dayName(dayOfWeek)), name);
+    QCOMPARE(q(GlibcLocale(locale.toStdString()).dayName(dayOfWeek)), name);
 }
 
 void GlibcLocaleTest::monthNames_data() {
@@ -123,7 +129,7 @@ void GlibcLocaleTest::monthNames() {
     QFETCH(QByteArray, locale);
     QFETCH(int, month);
     QFETCH(QString, name);
-    QCOMPARE(q(GlibcLocale(locale).monthName(month)), name);
+    QCOMPARE(q(GlibcLocale(locale.toStdString()).monthName(month)), name);
 }
 
 void GlibcLocaleTest::namesOutOfRange() {
@@ -149,7 +155,7 @@ void GlibcLocaleTest::timeSeparator_data() {
 void GlibcLocaleTest::timeSeparator() {
     QFETCH(QByteArray, locale);
     QFETCH(QString, separator);
-    QCOMPARE(q(GlibcLocale(locale).timeSeparator()), separator);
+    QCOMPARE(q(GlibcLocale(locale.toStdString()).timeSeparator()), separator);
 }
 
 void GlibcLocaleTest::longTimeText_data() {
@@ -186,7 +192,7 @@ void GlibcLocaleTest::longTimeText() {
     QFETCH(int, minute);
     QFETCH(int, second);
     QFETCH(QString, text);
-    QCOMPARE(q(GlibcLocale(locale).longTimeText(hour, minute, second)), text);
+    QCOMPARE(q(GlibcLocale(locale.toStdString()).longTimeText(hour, minute, second)), text);
 }
 
 void GlibcLocaleTest::timeOfDayFormat_data() {
@@ -240,10 +246,11 @@ void GlibcLocaleTest::timeOfDayFormat() {
     QFETCH(QByteArray, format);
     QFETCH(QByteArray, separator);
     QFETCH(QByteArray, fieldSeparator);
-    const QByteArray result = GlibcLocale::timeOfDayFormat(timeFormat, amPmFormat);
-    QCOMPARE(result, format);
-    QCOMPARE(GlibcLocale::separatorOf(result), separator);
-    QCOMPARE(GlibcLocale::fieldSeparatorOf(result), fieldSeparator);
+    const std::string result =
+        GlibcLocale::timeOfDayFormat(timeFormat.toStdString(), amPmFormat.toStdString());
+    QCOMPARE(QByteArray::fromStdString(result), format);
+    QCOMPARE(QByteArray::fromStdString(GlibcLocale::separatorOf(result)), separator);
+    QCOMPARE(QByteArray::fromStdString(GlibcLocale::fieldSeparatorOf(result)), fieldSeparator);
 }
 
 void GlibcLocaleTest::characterSet_data() {
@@ -258,7 +265,7 @@ void GlibcLocaleTest::characterSet_data() {
 void GlibcLocaleTest::characterSet() {
     QFETCH(QByteArray, locale);
     QFETCH(QByteArray, set);
-    QCOMPARE(QByteArray::fromStdString(GlibcLocale(locale).characterSet()), set);
+    QCOMPARE(QByteArray::fromStdString(GlibcLocale(locale.toStdString()).characterSet()), set);
 }
 
 void GlibcLocaleTest::decimalSeparators_data() {
@@ -286,7 +293,7 @@ void GlibcLocaleTest::decimalSeparators() {
     QFETCH(QString, monetary);
     QFETCH(QString, numeric);
     const std::optional<LocaleInfo::DecimalSeparators> separators =
-        GlibcLocale(locale).decimalSeparators();
+        GlibcLocale(locale.toStdString()).decimalSeparators();
     QVERIFY(separators.has_value());
     QCOMPARE(q(separators->monetary), monetary);
     QCOMPARE(q(separators->numeric), numeric);
@@ -322,7 +329,7 @@ void GlibcLocaleTest::controlCharactersAreShownVisibly() {
     QFETCH(QByteArray, locale);
     QFETCH(QString, query);
     QFETCH(QString, shown);
-    const GlibcLocale info(locale);
+    const GlibcLocale info(locale.toStdString());
     QVERIFY(info.isValid());
     const QStringList words = query.split(u' ');
     QString text;

@@ -2,9 +2,10 @@
 
 #include "platform/LocaleInfo.h"
 
-#include <QByteArray>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace quellmoor::platform {
 
@@ -19,7 +20,7 @@ public:
     GlibcLocale();
     // A locale by name, e.g. "de_DE.UTF-8" (LOCPATH is honoured); when it is not installed
     // every query fails: names are empty and there are no decimal separators.
-    explicit GlibcLocale(const QByteArray& localeName);
+    explicit GlibcLocale(const std::string& localeName);
     ~GlibcLocale() override;
     GlibcLocale(const GlibcLocale&) = delete;
     GlibcLocale& operator=(const GlibcLocale&) = delete;
@@ -38,29 +39,33 @@ public:
     std::optional<DecimalSeparators> decimalSeparators() const override;
 
     // The locale's long time format as strftime takes it.
-    QByteArray longTimeFormat() const;
+    std::string longTimeFormat() const;
 
     // The time format T_FMT made fit for a time of day with no zone: %r, %T, %R and %X are
     // spelled out (%r by amPmFormat), zone conversions are dropped together with the blank
     // beside them, and a format without seconds gets them after the minutes.
-    static QByteArray timeOfDayFormat(const QByteArray& timeFormat, const QByteArray& amPmFormat);
+    static std::string timeOfDayFormat(std::string_view timeFormat, std::string_view amPmFormat);
     // The literal text between the hour and the minute conversions of a format.
-    static QByteArray separatorOf(const QByteArray& format);
+    static std::string separatorOf(std::string_view format);
     // The literal text that stands both between the hour and the minutes and between the
     // minutes and the seconds of a format; empty when the two differ (%H時%M分%S秒).
-    static QByteArray fieldSeparatorOf(const QByteArray& format);
+    static std::string fieldSeparatorOf(std::string_view format);
+
+    // Text in the named character set as UTF-8. Where the set is UTF-8 each byte that starts
+    // no character becomes U+FFFD; a text the converter cannot read whole, or one in a set it
+    // does not know, is read byte by byte as ISO-8859-1, so that no byte is lost.
+    static std::string utf8Of(std::string_view localeText, const std::string& characterSet);
 
 private:
-    QByteArray item(int nlItem) const;
-    QString decode(const QByteArray& localeText) const;
-    std::string shown(const QByteArray& localeText) const;
+    std::string item(int nlItem) const;
+    std::string shown(std::string_view localeText) const;
 
     // The long time format and its separator, worked out from the locale's raw formats once
     // and kept until those change: a time stamp needs them every time.
     struct TimeFormats {
-        QByteArray rawTimeFormat;
-        QByteArray rawAmPmFormat;
-        QByteArray longTimeFormat;
+        std::string rawTimeFormat;
+        std::string rawAmPmFormat;
+        std::string longTimeFormat;
         std::string separator;
     };
     const TimeFormats& timeFormats() const;
