@@ -5,7 +5,6 @@
 #include "platform/TimeZoneInfo.h"
 #include "platform/linux/PollEventLoop.h"
 
-
 #include <functional>
 #include <string>
 
