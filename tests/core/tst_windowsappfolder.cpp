@@ -133,7 +133,7 @@ bool keepsAccessList(const std::string& folder) {
     return kept;
 }
 
-// Wine's view of Linux's /proc, where not even root can make a file.
+// Wine's view of Linux's /proc, where not even root can make a file; on Windows no folder.
 const std::string NoFileFolder = "Z:\\proc";
 
 std::string localStateFolder() {
@@ -156,12 +156,10 @@ TEST_CASE("a copy in a folder the user can write logs beside itself, else in Loc
         }
         CHECK(AppFolder(files, ScratchProgramFolder(scratch.folder)) == localStateFolder());
     }
-    // Wine shows Linux's /proc as a folder of the user's own, open to them by its access
-    // list; only making a file there shows that none can be made.
+    // A folder the program cannot put its log into, though nothing forbids reading it.
     SUBCASE("a folder in which no file can be made") {
         const std::string folder = NoFileFolder;
-        if (!files.isOwnWritableFolder(folder) &&
-            GetFileAttributesW(wideFromUtf8(folder).c_str()) == INVALID_FILE_ATTRIBUTES)
+        if (GetFileAttributesW(wideFromUtf8(folder).c_str()) == INVALID_FILE_ATTRIBUTES)
             MESSAGE("no such folder here");
         CHECK(AppFolder(files, ScratchProgramFolder(folder)) == localStateFolder());
     }
