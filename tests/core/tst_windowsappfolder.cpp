@@ -166,8 +166,9 @@ TEST_CASE("a copy in a folder the user can write logs beside itself, else in Loc
 }
 
 TEST_CASE("a copy under Program Files logs in LocalAppData, though it may write there") {
-    const std::string programFiles = WindowsUserFolders().installedFolders().at(0);
-    const std::string folder = programFiles + "\\Quellmoor";
+    wchar_t programFiles[MAX_PATH + 1] = {};
+    REQUIRE(GetEnvironmentVariableW(L"ProgramFiles", programFiles, MAX_PATH + 1) > 0);
+    const std::string folder = utf8FromWide(programFiles) + "\\Quellmoor";
     const bool made = CreateDirectoryW(wideFromUtf8(folder).c_str(), nullptr);
     const WindowsLogFileSystem files;
     CHECK(AppFolder(files, ScratchProgramFolder(folder)) == localStateFolder());
