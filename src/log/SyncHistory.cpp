@@ -1,5 +1,6 @@
 #include "SyncHistory.h"
 
+#include "AppFolder.h"
 #include "HistoryJson.h"
 #include "IsoUtcTime.h"
 #include "LogTexts.h"
@@ -235,7 +236,11 @@ SyncHistory::SyncHistory(const SyncLog& log, platform::LogFileSystem& files)
 std::string SyncHistory::path() const {
     if (log_.LogPath.empty())
         return {};
-    return folderOf(log_.LogPath) + '/' + std::string(FileName);
+    const platform::PathStyle style = files_.pathStyle();
+    const std::string folder = folderOf(log_.LogPath, style);
+    if (style == platform::PathStyle::Windows)
+        return withTrailingSeparator(folder, style) + std::string(FileName);
+    return folder + '/' + std::string(FileName);
 }
 
 platform::MaybeError SyncHistory::append(const SyncRecord& record) const {

@@ -29,11 +29,14 @@ std::string_view kindName(platform::LogFileSystem::Kind kind) {
 }
 } // namespace
 
-std::string folderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
+std::string folderOf(const std::string& path, platform::PathStyle style) {
+    const std::size_t slash =
+        path.find_last_of(style == platform::PathStyle::Windows ? "/\\" : "/");
     if (slash == std::string::npos)
         return ".";
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
+    // "C:\log.dat": the drive's root, which is no folder without its separator.
+    const bool windowsRoot = style == platform::PathStyle::Windows && slash == 2 && path[1] == ':';
+    return slash == 0 || windowsRoot ? path.substr(0, slash + 1) : path.substr(0, slash);
 }
 
 std::string notRegularReason(platform::LogFileSystem::Kind kind) {
@@ -51,7 +54,7 @@ platform::LogFileSystem::Opened WholeAppend::openFile(const std::string& path) c
     if (opened.error && opened.kind == platform::LogFileSystem::Kind::Missing) {
         // The folder may be missing too (the state folder on a first run, or one removed
         // since): it is made, as the file is, and its own failure is the one to tell.
-        const std::string folder = folderOf(path);
+        const std::string folder = folderOf(path, files_.pathStyle());
         if (platform::MaybeError error = files_.makeFolders(folder))
             return {platform::LogFileSystem::NoHandle, opened.kind,
                     base::fillPlaceholders(LogTexts::FolderNotCreated, folder, *error)};

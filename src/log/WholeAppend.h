@@ -11,8 +11,10 @@ namespace quellmoor::log {
 
 // Why a file of this kind is neither written nor read: it is not a regular file.
 std::string notRegularReason(platform::LogFileSystem::Kind kind);
-// The folder a file's path names it in, by the path's text alone: "." for a bare name.
-std::string folderOf(const std::string& path);
+// The folder a file's path names it in, by the path's text alone: "." for a bare name; a
+// root keeps its separator ("/", "C:\").
+std::string folderOf(const std::string& path,
+                     platform::PathStyle style = platform::PathStyle::Posix);
 
 // Appends one piece to a file that only ever grows (the log, the history): the folder is made
 // when missing, only a regular file is written, never through a symbolic link, and the piece

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MaybeError.h"
+#include "PathStyle.h"
 
 #include <cstdint>
 #include <string>
@@ -41,6 +42,8 @@ public:
 
     virtual ~LogFileSystem() = default;
 
+    // How the paths handed to these calls are written.
+    virtual PathStyle pathStyle() const { return PathStyle::Posix; }
     // A folder that this user owns and may create files in.
     virtual bool isOwnWritableFolder(const std::string& folder) const = 0;
     // Creates the folder and any missing folder above it, each for this user alone; an

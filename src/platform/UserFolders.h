@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace quellmoor::platform {
 
@@ -18,6 +19,9 @@ public:
     virtual std::string stateHome() const = 0;
     // $HOME, empty when unset.
     virtual std::string home() const = 0;
+    // The folders installed programs live in, which even a user who owns and may write them
+    // (root, an elevated administrator) must not log into; by default the Unix file system's.
+    virtual std::vector<std::string> installedFolders() const { return {"/usr", "/opt"}; }
 };
 
 } // namespace quellmoor::platform

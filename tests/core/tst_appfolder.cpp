@@ -1,10 +1,13 @@
 #include "log/AppFolder.h"
+#include "log/WholeAppend.h"
 
 #include <doctest/doctest.h>
 
 #include <string>
+#include <vector>
 
 using quellmoor::log::appFolderFor;
+using quellmoor::log::folderOf;
 
 namespace {
 struct Row {
@@ -67,5 +70,93 @@ TEST_CASE("without a home or a state home there is no state folder") {
     for (const Row& row : rows) {
         CAPTURE(row.name);
         CHECK(folderFor(row) == row.expected);
+    }
+}
+
+namespace {
+using quellmoor::platform::PathStyle;
+
+const std::vector<std::string> WindowsInstalled{"C:\\Program Files", "C:\\Program Files (x86)",
+                                                "C:\\Windows"};
+
+std::string windowsFolderFor(const Row& row) {
+    const bool own = row.own;
+    return appFolderFor({row.exeFolder, [own](const std::string&) { return own; }, row.stateHome,
+                         row.home, WindowsInstalled, PathStyle::Windows});
+}
+} // namespace
+
+// A portable copy in a folder of the user's logs beside itself; one under Program Files, or in
+// a folder the user cannot write, in the local application data. The home is no fallback.
+TEST_CASE("on Windows the log lives beside a copy of the user's own, else in LocalAppData") {
+    const char* local = "C:\\Users\\u\\AppData\\Local";
+    const Row rows[] = {
+        {"own folder", "C:\\Users\\u\\q", true, local, "C:\\Users\\u", "C:\\Users\\u\\q\\"},
+        {"own folder with a trailing separator", "D:\\q\\", true, local, "", "D:\\q\\"},
+        {"own folder written with slashes", "D:/q/", true, local, "", "D:/q/"},
+        {"a drive's root", "E:\\", true, local, "", "E:\\"},
+        {"a share", "\\\\server\\share\\q", true, local, "", "\\\\server\\share\\q\\"},
+        {"not writable", "D:\\q", false, local, "C:\\Users\\u",
+         "C:\\Users\\u\\AppData\\Local\\Quellmoor\\"},
+        {"local data with a trailing separator", "D:\\q", false, "C:\\Local\\", "",
+         "C:\\Local\\Quellmoor\\"},
+        {"Program Files, owned", "C:\\Program Files\\Quellmoor", true, local, "",
+         "C:\\Users\\u\\AppData\\Local\\Quellmoor\\"},
+        {"Program Files in another case and slashes", "c:/PROGRAM FILES/Quellmoor/", true, local,
+         "", "C:\\Users\\u\\AppData\\Local\\Quellmoor\\"},
+        {"Program Files (x86) reached through ..", "C:\\Tools\\..\\Program Files (x86)\\q", true,
+         local, "", "C:\\Users\\u\\AppData\\Local\\Quellmoor\\"},
+        {"only a name like Program Files", "C:\\Program Files Mine\\q", true, local, "",
+         "C:\\Program Files Mine\\q\\"},
+        {"Windows itself", "C:\\Windows\\System32", true, local, "",
+         "C:\\Users\\u\\AppData\\Local\\Quellmoor\\"},
+        {"no local data", "C:\\Program Files\\q", true, "", "C:\\Users\\u", ""},
+        {"local data relative to a drive", "D:\\q", false, "C:Local", "C:\\Users\\u", ""},
+        {"local data on the current drive's root", "D:\\q", false, "\\Local", "", ""},
+        {"local data relative", "D:\\q", false, "Local", "", ""},
+        {"local data on a share", "D:\\q", false, "\\\\srv\\home\\u", "",
+         "\\\\srv\\home\\u\\Quellmoor\\"},
+    };
+    for (const Row& row : rows) {
+        CAPTURE(row.name);
+        CHECK(windowsFolderFor(row) == row.expected);
+    }
+}
+
+// Backslashes are names' characters on Linux, and "C:" a name: neither changes the Linux rule.
+TEST_CASE("on Linux a Windows-looking path is a relative name") {
+    const Row rows[] = {
+        {"backslashes in a folder's name", "/home/u/a\\b", true, "", "/home/u", "/home/u/a\\b/"},
+        {"a drive-like state home", "/usr/bin", true, "C:\\Local", "/home/u",
+         "/home/u/.local/state/quellmoor/"},
+        {"Program Files is no installed folder", "/home/u/Program Files", true, "", "/home/u",
+         "/home/u/Program Files/"},
+    };
+    for (const Row& row : rows) {
+        CAPTURE(row.name);
+        CHECK(folderFor(row) == row.expected);
+    }
+}
+
+TEST_CASE("a file's folder, by the system's way of writing paths") {
+    struct Case {
+        const char* path;
+        PathStyle style;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {"/home/u/log.dat", PathStyle::Posix, "/home/u"},
+        {"/log.dat", PathStyle::Posix, "/"},
+        {"/home/u/a\\log.dat", PathStyle::Posix, "/home/u"},
+        {"a\\log.dat", PathStyle::Posix, "."},
+        {"C:\\Users\\u\\Quellmoor\\log.dat", PathStyle::Windows, "C:\\Users\\u\\Quellmoor"},
+        {"C:/q\\log.dat", PathStyle::Windows, "C:/q"},
+        {"C:\\log.dat", PathStyle::Windows, "C:\\"},
+        {"\\\\server\\share\\log.dat", PathStyle::Windows, "\\\\server\\share"},
+        {"log.dat", PathStyle::Windows, "."},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.path);
+        CHECK(folderOf(c.path, c.style) == c.folder);
     }
 }

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -122,6 +123,20 @@ bool ownedByUser(HANDLE token, PSID owner) {
             EqualSid(owner, reinterpret_cast<const TOKEN_OWNER*>(defaultOwner.data())->Owner));
 }
 
+// Whether a file can be made in the folder now: a read-only medium, a share or an access list
+// the check above cannot see may still refuse it. The file is gone again when closed.
+bool canMakeFileIn(const std::wstring& folder) {
+    const std::wstring probe = folder + L"\\.quellmoor-" + std::to_wstring(GetCurrentProcessId()) +
+                               L"-" + std::to_wstring(GetTickCount64()) + L".tmp";
+    const HANDLE file = CreateFileW(
+        probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(file);
+    return true;
+}
+
 bool isFolderSeparator(char c) {
     return c == '/' || c == '\\';
 }
@@ -167,7 +182,7 @@ bool WindowsLogFileSystem::isOwnWritableFolder(const std::string& folder) const 
     const bool own =
         owner && ownedByUser(token.get(), owner) && mayAddFile(token.get(), descriptor);
     LocalFree(descriptor);
-    return own;
+    return own && canMakeFileIn(path);
 }
 
 MaybeError WindowsLogFileSystem::makeFolders(const std::string& folder) {

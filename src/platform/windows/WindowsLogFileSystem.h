@@ -26,8 +26,10 @@ public:
     WindowsLogFileSystem(const WindowsLogFileSystem&) = delete;
     WindowsLogFileSystem& operator=(const WindowsLogFileSystem&) = delete;
 
-    // A folder whose owner is this user, in which this user may add files; a link to a folder
-    // counts as the folder it names, as it does for the program started from it.
+    PathStyle pathStyle() const override { return PathStyle::Windows; }
+    // A folder whose owner is this user, in which this user may add files, by its access list
+    // and by a file really made there and gone again; a link to a folder counts as the folder
+    // it names, as it does for the program started from it.
     bool isOwnWritableFolder(const std::string& folder) const override;
     // Each folder made is this user's alone: its access list grants only this user.
     MaybeError makeFolders(const std::string& folder) override;

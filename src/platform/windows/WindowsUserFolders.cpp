@@ -8,6 +8,8 @@
 #include <shlobj.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace quellmoor::platform::windows {
 
@@ -62,6 +64,18 @@ std::string WindowsUserFolders::stateHome() const {
 
 std::string WindowsUserFolders::home() const {
     return knownFolder(FOLDERID_Profile);
+}
+
+// An administrator's elevated token owns what an installer made there, and may write it.
+std::vector<std::string> WindowsUserFolders::installedFolders() const {
+    std::vector<std::string> folders;
+    for (const KNOWNFOLDERID& which :
+         {FOLDERID_ProgramFiles, FOLDERID_ProgramFilesX86, FOLDERID_Windows}) {
+        std::string folder = knownFolder(which);
+        if (!folder.empty())
+            folders.push_back(std::move(folder));
+    }
+    return folders;
 }
 
 } // namespace quellmoor::platform::windows

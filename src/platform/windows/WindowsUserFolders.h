@@ -12,6 +12,8 @@ public:
     std::string executableFolder() const override;
     std::string stateHome() const override;
     std::string home() const override;
+    // The program files folders (64- and 32-bit) and Windows' own.
+    std::vector<std::string> installedFolders() const override;
 
     // The folder part of a file's path, without a trailing separator; empty for a bare name.
     // A root keeps its separator ("C:\"), as it is no folder without it.
