@@ -2,7 +2,11 @@
 
 #include "app/AppTexts.h"
 #include "app/CommandLine.h"
+#ifdef _WIN32
+#include "platform/windows/WindowsHostNames.h"
+#else
 #include "platform/linux/Idn2HostNames.h"
+#endif
 
 #include <doctest/doctest.h>
 
@@ -16,9 +20,13 @@ using Action = CommandLine::Action;
 namespace {
 using Arguments = std::vector<std::string>;
 
-// The arguments read as the Linux program reads them, its host names by libidn2.
+// The arguments read as the program reads them, with the system's host names.
 CommandLine parsed(const Arguments& arguments) {
+#ifdef _WIN32
+    return CommandLine::parse(arguments, quellmoor::platform::windows::WindowsHostNames());
+#else
     return CommandLine::parse(arguments, quellmoor::platform::Idn2HostNames());
+#endif
 }
 
 CommandLine parseWithServer(const std::string& server) {
