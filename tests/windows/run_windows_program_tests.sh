@@ -115,6 +115,7 @@ same_as_linux=(
     "--bogus"
     "--sync --server b\u00fccher.example:99999"
     "stray\U0001F600"
+    "--sync --server $(printf 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\\u00fc.%.0s' 1 2 3 4 5)"
     "--precise"
     "--history --sync"
     "stray"
@@ -137,6 +138,15 @@ done
 # Neither its help nor its version may be empty: an empty one would equal an empty one.
 run_exe --version
 [ "$out" = "Quellmoor 3.7" ] && pass "the version's line" || fail "the version: '$out'"
+
+# No window in this program yet: it says so rather than doing nothing.
+run_exe
+if [ "$code" -eq 70 ] && [ -z "$out" ] &&
+    [ "$err" = "The window cannot be shown: this program is the command line alone. Use --sync to sync once without a window." ]; then
+    pass "without options: no window, status 70"
+else
+    fail "without options: status $code, output '$out', errors '$err'"
+fi
 
 echo "== the loopback server"
 offset=7
@@ -187,6 +197,15 @@ if [ "$code" -eq 0 ] && [[ $(head -n1 <<<"$out") == "History: "*'\program'[/\\]'
     pass "--history reads the history beside the program"
 else
     fail "--history: status $code, output '$out', errors '$err'"
+fi
+
+# Several queries on the message loop's timers, each at least 4 s after the last.
+run_exe --sync --precise --dry-run --server "127.0.0.1:$port"
+precise_line="Query Complete with [67] seconds time difference \\(offset \\+[67]\\.[0-9]{3} s \\+/- [0-9]+\\.[0-9]{3} s, [0-9]+ queries\\)"
+if [ "$code" -eq 0 ] && [[ $out =~ ^$precise_line$ ]] && [ -z "$err" ]; then
+    pass "a precise dry run: its line with the offset, status 0"
+else
+    fail "a precise dry run: status $code, output '$out', errors '$err'"
 fi
 
 # A port where nobody listens: the connection is refused at once.
