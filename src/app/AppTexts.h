@@ -116,6 +116,8 @@ inline constexpr std::string_view CannotLoad{"Cannot load library %1: (%2)"};
 inline constexpr std::string_view NoEntry{"%2 has no entry %1"};
 inline constexpr std::string_view WindowMissing{"The window cannot be shown: %1. Use --sync to "
                                                 "sync once without a window."};
+// The reason WindowMissing gives in a program that is the command line alone.
+inline constexpr std::string_view CommandLineOnly{"this program is the command line alone"};
 // The window's module is not there at all: the package that brings it is not installed.
 inline constexpr std::string_view WindowNotInstalled{
     "The window is not installed (%1): it comes in the package quellmoor. Use --sync to sync "

@@ -3,7 +3,6 @@
 #include "AppTexts.h"
 #include "base/Placeholders.h"
 #include "platform/VisibleTextUtf8.h"
-#include "platform/linux/Idn2HostNames.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -361,7 +360,8 @@ std::vector<std::string> CommandLine::argumentsOf(int argc, const char* const* a
     return arguments;
 }
 
-CommandLine CommandLine::parse(const std::vector<std::string>& arguments) {
+CommandLine CommandLine::parse(const std::vector<std::string>& arguments,
+                               const platform::HostNames& hostNames) {
     CommandLine result;
     result.helpText = fullHelpText();
     const Parsed parsed = ArgumentReader(arguments).read();
@@ -388,7 +388,6 @@ CommandLine CommandLine::parse(const std::vector<std::string>& arguments) {
         result.action = Action::ShowHistory;
         return result;
     }
-    const platform::Idn2HostNames hostNames;
     for (const std::string& text : parsed.serverValues) {
         ServerProblem problem = ServerProblem::None;
         const std::optional<sync::ServerAddress> server =

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/HostNames.h"
 #include "sync/ServerTable.h"
 
 #include <string>
@@ -18,8 +19,10 @@ struct CommandLine {
     std::string error;
     std::string helpText;
 
-    // The arguments in UTF-8, the program's name first.
-    static CommandLine parse(const std::vector<std::string>& arguments);
+    // The arguments in UTF-8, the program's name first; a server's international name is
+    // checked in its ASCII form, as the system's own conversion gives it.
+    static CommandLine parse(const std::vector<std::string>& arguments,
+                             const platform::HostNames& hostNames);
     // The process's arguments as parse() takes them: a byte that starts no UTF-8 character
     // becomes U+FFFD, so that what is echoed of it is a character, and one the server check
     // refuses.

@@ -1,10 +1,16 @@
 #include "CommandLineSync.h"
 
 #include "CommandLine.h"
+#include "ConsoleMessageBox.h"
 #include "ConsoleOutput.h"
 
+#include "log/AppFolder.h"
+#include "log/SyncHistory.h"
+#include "log/SyncLog.h"
+#include "sync/BuildDate.h"
 #include "sync/ClockSync.h"
 #include "sync/PreciseSync.h"
+#include "ui/DisplayFields.h"
 
 namespace quellmoor::app {
 
@@ -27,7 +33,7 @@ int exitCodeFor(log::SyncOutcome outcome) {
 
 } // namespace
 
-CommandLineSync::CommandLineSync(platform::PollEventLoop& loop, sync::ClockSync& sync)
+CommandLineSync::CommandLineSync(platform::RunLoop& loop, sync::ClockSync& sync)
     : loop_(loop), start_([&sync] { sync.cmdSync_Click(); }),
       running_([&sync] { return sync.state() != sync::ClockSync::State::Idle; }),
       finishedSubscription_(
@@ -35,7 +41,7 @@ CommandLineSync::CommandLineSync(platform::PollEventLoop& loop, sync::ClockSync&
               onFinished(outcome, line);
           })) {}
 
-CommandLineSync::CommandLineSync(platform::PollEventLoop& loop, sync::PreciseSync& sync)
+CommandLineSync::CommandLineSync(platform::RunLoop& loop, sync::PreciseSync& sync)
     : loop_(loop), start_([&sync] { sync.start(); }),
       running_([&sync] { return sync.state() != sync::PreciseSync::State::Idle; }),
       finishedSubscription_(
@@ -62,6 +68,41 @@ int CommandLineSync::run() {
     // has been said on standard error, and a script that retries on failure must not set the
     // clock a second time for it.
     return exitCodeFor(outcome_);
+}
+
+int runCommandLineSync(const CommandLine& options, const CommandLineServices& services) {
+    ConsoleMessageBox messages;
+    ui::MemoryDisplayFields display;
+    UnnamedTimeZone zone;
+    log::SyncLog log(services.clock, services.locale, services.logFiles, services.textEncoding);
+    log.placeIn(log::AppFolder(services.logFiles, services.userFolders));
+    const sync::SyncServices syncServices{services.connection,
+                                          services.clock,
+                                          services.clockSetter,
+                                          services.deadlineTimer,
+                                          services.random,
+                                          zone,
+                                          services.locale,
+                                          messages,
+                                          display,
+                                          log};
+    // Told at once: the sync's own event loop ends with it. A log that failed has told of the
+    // folder already.
+    const log::SyncHistory history(log, services.logFiles);
+    const auto recordHistory = [&](const log::SyncRecord& record) {
+        const platform::MaybeError error = history.append(record);
+        if (error && !record.logFailed)
+            static_cast<ui::MessageBox&>(messages).show(*error);
+    };
+    if (options.precise) {
+        sync::PreciseSync precise(syncServices, options.servers, sync::BuildInfo::buildDate());
+        const base::Subscription recording = precise.recorded.connect(recordHistory);
+        return CommandLineSync(services.loop, precise).run();
+    }
+    sync::ClockSync sync(syncServices);
+    sync.setServers(options.servers);
+    const base::Subscription recording = sync.recorded.connect(recordHistory);
+    return CommandLineSync(services.loop, sync).run();
 }
 
 } // namespace quellmoor::app

@@ -10,24 +10,24 @@
 #include "log/LogTexts.h"
 #include "log/SyncHistory.h"
 #include "platform/VisibleTextUtf8.h"
-#include "platform/linux/ProcessUserFolders.h"
-#include "platform/linux/SystemClock.h"
 
 #include <vector>
 
 namespace quellmoor::app {
 
-std::string HistoryCommand::historyPath(const platform::LogFileSystem& files) {
-    const std::string folder = log::AppFolder(files, platform::ProcessUserFolders());
+std::string HistoryCommand::historyPath(const platform::LogFileSystem& files,
+                                        const platform::UserFolders& folders) {
+    const std::string folder = log::AppFolder(files, folders);
     return folder.empty() ? std::string() : folder + std::string(log::SyncHistory::FileName);
 }
 
-int HistoryCommand::print(platform::LogFileSystem& files, const std::string& path) {
+int HistoryCommand::print(platform::LogFileSystem& files, const platform::Clock& clock,
+                          const std::string& path) {
     if (path.empty()) {
         ConsoleOutput::errorLine(log::LogTexts::NoFolder);
         return ExitCode::NoUsableTime;
     }
-    const base::UtcTime now = platform::SystemClock().utcNow().utc();
+    const base::UtcTime now = clock.utcNow().utc();
     const log::HistorySummary summary =
         log::HistorySummary::read(files, path, log::ReadingBounds::until(now));
     if (summary.problem) {

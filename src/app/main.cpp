@@ -1,7 +1,6 @@
 #include "AppTexts.h"
 #include "CommandLine.h"
 #include "CommandLineSync.h"
-#include "ConsoleMessageBox.h"
 #include "ConsoleOutput.h"
 #include "HistoryCommand.h"
 #include "PlatformServices.h"
@@ -10,15 +9,10 @@
 
 #include "base/Placeholders.h"
 #include "base/Translate.h"
-#include "log/AppFolder.h"
-#include "log/SyncHistory.h"
-#include "log/SyncLog.h"
 #include "platform/linux/ClientLibraryDisplayProbe.h"
+#include "platform/linux/Idn2HostNames.h"
 #include "platform/linux/PollEventLoop.h"
 #include "platform/linux/WriteSignals.h"
-#include "sync/BuildDate.h"
-#include "sync/ClockSync.h"
-#include "sync/PreciseSync.h"
 #include "sync/SyncTexts.h"
 
 #include <clocale>
@@ -28,7 +22,7 @@
 namespace quellmoor::app {
 
 namespace {
-int runCommandLineSync(const CommandLine& options) {
+int syncOnce(const CommandLine& options) {
     platform::PollEventLoop loop;
     PlatformServices services(loop, options.dryRun);
     // Told before any server is asked: a time that could never be set is not worth reading.
@@ -37,38 +31,10 @@ int runCommandLineSync(const CommandLine& options) {
                                                         services.clockSetterProblem));
         return ExitCode::NotSet;
     }
-    ConsoleMessageBox messages;
-    ui::MemoryDisplayFields display;
-    UnnamedTimeZone zone;
-    log::SyncLog log(services.clock, services.locale, services.logFiles, services.textEncoding);
-    log.placeIn(log::AppFolder(services.logFiles, services.userFolders));
-    const sync::SyncServices syncServices{services.connection,
-                                          services.clock,
-                                          *services.clockSetter,
-                                          *services.deadlineTimer,
-                                          services.random,
-                                          zone,
-                                          services.locale,
-                                          messages,
-                                          display,
-                                          log};
-    // Told at once: the sync's own event loop ends with it. A log that failed has told of the
-    // folder already.
-    const log::SyncHistory history(log, services.logFiles);
-    const auto recordHistory = [&](const log::SyncRecord& record) {
-        const platform::MaybeError error = history.append(record);
-        if (error && !record.logFailed)
-            static_cast<ui::MessageBox&>(messages).show(*error);
-    };
-    if (options.precise) {
-        sync::PreciseSync precise(syncServices, options.servers, sync::BuildInfo::buildDate());
-        const base::Subscription recording = precise.recorded.connect(recordHistory);
-        return CommandLineSync(loop, precise).run();
-    }
-    sync::ClockSync sync(syncServices);
-    sync.setServers(options.servers);
-    const base::Subscription recording = sync.recorded.connect(recordHistory);
-    return CommandLineSync(loop, sync).run();
+    return runCommandLineSync(options,
+                              {loop, services.connection, services.clock, *services.clockSetter,
+                               *services.deadlineTimer, services.random, services.locale,
+                               services.logFiles, services.textEncoding, services.userFolders});
 }
 
 // The program's arguments as Qt is to read them: followed by "-platform NAME" when the program
@@ -109,7 +75,8 @@ int written(std::string_view text) {
 int runProgram(int argc, char** argv) {
     platform::letWritesPastTheFileSizeLimitFail();
     platform::letWritesToAClosedPipeFail();
-    const CommandLine options = CommandLine::parse(CommandLine::argumentsOf(argc, argv));
+    const CommandLine options =
+        CommandLine::parse(CommandLine::argumentsOf(argc, argv), platform::Idn2HostNames());
 
     switch (options.action) {
     case CommandLine::Action::Invalid:
@@ -124,14 +91,15 @@ int runProgram(int argc, char** argv) {
         // The user's locale, for the system's words in what goes wrong.
         std::setlocale(LC_ALL, "");
         platform::PosixLogFileSystem files;
-        return HistoryCommand::print(files, HistoryCommand::historyPath(files));
+        const std::string path = HistoryCommand::historyPath(files, platform::ProcessUserFolders());
+        return HistoryCommand::print(files, platform::SystemClock(), path);
     }
     case CommandLine::Action::Run:
         break;
     }
     if (options.syncOnly) {
         std::setlocale(LC_ALL, "");
-        return runCommandLineSync(options);
+        return syncOnce(options);
     }
     // Qt would abort where its platform cannot reach a display: say what to do instead.
     const WindowPlatform platform = WindowPlatform::choose(DisplayEnvironment::ofThisProcess(),

@@ -2,6 +2,11 @@
 
 #include "app/AppTexts.h"
 #include "app/CommandLine.h"
+#ifdef _WIN32
+#include "platform/windows/WindowsHostNames.h"
+#else
+#include "platform/linux/Idn2HostNames.h"
+#endif
 
 #include <doctest/doctest.h>
 
@@ -15,8 +20,17 @@ using Action = CommandLine::Action;
 namespace {
 using Arguments = std::vector<std::string>;
 
+// The arguments read as the program reads them, with the system's host names.
+CommandLine parsed(const Arguments& arguments) {
+#ifdef _WIN32
+    return CommandLine::parse(arguments, quellmoor::platform::windows::WindowsHostNames());
+#else
+    return CommandLine::parse(arguments, quellmoor::platform::Idn2HostNames());
+#endif
+}
+
 CommandLine parseWithServer(const std::string& server) {
-    return CommandLine::parse({"quellmoor", "--sync", "--server", server});
+    return parsed({"quellmoor", "--sync", "--server", server});
 }
 
 std::string repeated(const std::string& text, int times) {
@@ -66,7 +80,7 @@ standard error), 74 as above.
 } // namespace
 
 TEST_CASE("the help names the program and only what it takes") {
-    const CommandLine line = CommandLine::parse({"/some/where/qm", "--help"});
+    const CommandLine line = parsed({"/some/where/qm", "--help"});
     CHECK(line.action == Action::ShowHelp);
     CAPTURE(line.helpText);
     CHECK(line.helpText.starts_with("Usage: quellmoor [options]\n"));
@@ -80,7 +94,7 @@ TEST_CASE("the help names the program and only what it takes") {
 }
 
 TEST_CASE("the help is laid out as it always was") {
-    const CommandLine line = CommandLine::parse({"quellmoor", "--help"});
+    const CommandLine line = parsed({"quellmoor", "--help"});
     CHECK(line.helpText == ExpectedHelp);
     // Every line fits a terminal of 80 columns but the exit statuses', which are written so.
     const std::string options = line.helpText.substr(0, line.helpText.find("\nExit status:"));
@@ -116,7 +130,7 @@ TEST_CASE("options") {
         CAPTURE(name);
         Arguments arguments{"quellmoor"};
         arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
-        CHECK(CommandLine::parse(arguments).action == row.action);
+        CHECK(parsed(arguments).action == row.action);
     }
 }
 
@@ -157,18 +171,18 @@ TEST_CASE("arguments that cannot be read are refused in the parser's words") {
         arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
         const std::string error = row.error;
         CAPTURE(error);
-        const CommandLine line = CommandLine::parse(arguments);
+        const CommandLine line = parsed(arguments);
         CHECK(line.action == Action::Invalid);
         CHECK(line.error == row.error);
     }
 }
 
 TEST_CASE("values after an equals sign and options in any order") {
-    const CommandLine line = CommandLine::parse(
-        {"quellmoor", "--server=127.0.0.1:99", "--dry-run", "--server", "::1", "--sync"});
+    const CommandLine line =
+        parsed({"quellmoor", "--server=127.0.0.1:99", "--dry-run", "--server", "::1", "--sync"});
     CHECK(line.action == Action::Invalid); // the bare IPv6 address
-    const CommandLine good = CommandLine::parse(
-        {"quellmoor", "--server=127.0.0.1:99", "--dry-run", "--server", "[::1]", "--sync"});
+    const CommandLine good =
+        parsed({"quellmoor", "--server=127.0.0.1:99", "--dry-run", "--server", "[::1]", "--sync"});
     CHECK(good.action == Action::Run);
     CHECK(good.syncOnly);
     CHECK(good.dryRun);
@@ -179,8 +193,8 @@ TEST_CASE("values after an equals sign and options in any order") {
     CHECK(good.servers[1].host == "::1");
     CHECK(good.servers[1].port == 13);
     // Help wins over everything else that can be read; the version over the rest.
-    CHECK(CommandLine::parse({"quellmoor", "-vh", "--sync", "now"}).action == Action::ShowHelp);
-    CHECK(CommandLine::parse({"quellmoor", "--sync", "-v", "now"}).action == Action::ShowVersion);
+    CHECK(parsed({"quellmoor", "-vh", "--sync", "now"}).action == Action::ShowHelp);
+    CHECK(parsed({"quellmoor", "--sync", "-v", "now"}).action == Action::ShowVersion);
 }
 
 TEST_CASE("good servers") {
@@ -280,7 +294,7 @@ TEST_CASE("an international name too long in its ASCII form") {
 
 // The parser's own messages quote the argument too; it reaches the terminal escaped.
 TEST_CASE("an unknown option is escaped") {
-    const CommandLine line = CommandLine::parse({"quellmoor", "--x\x1b[31m"});
+    const CommandLine line = parsed({"quellmoor", "--x\x1b[31m"});
     CHECK(line.action == Action::Invalid);
     CHECK(line.error == "Unknown option 'x\\x1b[31m'.");
 }
@@ -289,15 +303,14 @@ TEST_CASE("an unknown option is escaped") {
 // character.
 TEST_CASE("a long argument is echoed cut short, whole characters only") {
     const std::string umlauts = repeated("\xc3\xbc", 70);
-    const CommandLine line = CommandLine::parse({"quellmoor", "--sync", umlauts});
+    const CommandLine line = parsed({"quellmoor", "--sync", umlauts});
     CHECK(line.error == "Unexpected argument: " + repeated("\xc3\xbc", 64) + "...");
     // A character beyond U+FFFF takes two units: the 33rd would end past the 64th unit.
     const std::string clocks = repeated("\xf0\x9f\x95\x90", 40);
-    CHECK(CommandLine::parse({"quellmoor", "--sync", clocks}).error ==
+    CHECK(parsed({"quellmoor", "--sync", clocks}).error ==
           "Unexpected argument: " + repeated("\xf0\x9f\x95\x90", 32) + "...");
     const std::string exactly = std::string(64, 'a');
-    CHECK(CommandLine::parse({"quellmoor", "--sync", exactly}).error ==
-          "Unexpected argument: " + exactly);
+    CHECK(parsed({"quellmoor", "--sync", exactly}).error == "Unexpected argument: " + exactly);
 }
 
 TEST_CASE("the process's arguments in UTF-8") {

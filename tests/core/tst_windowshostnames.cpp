@@ -31,3 +31,15 @@ TEST_CASE("an international name is given in its ASCII form") {
         CHECK(names.toAscii(c.name) == c.ascii);
     }
 }
+
+// A name longer than a name may be once converted still has its ASCII form, so that its
+// length is what the caller refuses it for; Windows converts at most 255 characters at once.
+TEST_CASE("a name too long once converted is given in full") {
+    std::string name;
+    std::string ascii;
+    for (int i = 0; i < 5; ++i) {
+        name += std::string(45, 'a') + "\xc3\xbc.";
+        ascii += "xn--" + std::string(45, 'a') + "-jye.";
+    }
+    CHECK(WindowsHostNames().toAscii(name) == ascii);
+}

@@ -2,6 +2,8 @@
 
 #include "EventLoop.h"
 
+#include "platform/RunLoop.h"
+
 #include <memory>
 
 namespace quellmoor::platform {
@@ -13,7 +15,7 @@ namespace quellmoor::platform {
 // same round.
 //
 // Watches and timers may outlive the loop; they are then never called again.
-class PollEventLoop : public EventLoop {
+class PollEventLoop : public EventLoop, public RunLoop {
 public:
     PollEventLoop();
     ~PollEventLoop() override;
@@ -28,8 +30,8 @@ public:
     // done: what else was ready is delivered by the next run(). A quit() made while the loop
     // was not running makes the next run() return at once, so that a caller whose work ended
     // before it could run the loop does not wait forever.
-    void run();
-    void quit();
+    void run() override;
+    void quit() override;
 
     struct State;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/RunLoop.h"
 #include "platform/SingleShotTimer.h"
 
 #include <cstdint>
@@ -17,11 +18,11 @@ namespace quellmoor::platform::windows {
 // A handler may end its own watch, timer or notice, or any other, while it is called: one that
 // has ended is not called afterwards. Timers, watches and notices may outlive the loop; they
 // are then never called again.
-class MessageLoop {
+class MessageLoop : public RunLoop {
 public:
     // Throws std::system_error when Windows will not make the window.
     MessageLoop();
-    ~MessageLoop();
+    ~MessageLoop() override;
     MessageLoop(const MessageLoop&) = delete;
     MessageLoop& operator=(const MessageLoop&) = delete;
 
@@ -61,8 +62,8 @@ public:
     // done. A quit() made while the loop was not running makes the next run() return at once,
     // so that a caller whose work ended before it could run the loop does not wait forever.
     // A WM_QUIT ends run() too, and is posted again for the loop outside it.
-    void run();
-    void quit();
+    void run() override;
+    void quit() override;
 
     struct State;
 
