@@ -193,7 +193,9 @@ else
     fail "no history beside the log"
 fi
 run_exe --history
-if [ "$code" -eq 0 ] && [[ $(head -n1 <<<"$out") == "History: "*'\program'[/\\]'history.jsonl' ]]; then
+# The path is shown as every text from outside is: a backslash as \\, so that it is never taken
+# for the start of an escape.
+if [ "$code" -eq 0 ] && [[ $(head -n1 <<<"$out") == "History: "*'\\program\\history.jsonl' ]]; then
     pass "--history reads the history beside the program"
 else
     fail "--history: status $code, output '$out', errors '$err'"
