@@ -400,3 +400,66 @@ TEST_CASE("the chart marks each sync in its column: a failure in the strip, in r
     ReleaseDC(nullptr, screen);
     main.close();
 }
+
+TEST_CASE("with more syncs than pixel columns, each column shows its syncs, a failure in red") {
+    Win32MainWindow main(GetModuleHandleW(nullptr));
+    std::vector<log::SyncRecord> records;
+    for (int minute = 0; minute < 3000; ++minute) {
+        log::SyncRecord sync;
+        sync.utc = base::UtcTime(std::chrono::milliseconds(March2At8 + minute * 60000));
+        sync.outcome = log::SyncOutcome::Completed;
+        sync.offsetMs = 200 + minute % 7;
+        sync.uncertaintyMs = 30;
+        sync.clockSet = true;
+        records.push_back(sync);
+    }
+    records[1500].outcome = log::SyncOutcome::ConnectionFailed;
+    records[1500].offsetMs.reset();
+    log::HistoryReading reading;
+    reading.found = log::HistoryReading::Found::Read;
+    reading.records = records;
+    Win32HistoryWindow history(main);
+    history.showHistory(records, log::HistorySummary::of(reading, "h"), "h");
+    constexpr HistoryLayout::Size Size = HistoryLayout::Chart::Preferred;
+    const WindowLayout::PixelRect plot = HistoryLayout::Chart::plotIn(Size);
+    REQUIRE(std::size_t(plot.width) < records.size());
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP picture = CreateCompatibleBitmap(screen, Size.width, Size.height);
+    HGDIOBJ previous = SelectObject(dc, picture);
+    history.paintChart(dc, Size);
+
+    const WindowLayout::PixelRect strip = HistoryLayout::Chart::stripIn(Size);
+    const HistoryLayout::TimeSpan span =
+        HistoryLayout::timeSpan(records.front().utc.time_since_epoch().count(),
+                                records.back().utc.time_since_epoch().count());
+    const auto count = [&](int top, int bottom, HistoryLayout::Chart::Rgb rgb) {
+        std::vector<int> columns;
+        for (int x = plot.left; x < plot.left + plot.width; ++x) {
+            for (int y = top; y < bottom; ++y) {
+                if (GetPixel(dc, x, y) == RGB(rgb.red, rgb.green, rgb.blue)) {
+                    columns.push_back(x);
+                    break;
+                }
+            }
+        }
+        return columns;
+    };
+    const int failedAt =
+        HistoryLayout::Chart::xOf(double(records[1500].utc.time_since_epoch().count()), span, plot);
+    CHECK(count(strip.top, strip.top + strip.height, HistoryLayout::Chart::Failure) ==
+          std::vector<int>{failedAt});
+    // Every column the syncs span holds a reading, drawn in the reading's colour.
+    const int firstAt = HistoryLayout::Chart::xOf(
+        double(records.front().utc.time_since_epoch().count()), span, plot);
+    const int lastAt = HistoryLayout::Chart::xOf(
+        double(records.back().utc.time_since_epoch().count()), span, plot);
+    CHECK(count(plot.top, plot.top + plot.height, HistoryLayout::Chart::Reading).size() ==
+          std::size_t(lastAt - firstAt + 1));
+
+    SelectObject(dc, previous);
+    DeleteObject(picture);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    main.close();
+}
