@@ -336,7 +336,8 @@ void Win32HistoryWindow::close() {
 
 int Win32HistoryWindow::labelHeight(HWND label, int width) const {
     const int length = GetWindowTextLengthW(label);
-    if (length == 0 || !IsWindowVisible(label))
+    // Its own style, not IsWindowVisible: the window is measured before it is first shown.
+    if (length == 0 || (GetWindowLongW(label, GWL_STYLE) & WS_VISIBLE) == 0)
         return 0;
     std::wstring words(std::size_t(length) + 1, L'\0');
     GetWindowTextW(label, words.data(), length + 1);

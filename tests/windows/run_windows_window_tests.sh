@@ -405,6 +405,12 @@ chose mnuAbout
 about closed
 chose mnuAbout
 about closed
+chose mnuHistory
+history shown
+history closed
+chose mnuHistory
+history shown
+history closed
 clicked cmdQuit
 closing
 ended"

@@ -309,6 +309,13 @@ TEST_CASE("the History window shows the summary, the drift and the chart in word
     CHECK(utf8TextOf(chart).starts_with("Chart of 4 syncs from 2026-03-02 08:00 to"));
     CHECK(utf8TextOf(drift) == summary.lines[1]);
     CHECK(utf8TextOf(details) == summary.lines[0] + "\nRead from C:\\history.jsonl");
+    // The chart above the drift, the drift above the details, each as tall as its lines.
+    const RECT chartFrame = frameOf(chart), driftFrame = frameOf(drift),
+               detailsFrame = frameOf(details);
+    CHECK(chartFrame.bottom <= driftFrame.top);
+    CHECK(driftFrame.bottom - driftFrame.top > 0);
+    CHECK(driftFrame.bottom <= detailsFrame.top);
+    CHECK(detailsFrame.bottom - detailsFrame.top > driftFrame.bottom - driftFrame.top);
     // Standard controls, which a screen reader reads as they are.
     wchar_t kind[32] = {};
     GetClassNameW(drift, kind, 32);
