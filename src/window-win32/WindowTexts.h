@@ -35,6 +35,36 @@ inline constexpr std::string_view TraySync{"Sync"};
 inline constexpr std::string_view TrayClose{"Close"};
 } // namespace WindowTexts
 
+// The History window's own texts, word for word the Linux window's; what the history comes to
+// is in log::HistoryTexts. The placeholders are %1, %2, %3, as base::fillPlaceholders fills.
+namespace HistoryWindowTexts {
+inline constexpr std::string_view Caption{"Quellmoor History"};
+inline constexpr std::string_view TimeAxis{"Time of the sync (UTC)"};
+inline constexpr std::string_view OffsetAxis{"Offset found (s)"};
+inline constexpr std::string_view ClockSet{"set the clock"};
+inline constexpr std::string_view ReadOnly{"read the time, left the clock"};
+inline constexpr std::string_view Failed{"failed"};
+inline constexpr std::string_view Uncertainty{"uncertainty"};
+// Beside the zero line: which way the offsets point.
+inline constexpr std::string_view Behind{"above 0: this clock was behind"};
+inline constexpr std::string_view NoLocation{
+    "The history has no location, because start-up did not finish."};
+inline constexpr std::string_view ReadFrom{"Read from %1"};
+// What a screen reader is told of the chart: its name, then what it shows.
+inline constexpr std::string_view ChartName{"Offsets found over time"};
+// %1 syncs, %2 the first's time, %3 the last's.
+inline constexpr std::string_view ChartShows{"Chart of %1 syncs from %2 to %3 UTC."};
+// %1 the one sync's time.
+inline constexpr std::string_view ChartShowsOne{"Chart of 1 sync at %1 UTC."};
+// %1 and %2 are readings, each an OffsetAt.
+inline constexpr std::string_view HighestAndLowest{"Largest offsets: highest %1, lowest %2."};
+inline constexpr std::string_view OnlyOffset{"Offset found: %1."};
+inline constexpr std::string_view NoOffset{"No sync read the time."};
+// %1 the signed seconds, %2 the sync's time.
+inline constexpr std::string_view OffsetAt{"%1 s at %2"};
+inline constexpr std::string_view FailedMarked{"%1 failed, marked with crosses."};
+} // namespace HistoryWindowTexts
+
 #ifndef QUELLMOOR_REPORT_ADDRESS
 #error "QUELLMOOR_REPORT_ADDRESS must name the address that reports go to"
 #endif

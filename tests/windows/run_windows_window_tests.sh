@@ -351,6 +351,20 @@ for how in ok enter escape closebox; do
     expect "the About window closed by $how" "about gone" about-close "$how" 30
 done
 
+history_texts="caption${T}Quellmoor History
+chart${T}Chart of 4 syncs from 2026-03-02 08:00 to 2026-03-02 13:00 UTC. Largest offsets: highest +1.500 s at 2026-03-02 08:00, lowest -0.250 s at 2026-03-02 13:00. 1 failed, marked with crosses.
+drift${T}Drift: the clock gains 1.200 s a day (13.89 ppm), within 0.576 s a day; fitted from 2 syncs.
+details${T}4 syncs from 2026-03-02 08:00 to 2026-03-02 13:00 UTC: 3 read the time, 2 set the clock, 1 failed.\\nRead from C:\\users\\quellmoor\\history.jsonl
+beside the main window${T}yes
+on the screen${T}yes
+main window enabled${T}yes"
+for how in escape closebox; do
+    act "File > History..." choose "File/History..."
+    expect "the History window's texts, beside the main window, which stays enabled" \
+        "$history_texts" history 30
+    expect "the History window closed by $how" "history gone" history-close "$how" 30
+done
+
 act "press Quit" click cmdQuit
 expect "Quit ends the window" "gone" wait-gone 30
 if wait_until 60 check_ended; then
@@ -391,6 +405,12 @@ chose mnuAbout
 about closed
 chose mnuAbout
 about closed
+chose mnuHistory
+history shown
+history closed
+chose mnuHistory
+history shown
+history closed
 clicked cmdQuit
 closing
 ended"

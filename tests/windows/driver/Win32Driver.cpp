@@ -26,6 +26,11 @@
 //   dialog SECONDS               wait for a dialog over the main window (a message box, the
 //                                About window); print its caption and its controls' texts
 //   dialog-close SECONDS         press its OK button; wait until it has gone
+//   history SECONDS              wait for the History window; print its caption, its chart's,
+//                                drift's and details' texts (a line feed as \\n), whether it
+//                                lies clear of the main window and on the screen
+//   history-close escape|closebox SECONDS
+//                                close it so; wait until gone
 //   wait-gone SECONDS            wait until the main window has gone
 //   tray-icons                   print how many icons Wine's notification area holds
 //   tray-press left|right        press and release a button on the icon
@@ -37,6 +42,7 @@
 // the program as the notification area does.
 #include "window-win32/Utf16.h"
 #include "window-win32/Win32AboutWindow.h"
+#include "window-win32/Win32HistoryWindow.h"
 #include "window-win32/Win32MainWindow.h"
 #include "window-win32/WindowLayout.h"
 
@@ -209,18 +215,20 @@ Item itemAt(HWND window, const std::string& path) {
     fail("no menu item at " + path);
 }
 
-HWND aboutWindow(HWND main) {
+// A visible window of that class that the main window owns.
+HWND ownedWindow(HWND main, const wchar_t* className) {
     struct Search {
         HWND owner;
+        const wchar_t* className;
         HWND found;
-    } search{main, nullptr};
+    } search{main, className, nullptr};
     EnumWindows(
         [](HWND window, LPARAM data) -> BOOL {
             auto* search = reinterpret_cast<Search*>(data);
             wchar_t name[32] = {};
             GetClassNameW(window, name, 32);
             if (GetWindow(window, GW_OWNER) == search->owner && IsWindowVisible(window) &&
-                lstrcmpW(name, Win32AboutWindow::ClassName) == 0) {
+                lstrcmpW(name, search->className) == 0) {
                 search->found = window;
                 return FALSE;
             }
@@ -228,6 +236,20 @@ HWND aboutWindow(HWND main) {
         },
         LPARAM(&search));
     return search.found;
+}
+
+HWND aboutWindow(HWND main) {
+    return ownedWindow(main, Win32AboutWindow::ClassName);
+}
+
+HWND historyWindow(HWND main) {
+    return ownedWindow(main, Win32HistoryWindow::ClassName);
+}
+
+RECT frameOf(HWND window) {
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    return frame;
 }
 
 struct ClassSearch {
@@ -411,6 +433,48 @@ int run(int argc, char** argv) {
         print("Label3\t" + textOf(GetDlgItem(about, Win32AboutWindow::Label3Id)));
         print("cmdOK\t" + textOf(GetDlgItem(about, Win32AboutWindow::OkId)));
         print(std::string("main window enabled\t") + (IsWindowEnabled(window) ? "yes" : "no"));
+    } else if (command == "history") {
+        HWND history = nullptr;
+        if (!waitFor(secondsArg(argv, 2, argc),
+                     [&] { return (history = historyWindow(window)) != nullptr; }))
+            fail("no History window");
+        const auto oneLine = [](std::string text) {
+            for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2)
+                text.replace(at, 1, "\\n");
+            return text;
+        };
+        print("caption\t" + textOf(history));
+        print("chart\t" + oneLine(textOf(GetDlgItem(history, Win32HistoryWindow::ChartId))));
+        print("drift\t" + oneLine(textOf(GetDlgItem(history, Win32HistoryWindow::DriftId))));
+        print("details\t" + oneLine(textOf(GetDlgItem(history, Win32HistoryWindow::DetailsId))));
+        const RECT main = frameOf(window), placed = frameOf(history);
+        RECT overlap{};
+        print(std::string("beside the main window\t") +
+              (IntersectRect(&overlap, &main, &placed) ? "no" : "yes"));
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor);
+        RECT within{};
+        UnionRect(&within, &monitor.rcWork, &placed);
+        print(std::string("on the screen\t") +
+              (EqualRect(&within, &monitor.rcWork) ? "yes" : "no"));
+        print(std::string("main window enabled\t") + (IsWindowEnabled(window) ? "yes" : "no"));
+    } else if (command == "history-close" && argc >= 4) {
+        HWND history = historyWindow(window);
+        if (!history)
+            fail("no History window");
+        const std::string how = argv[2];
+        if (how == "closebox") {
+            PostMessageW(history, WM_SYSCOMMAND, SC_CLOSE, 0);
+        } else if (how == "escape") {
+            PostMessageW(history, WM_KEYDOWN, VK_ESCAPE, 1);
+            PostMessageW(history, WM_KEYUP, VK_ESCAPE, LPARAM(1) | LPARAM(3) << 30);
+        } else {
+            fail("no way to close called " + how);
+        }
+        if (!waitFor(secondsArg(argv, 3, argc), [&] { return !IsWindow(history); }))
+            fail("the History window stayed");
+        print("history gone");
     } else if (command == "dialog") {
         HWND dialog = nullptr;
         if (!waitFor(secondsArg(argv, 2, argc),

@@ -2,15 +2,18 @@
 // buttons, menus, tray icon and minimising the way the program's logic does, writing each
 // event it receives to stdout as one line: the stand-in for the window's logic in the tests.
 #include "window-win32/Win32AboutWindow.h"
+#include "window-win32/Win32HistoryWindow.h"
 #include "window-win32/Win32MainWindow.h"
 #include "window-win32/Win32MessageBox.h"
 #include "window-win32/Win32TrayIcon.h"
 
+#include "log/HistorySummary.h"
 #include "sync/SyncTexts.h"
 
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using namespace quellmoor;
 using window_win32::Win32MainWindow;
@@ -26,6 +29,29 @@ constexpr std::string_view ApplicationTitle{"Quellmoor"};
 constexpr std::string_view FixedTexts[] = {"Greenwich Standard Time", "10:15:30", "Sync Complete",
                                            "3 seconds", "Thursday March 07 10:15:30 AM"};
 
+// The history the History window shows: three readings, one of them leaving the clock, and a
+// failure that read no time.
+constexpr std::string_view HistoryPath{"C:\\users\\quellmoor\\history.jsonl"};
+constexpr std::int64_t March2At8 = 1772438400000; // 2026-03-02 08:00:00 UTC
+
+std::vector<log::SyncRecord> fixedHistory() {
+    const auto record = [](std::int64_t hours, log::SyncOutcome outcome,
+                           std::optional<std::int64_t> offsetMs, bool clockSet) {
+        log::SyncRecord sync;
+        sync.utc = base::UtcTime(std::chrono::milliseconds(March2At8 + hours * 3600000));
+        sync.server = "time.example.org";
+        sync.outcome = outcome;
+        sync.offsetMs = offsetMs;
+        sync.uncertaintyMs = offsetMs ? 60 : 0;
+        sync.clockSet = clockSet;
+        return sync;
+    };
+    return {record(0, log::SyncOutcome::Completed, 1500, true),
+            record(2, log::SyncOutcome::Queried, 400, false),
+            record(3, log::SyncOutcome::TimedOut, std::nullopt, false),
+            record(5, log::SyncOutcome::Completed, -250, true)};
+}
+
 void say(std::string_view line) {
     std::printf("%.*s\n", int(line.size()), line.data());
     std::fflush(stdout);
@@ -33,7 +59,8 @@ void say(std::string_view line) {
 
 class WindowCheck {
 public:
-    explicit WindowCheck(HINSTANCE instance) : window_(instance), tray_(instance) {
+    explicit WindowCheck(HINSTANCE instance)
+        : window_(instance), tray_(instance), history_(window_) {
         window_.setCaption(std::string(Caption));
         for (int field = 0; field < 5; ++field)
             window_.setText(Field(field), std::string(FixedTexts[field]));
@@ -49,6 +76,7 @@ public:
             tray_.remove();
             say("closing");
         });
+        subscriptions_ += history_.closed.connect([] { say("history closed"); });
         subscriptions_ += tray_.activated.connect(
             [this](ui::TrayIcon::Activation activation) { trayClicked(activation); });
     }
@@ -93,6 +121,9 @@ private:
                 .show("This file does not exist");
             say("message box closed");
             break;
+        case MenuItem::mnuHistory:
+            showHistory();
+            break;
         case MenuItem::mnuAbout:
             window_win32::Win32AboutWindow(window_).showModal();
             say("about closed");
@@ -112,6 +143,15 @@ private:
         default:
             break;
         }
+    }
+
+    void showHistory() {
+        log::HistoryReading reading;
+        reading.found = log::HistoryReading::Found::Read;
+        reading.records = fixedHistory();
+        const std::string path(HistoryPath);
+        history_.showHistory(reading.records, log::HistorySummary::of(reading, path), path);
+        say("history shown");
     }
 
     void toggle(MenuItem item) {
@@ -157,6 +197,7 @@ private:
 
     Win32MainWindow window_;
     window_win32::Win32TrayIcon tray_;
+    window_win32::Win32HistoryWindow history_;
     base::Subscriptions subscriptions_;
 };
 
