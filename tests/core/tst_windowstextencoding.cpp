@@ -1,64 +1,40 @@
 #include "platform/windows/WindowsTextEncoding.h"
 
+#include "TextEncodingRows.h"
+
 #include <doctest/doctest.h>
 
 #include <string>
+#include <vector>
 
 using quellmoor::platform::windows::WindowsTextEncoding;
-
-namespace {
-struct Row {
-    const char* name;
-    const char* set;
-    const char* text;
-    std::string bytes;
-};
-} // namespace
+using quellmoor::testing::TextEncodingRow;
 
 TEST_CASE("a text is written in the named character set, '?' for what it cannot hold") {
-    const Row rows[] = {
-        {"Latin-1", "ISO-8859-1",
-         "d\xc3\xa9"
-         "cembre",
-         "d\xe9"
-         "cembre"},
-        {"Latin-1, no euro", "ISO-8859-1", "5 \xe2\x82\xac", "5 ?"},
-        {"Latin-9 has the euro", "ISO-8859-15", "5 \xe2\x82\xac", "5 \xa4"},
-        {"KOI8-R", "KOI8-R", "\xd0\xbc\xd0\xb0\xd0\xb9", "\xcd\xc1\xca"},
-        {"KOI8-R, no accents", "KOI8-R", "m\xc3\xa9", "m?"},
-        {"UTF-8", "UTF-8",
-         "d\xc3\xa9"
-         "cembre \xe2\x82\xac",
-         "d\xc3\xa9"
-         "cembre \xe2\x82\xac"},
-        {"C locale's ASCII", "ANSI_X3.4-1968", "ao\xc3\xbbt", "ao?t"},
-        {"unknown set", "no-such-set", "ao\xc3\xbbt", "ao?t"},
-        {"outside the Basic Multilingual Plane", "ISO-8859-1", "a\xf0\x9f\x98\x80z", "a?z"},
-        {"damaged UTF-8", "ISO-8859-1",
-         "a\xff"
-         "b",
-         "a?b"},
-        {"cut off in a character", "ISO-8859-1", "ab\xc3", "ab?"},
-        // The user's code page as the locale names it.
-        {"Western code page", "CP1252",
-         "5 \xe2\x82\xac d\xc3\xa9"
-         "c.",
-         "5 \x80 d\xe9"
-         "c."},
-        {"Cyrillic code page", "windows-1251", "\xd0\xbc\xd0\xb0\xd0\xb9", "\xec\xe0\xe9"},
-        // Never a look-alike: Windows would write "a" for a-macron.
-        {"no best fit", "CP1252",
-         "\xc4\x81"
-         "b",
-         "?b"},
-        {"UTF-8, damaged", "UTF-8",
-         "a\xff"
-         "b\xc3",
-         "a?b?"},
-        {"unknown set, beyond the plane", "no-such-set", "a\xf0\x9f\x98\x80z", "a??z"},
-    };
+    std::vector<TextEncodingRow> rows = quellmoor::testing::textEncodingRowsOfEverySystem();
+    rows.insert(
+        rows.end(),
+        {
+            // The user's code page as the locale names it.
+            {"Western code page", "CP1252",
+             "5 \xe2\x82\xac d\xc3\xa9"
+             "c.",
+             "5 \x80 d\xe9"
+             "c."},
+            {"Cyrillic code page", "windows-1251", "\xd0\xbc\xd0\xb0\xd0\xb9", "\xec\xe0\xe9"},
+            // Never a look-alike: Windows would write "a" for a-macron.
+            {"no best fit", "CP1252",
+             "\xc4\x81"
+             "b",
+             "?b"},
+            {"UTF-8, damaged", "UTF-8",
+             "a\xff"
+             "b\xc3",
+             "a?b?"},
+            {"unknown set, beyond the plane", "no-such-set", "a\xf0\x9f\x98\x80z", "a??z"},
+        });
     const WindowsTextEncoding encoding;
-    for (const Row& row : rows) {
+    for (const TextEncodingRow& row : rows) {
         CAPTURE(row.name);
         CHECK(encoding.encode(row.text, row.set) == row.bytes);
     }

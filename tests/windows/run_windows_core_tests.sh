@@ -10,55 +10,12 @@ set -uo pipefail
 source_dir=$1
 build=$2
 budget=$3
-# Every wait below ends before the budget does, with time to spare to end Wine's server:
-# a test that ctest kills for its time leaves that server running.
-deadline=$((SECONDS + budget - 60))
-seconds_for() { # most
-    local left=$((deadline - SECONDS))
-    [ "$left" -gt 1 ] || left=1
-    echo $(($1 < left ? $1 : left))
-}
-
-missing=()
-command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=(x86_64-w64-mingw32-g++-posix)
-wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
-[ -x "$wine" ] || missing+=(wine64)
-wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
-[ -x "$wineserver" ] || missing+=(wineserver)
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "missing: ${missing[*]} (scripts/build-windows.sh installs them)"
-    [ "${QUELLMOOR_WINDOWS_TESTS_REQUIRED:-0}" = 1 ] && exit 1
-    exit 77
-fi
-
-# Without the right to set the clock, in this process's children and theirs: Wine's server
-# included, which outlives the programs it serves. Root drops it from the bounding set; anyone
-# else holds it only by a file's capabilities or an ambient one, and no_new_privs stops the
-# first, while the check below sees the second.
-guard=(setpriv --no-new-privs)
-[ "$(id -u)" -ne 0 ] || guard=(setpriv --bounding-set=-sys_time)
-cap_sys_time=25
-status=$("${guard[@]}" grep -E '^(Cap(Eff|Prm|Amb|Bnd)|NoNewPrivs):' /proc/self/status) || {
-    echo "cannot drop the right to set the clock"
-    exit 1
-}
-holds() { # field: whether the guarded process's set of that name has the right
-    local mask
-    mask=$(sed -n "s/^$1:[[:space:]]*//p" <<<"$status")
-    [ -z "$mask" ] || ((0x$mask >> cap_sys_time & 1))
-}
-if holds CapEff || holds CapPrm || holds CapAmb ||
-    { holds CapBnd && ! grep -q '^NoNewPrivs:[[:space:]]*1' <<<"$status"; }; then
-    echo "Wine would run with the right to set the clock; refusing"
-    exit 1
-fi
-
-echo "== building the core's tests for Windows"
-if ! QUELLMOOR_WINDOWS_BUILD_DIR=$build QUELLMOOR_BUILD_JOBS=${QUELLMOOR_BUILD_JOBS:-2} \
-    timeout -k 10 "$(seconds_for 900)" "$source_dir/scripts/build-windows.sh"; then
-    echo "the Windows build failed"
-    exit 1
-fi
+# shellcheck source=wine_runner.sh
+. "$(dirname "$0")/wine_runner.sh"
+start_deadline "$budget"
+require_tools
+drop_the_right_to_set_the_clock
+build_for_windows "$source_dir" "$build" "the core's tests"
 shopt -s nullglob
 programs=("$build"/tests/core/*.exe)
 if [ ${#programs[@]} -eq 0 ]; then

@@ -15,53 +15,12 @@ build=$2
 linux_program=$3
 daytime_server=$4
 budget=$5
-deadline=$((SECONDS + budget - 60))
-seconds_for() { # most
-    local left=$((deadline - SECONDS))
-    [ "$left" -gt 1 ] || left=1
-    echo $(($1 < left ? $1 : left))
-}
-
-missing=()
-for tool in x86_64-w64-mingw32-g++-posix python3; do
-    command -v "$tool" >/dev/null || missing+=("$tool")
-done
-wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
-[ -x "$wine" ] || missing+=(wine64)
-wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
-[ -x "$wineserver" ] || missing+=(wineserver)
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "missing: ${missing[*]}"
-    [ "${QUELLMOOR_WINDOWS_TESTS_REQUIRED:-0}" = 1 ] && exit 1
-    exit 77
-fi
-
-# Without the right to set the clock, in this process's children and theirs: see
-# run_windows_core_tests.sh, whose check this is. Here a sync asks Windows to set the clock.
-guard=(setpriv --no-new-privs)
-[ "$(id -u)" -ne 0 ] || guard=(setpriv --bounding-set=-sys_time)
-cap_sys_time=25
-status=$("${guard[@]}" grep -E '^(Cap(Eff|Prm|Amb|Bnd)|NoNewPrivs):' /proc/self/status) || {
-    echo "cannot drop the right to set the clock"
-    exit 1
-}
-holds() { # field
-    local mask
-    mask=$(sed -n "s/^$1:[[:space:]]*//p" <<<"$status")
-    [ -z "$mask" ] || ((0x$mask >> cap_sys_time & 1))
-}
-if holds CapEff || holds CapPrm || holds CapAmb ||
-    { holds CapBnd && ! grep -q '^NoNewPrivs:[[:space:]]*1' <<<"$status"; }; then
-    echo "Wine would run with the right to set the clock; refusing"
-    exit 1
-fi
-
-echo "== building quellmoor.exe for Windows"
-if ! QUELLMOOR_WINDOWS_BUILD_DIR=$build QUELLMOOR_BUILD_JOBS=${QUELLMOOR_BUILD_JOBS:-2} \
-    timeout -k 10 "$(seconds_for 900)" "$source_dir/scripts/build-windows.sh"; then
-    echo "the Windows build failed"
-    exit 1
-fi
+# shellcheck source=wine_runner.sh
+. "$(dirname "$0")/wine_runner.sh"
+start_deadline "$budget"
+require_tools python3
+drop_the_right_to_set_the_clock
+build_for_windows "$source_dir" "$build" "quellmoor.exe"
 built_exe=$build/src/app/quellmoor.exe
 [ -f "$built_exe" ] || { echo "the Windows build made no $built_exe"; exit 1; }
 

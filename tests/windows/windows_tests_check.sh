@@ -3,7 +3,7 @@
 # that pass or fail as each case says: any test that fails, or ends without doctest's verdict
 # of success, fails the run; a missing cross compiler skips it only where the test command has
 # not asked for it; the prefix's server is ended and the scratch folder removed every time.
-# usage: windows_tests_check.sh RUN_WINDOWS_CORE_TESTS_SH
+# usage: windows_tests_check.sh RUN_WINDOWS_CORE_TESTS_SH (wine_runner.sh beside it)
 set -uo pipefail
 script=$1
 work=$(mktemp -d)
@@ -12,14 +12,14 @@ failures=0
 
 # The tools the script needs besides the stand-ins, linked into a folder of their own, so that
 # PATH holds nothing else: the real cross compiler and Wine stay out of reach.
-tools=(bash sh env id grep sed cat rm mkdir mktemp basename timeout setpriv chmod sleep)
+tools=(bash sh env id grep sed cat rm mkdir mktemp basename dirname timeout setpriv chmod sleep)
 
 # A repository holding the script under test and a build script that writes one .exe stand-in
 # per word of $PROGRAMS: "pass", "fail" (doctest's failure) or "silent" (exit 0, no verdict).
 make_tree() { # tree with-compiler
     local tree=$1 with_compiler=$2 tool
     mkdir -p "$tree/repo/scripts" "$tree/repo/tests/windows" "$tree/bin" "$tree/tmp"
-    cp "$script" "$tree/repo/tests/windows/"
+    cp "$script" "$(dirname "$script")/wine_runner.sh" "$tree/repo/tests/windows/"
     for tool in "${tools[@]}"; do ln -s "$(type -P "$tool")" "$tree/bin/$tool"; done
     cat >"$tree/repo/scripts/build-windows.sh" <<'SH'
 #!/bin/sh
